@@ -1,0 +1,5 @@
+// Thread identity.
+#include "os.h"
+#include "win32.h"
+
+DWORD GetCurrentThreadId(void) { return static_cast<DWORD>(os::calls.gettid()); }

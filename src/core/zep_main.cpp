@@ -1,0 +1,64 @@
+// ZEPMain, the library's one exported symbol: start-up in twelve steps.
+#include "core/extension.h"
+#include "core/settings_record.h"
+#include "host/kit.h"
+#include "operations/registration.h"
+#include "ports/port_list.h"
+#include "terminal/menus.h"
+#include "terminal/terminal_window.h"
+#include "win32.h"
+
+namespace ztk {
+
+ExtensionState extension{};
+
+namespace {
+
+constexpr std::int32_t kOldestHost = 800;
+constexpr int kHostTooOld = 10018;
+constexpr int kRefused = 1;
+constexpr int kNoMemory = 1;
+constexpr int kInitialStatusWidth = 300;
+
+int Start(abi::IORecordHandle ioRecord) {
+    ZEPInit(ioRecord);
+    SetZEPEntry(&EntryCallback);
+    SetZEPType(abi::kExtensionType);
+    if (kit.hostVersion < kOldestHost) {
+        SetZEPResult(kHostTooOld);
+        return kRefused;
+    }
+    if (int error = RegisterAllOperations()) {
+        SetZEPResult(error);
+        return kRefused;
+    }
+    const abi::HostRect rect{160, 5, 260, 500};
+    if (int error = TUNew2("ZTK2", &rect, &extension.terminalText, &extension.terminalWindow)) {
+        SetZEPResult(error);
+        return kRefused;
+    }
+    TUSetStatusArea(extension.terminalText, "", 0, kInitialStatusWidth);
+    if (BuildPortList() != 0) {
+        DisposeTerminalWindow();
+        SetZEPResult(kNoMemory);
+        return kRefused;
+    }
+    if (LoadSettingsFromPreferences() != 0) extension.settingsChanged = 1;
+    FillPortSubmenus();
+    RefreshStatusArea();
+    SetZEPResult(0);
+    return 0;
+}
+
+}  // namespace
+
+void DisposeTerminalWindow() {
+    extension.shuttingDown = 1;
+    TUDispose(extension.terminalText);
+    extension.terminalText = nullptr;
+    extension.terminalWindow = nullptr;
+}
+
+}  // namespace ztk
+
+extern "C" ZTK_EXPORT int ZEPMain(abi::IORecordHandle ioRecord) { return ztk::Start(ioRecord); }

@@ -1,0 +1,27 @@
+// Execute functions of the operations whose behaviour is not built yet: they accept the command
+// and do nothing. Each moves to its own file when it is built.
+#include "operations/operations.h"
+
+namespace ztk {
+
+int ExecuteZTKGetPortList2(void*) { return 0; }
+int ExecuteZTKOpenPort2(void*) { return 0; }
+int ExecuteZTKClosePort2(void*) { return 0; }
+int ExecuteZTKTerminalPort2(void*) { return 0; }
+int ExecuteZTKOperationsPort2(void*) { return 0; }
+int ExecuteZTK2(void*) { return 0; }
+int ExecuteZTKGetStatus2(void*) { return 0; }
+int ExecuteZTKRead2(void*) { return 0; }
+int ExecuteZTKReadWave2(void*) { return 0; }
+int ExecuteZTKReadBinary2(void*) { return 0; }
+int ExecuteZTKReadBinaryWave2(void*) { return 0; }
+int ExecuteZTKReadHex2(void*) { return 0; }
+int ExecuteZTKReadHexWave2(void*) { return 0; }
+int ExecuteZTKWrite2(void*) { return 0; }
+int ExecuteZTKWriteWave2(void*) { return 0; }
+int ExecuteZTKWriteBinary2(void*) { return 0; }
+int ExecuteZTKWriteBinaryWave2(void*) { return 0; }
+int ExecuteZTKWriteHex2(void*) { return 0; }
+int ExecuteZTKWriteHexWave2(void*) { return 0; }
+
+}  // namespace ztk

@@ -1,0 +1,22 @@
+// Registration of the nineteen command-line operations with the host.
+#pragma once
+
+#include "ztk2_abi.h"
+
+namespace ztk {
+
+struct OperationSpec {
+    const char* cmdTemplate;
+    const char* numericOutputs;  // names each followed by ";", or empty
+    const char* stringOutputs;
+    int blockSize;  // bytes of the runtime parameter block the host fills
+    abi::ExecuteFunction execute;
+};
+
+// The operations in registration order.
+extern const OperationSpec kOperations[19];
+
+// Registers every operation in order, stopping at the first failure: 0 or the host's code.
+int RegisterAllOperations();
+
+}  // namespace ztk

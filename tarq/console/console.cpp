@@ -1,0 +1,92 @@
+// Command lines: one command a line, blank lines and "//" comments skipped.
+#include "console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "commands.h"
+
+namespace tarq {
+
+std::atomic<bool> Console::stopRequested{false};
+
+namespace {
+
+constexpr int kTickMilliseconds = 16;
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+void Console::Print(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void Console::Fail(const std::string& message) {
+    anyFailed_ = true;
+    Print(message);
+}
+
+bool Console::RunLine(const std::string& line) {
+    const std::string command = Trim(line);
+    if (command.empty() || command.rfind("//", 0) == 0) return true;
+    return RunCommand(command);
+}
+
+bool Console::RunCommand(const std::string& command) {
+    const auto end = command.find_first_of(" \t");
+    const std::string name = command.substr(0, end);
+    const std::string arguments = end == std::string::npos ? std::string() : Trim(command.substr(end));
+    if (const HostCommand* hostCommand = FindHostCommand(name)) {
+        if (hostCommand->run(*this, host_, arguments)) return true;
+        anyFailed_ = true;
+        return false;
+    }
+    Fail("error: unknown command " + name);
+    return false;
+}
+
+void Console::RunDescriptor(int fd) {
+    std::string pending;
+    char buffer[4096];
+    while (!quit_ && !stopRequested) {
+        const auto newline = pending.find('\n');
+        if (newline != std::string::npos) {
+            const std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            RunLine(line);
+            continue;
+        }
+        pollfd input{fd, POLLIN, 0};
+        const int ready = poll(&input, 1, kTickMilliseconds);
+        if (ready == 0) {
+            host_.Idle();
+            continue;
+        }
+        if (ready < 0) continue;  // a signal; the loop condition decides
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count <= 0) break;
+        pending.append(buffer, static_cast<std::size_t>(count));
+    }
+    if (!quit_ && !stopRequested && !pending.empty()) RunLine(pending);
+}
+
+void Console::RunInteractive() {
+    while (!quit_ && !stopRequested) {
+        auto line = editor_.ReadLine("tarq> ", [this] { host_.Idle(); }, [] { return stopRequested.load(); });
+        if (!line) break;
+        RunLine(*line);
+    }
+}
+
+void Console::RequestQuit() { quit_ = true; }
+
+}  // namespace tarq

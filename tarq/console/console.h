@@ -1,0 +1,45 @@
+// The console: runs host commands typed at the prompt, given with -c or read from a script,
+// and keeps the host's idle messages flowing while it waits for input.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "line_editor.h"
+
+namespace tarq {
+
+class Console {
+public:
+    explicit Console(Host& host) : host_(host) {}
+
+    // Runs one line; false when a command on it failed.
+    bool RunLine(const std::string& line);
+    // Runs lines until `quit` or the end; the descriptor is read with idle messages meanwhile.
+    void RunDescriptor(int fd);
+    void RunInteractive();
+
+    bool AnyFailed() const { return anyFailed_; }
+    bool QuitRequested() const { return quit_; }
+    void RequestQuit();
+
+    // Prints one line to the console's output.
+    void Print(const std::string& line);
+    // Reports a failed command: one "error ..." line, and the exit status becomes 1.
+    void Fail(const std::string& message);
+
+    // Set from signal handlers: end the session (SIGTERM, SIGHUP) at the next chance.
+    static std::atomic<bool> stopRequested;
+
+private:
+    bool RunCommand(const std::string& command);
+
+    Host& host_;
+    LineEditor editor_;
+    bool anyFailed_ = false;
+    bool quit_ = false;
+};
+
+}  // namespace tarq

@@ -1,0 +1,17 @@
+// The text of an error code, as the host shows it when a command fails.
+#pragma once
+
+#include <string>
+
+namespace tarq {
+
+class Host;
+
+// The extension's own text for codes 10000 to 11999, the host's for the others; empty when
+// neither knows the code.
+std::string ErrorText(Host& host, int code);
+
+// "error CODE: TEXT", or "error CODE" when the code has no text.
+std::string ErrorLine(Host& host, int code);
+
+}  // namespace tarq

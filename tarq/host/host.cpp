@@ -1,0 +1,129 @@
+// Loading and starting the extension, the host callback in both call forms, and host messages.
+#include "host.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "module_loader.h"
+#include "resources.h"
+
+namespace tarq {
+
+namespace {
+
+Host* current = nullptr;
+
+// The callback the library calls for every host call. In the I/O-record form it passes the
+// record's handle, otherwise the address of a call record.
+std::intptr_t HostCallback(void* argument) {
+    Host* host = Host::Current();
+    if (!host) return 0;
+    if (argument == host->IORecord()) {
+        abi::IORecord& record = **host->IORecord();
+        const int count = std::clamp<int>(record.itemCount, 0, abi::kMaxItems);
+        std::int64_t items[abi::kMaxItems];
+        std::copy(record.items, record.items + count, items);
+        const std::int64_t result = host->Answer(record.message, items, count, CallForm::kIORecord);
+        (**host->IORecord()).result = result;
+        return 0;
+    }
+    auto* call = static_cast<abi::CallRecord*>(argument);
+    if (call->marker != abi::kCallRecordMarker || call->itemCount < 0 || call->itemCount > abi::kMaxItems) {
+        std::fprintf(stderr, "tarq: malformed host call\n");
+        return 0;
+    }
+    const auto* items = reinterpret_cast<const std::int64_t*>(static_cast<std::uintptr_t>(call->items));
+    call->result = host->Answer(call->code, items, call->itemCount, CallForm::kRecord);
+    return 0;
+}
+
+}  // namespace
+
+Host::Host(HostOptions options) : options_(options) {
+    current = this;
+    SetProgramFileVersion(options_.fileVersion);
+    ioRecord_ = reinterpret_cast<abi::IORecordHandle>(::NewHandle(sizeof(abi::IORecord)));
+    abi::IORecord& record = **ioRecord_;
+    std::fill_n(reinterpret_cast<unsigned char*>(&record), sizeof record, 0);
+    record.callback = reinterpret_cast<std::uintptr_t>(&HostCallback);
+}
+
+Host::~Host() {
+    Shutdown();
+    UnloadModule(library_);
+    DisposeHandle(reinterpret_cast<Handle>(ioRecord_));
+    if (current == this) current = nullptr;
+}
+
+Host* Host::Current() { return current; }
+
+bool Host::LoadLibrary(const std::string& path, std::string* problem) {
+    library_ = LoadModule(path, problem);
+    if (!library_) return false;
+    auto zepMain = reinterpret_cast<abi::ZEPMainFunction>(FindSymbol(library_, "ZEPMain"));
+    if (!zepMain) {
+        if (problem) *problem = path + " has no ZEPMain";
+        return false;
+    }
+    Start(zepMain, library_);
+    return true;
+}
+
+void Host::Start(abi::ZEPMainFunction zepMain, void* module) {
+    module_ = module;
+    (**ioRecord_).result = 0;
+    running_ = zepMain(ioRecord_) == 0;
+    startResult_ = (**ioRecord_).result;
+}
+
+std::int64_t Host::SendMessage(std::int16_t message, std::vector<std::int64_t> items) {
+    abi::IORecord& record = **ioRecord_;
+    const auto entry = reinterpret_cast<abi::EntryCallback>(static_cast<std::uintptr_t>(record.entry));
+    if (!entry || shutDown_) return 0;
+    record.message = message;
+    record.itemCount = static_cast<std::int16_t>(std::min<std::size_t>(items.size(), abi::kMaxItems));
+    std::copy_n(items.begin(), record.itemCount, record.items);
+    entry();
+    return (**ioRecord_).result;
+}
+
+void Host::Idle() {
+    if (running_ && !shutDown_) SendMessage(abi::kMessageIdle);
+}
+
+void Host::Shutdown() {
+    if (!running_ || shutDown_) return;
+    SendMessage(abi::kMessageCleanup);
+    shutDown_ = true;
+}
+
+TextWindow* Host::WindowByHandle(const void* handle) {
+    for (auto& window : windows_)
+        if (&window->handleTag == handle) return window.get();
+    return nullptr;
+}
+
+TextWindow* Host::WindowByReference(const void* reference) {
+    for (auto& window : windows_)
+        if (&window->windowTag == reference) return window.get();
+    return nullptr;
+}
+
+std::vector<TextWindow*> Host::Windows() {
+    std::vector<TextWindow*> all;
+    for (auto& window : windows_) all.push_back(window.get());
+    return all;
+}
+
+void Host::PrintHistory(const std::string& text) {
+    if (historySink_) {
+        historySink_(text);
+        return;
+    }
+    std::string lines = text;
+    std::replace(lines.begin(), lines.end(), '\r', '\n');
+    std::fputs(lines.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace tarq

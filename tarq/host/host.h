@@ -1,0 +1,111 @@
+// The stand-in host: loads ZTK2, owns the I/O record, answers host calls in both forms, keeps
+// the registered operations and text windows, and delivers host messages.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "memory.h"
+#include "text_window.h"
+#include "ztk2_abi.h"
+
+namespace tarq {
+
+enum class CallForm { kRecord, kIORecord };
+
+struct HostOptions {
+    CallForm callForm = CallForm::kRecord;
+    int hostVersion = 804;           // major*100 + minor*10 + patch, answered by call 238
+    bool versionFromFile = false;    // call 238 fails; the version resource says fileVersion
+    std::uint16_t fileVersion[4] = {8, 0, 4, 0};
+    MemoryTableMode memoryTable = MemoryTableMode::kFull;
+    int refuseRegistration = 0;      // 1-based operation whose registration fails with 1; 0 none
+    int refuseTextWindow = 0;        // nonzero: TUNew2 fails with this code
+};
+
+struct RegisteredOperation {
+    std::string cmdTemplate;
+    std::string numericOutputs;
+    std::string stringOutputs;
+    int blockSize;
+    abi::ExecuteFunction execute;
+    int options;
+};
+
+struct HostCallRecord {
+    std::int32_t code;
+    CallForm form;
+    std::vector<std::int64_t> items;
+};
+
+class Host {
+public:
+    explicit Host(HostOptions options);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The host that answers host calls and the exported routines; one at a time.
+    static Host* Current();
+
+    // Loads the library file and starts it. False with an explanation when it cannot be loaded;
+    // whether it agreed to run is Running() afterwards.
+    bool LoadLibrary(const std::string& path, std::string* problem);
+    // Starts an extension whose ZEPMain is already in this process.
+    void Start(abi::ZEPMainFunction zepMain, void* module = nullptr);
+
+    bool Running() const { return running_; }
+    // The result ZEPMain left in the record (its error code when it refused).
+    std::int64_t StartResult() const { return startResult_; }
+
+    // Delivers a host message and answers the result the entry callback left in the record.
+    std::int64_t SendMessage(std::int16_t message, std::vector<std::int64_t> items = {});
+    void Idle();
+    // The cleanup message, once; nothing is delivered afterwards.
+    void Shutdown();
+
+    abi::IORecordHandle IORecord() const { return ioRecord_; }
+    void* Module() const { return module_; }
+    const HostOptions& Options() const { return options_; }
+    const std::vector<RegisteredOperation>& Operations() const { return operations_; }
+    const std::vector<HostCallRecord>& CallLog() const { return callLog_; }
+    void ClearCallLog() { callLog_.clear(); }
+
+    // Text windows by the handle the library holds.
+    TextWindow* WindowByHandle(const void* handle);
+    TextWindow* WindowByReference(const void* reference);
+    std::vector<TextWindow*> Windows();
+
+    // Where history text (host call 8) goes; by default standard output with "\r" as line ends.
+    void SetHistorySink(std::function<void(const std::string&)> sink) { historySink_ = std::move(sink); }
+    void PrintHistory(const std::string& text);
+
+    // The block the library last saved as its preferences.
+    std::optional<std::string>& Preferences() { return preferences_; }
+
+    // Answers one host call.
+    std::int64_t Answer(std::int32_t code, const std::int64_t* items, int itemCount, CallForm form);
+
+private:
+    friend struct HostCalls;
+
+    HostOptions options_;
+    abi::IORecordHandle ioRecord_ = nullptr;
+    void* library_ = nullptr;
+    void* module_ = nullptr;
+    bool running_ = false;
+    bool shutDown_ = false;
+    std::int64_t startResult_ = 0;
+    std::vector<RegisteredOperation> operations_;
+    std::vector<HostCallRecord> callLog_;
+    std::vector<std::unique_ptr<TextWindow>> windows_;
+    std::optional<std::string> preferences_;
+    std::function<void(const std::string&)> historySink_;
+};
+
+}  // namespace tarq

@@ -1,0 +1,272 @@
+// The host's answers to host calls, one handler per call code.
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "host.h"
+
+namespace tarq {
+
+namespace {
+
+constexpr std::int64_t kRefused = 1;
+constexpr std::int64_t kNotAnswered = 5000;  // a call this host does not provide
+
+template <typename T>
+T* Address(std::int64_t item) {
+    return reinterpret_cast<T*>(static_cast<std::intptr_t>(item));
+}
+
+const char* Text(std::int64_t item) { return item ? Address<const char>(item) : ""; }
+
+}  // namespace
+
+struct HostCalls {
+    using Handler = std::int64_t (*)(Host&, const std::int64_t*);
+
+    static std::int64_t HostVersion(Host& host, const std::int64_t* items) {
+        if (host.options_.versionFromFile) return kRefused;
+        *Address<std::int32_t>(items[0]) = host.options_.hostVersion * 10;
+        return 0;
+    }
+
+    static std::int64_t Probe(Host& host, const std::int64_t*) {
+        return host.options_.callForm == CallForm::kRecord ? 0 : kRefused;
+    }
+
+    static std::int64_t MemoryFunctions(Host& host, const std::int64_t* items) {
+        if (std::strcmp(Text(items[0]), abi::kMemoryFunctionsName) != 0 || items[2] < abi::kMemoryFunctionsVersion)
+            return kRefused;
+        FillMemoryTable(Address<abi::MemoryFunctionTable>(items[3]), host.options_.memoryTable);
+        return 0;
+    }
+
+    static std::int64_t RegisterOperation(Host& host, const std::int64_t* items) {
+        if (static_cast<int>(host.operations_.size()) + 1 == host.options_.refuseRegistration) return kRefused;
+        host.operations_.push_back({Text(items[0]), Text(items[1]), Text(items[2]), static_cast<int>(items[3]),
+                                    Address<int(void*)>(items[4]), static_cast<int>(items[5])});
+        return 0;
+    }
+
+    static std::int64_t PrintNotice(Host& host, const std::int64_t* items) {
+        host.PrintHistory(Text(items[0]));
+        return 0;
+    }
+
+    static std::int64_t TarqError(Host& host, const std::int64_t* items) {
+        char line[512];
+        std::snprintf(line, sizeof line, "%s: error %d\r", Text(items[0]), static_cast<int>(items[1]));
+        host.PrintHistory(line);
+        return 0;
+    }
+
+    static std::int64_t Nothing(Host&, const std::int64_t*) { return 0; }
+
+    static std::int64_t SavePreferences(Host& host, const std::int64_t* items) {
+        Handle handle = Address<char*>(items[0]);
+        if (!handle) return kRefused;
+        host.preferences_ = std::string(*handle, static_cast<std::size_t>(GetHandleSize(handle)));
+        return 0;
+    }
+
+    static std::int64_t GetPreferences(Host& host, const std::int64_t* items) {
+        Handle* out = Address<Handle>(items[0]);
+        *out = host.preferences_ ? NewHandleWithBytes(host.preferences_->data(),
+                                                      static_cast<std::int64_t>(host.preferences_->size()))
+                                 : nullptr;
+        return 0;
+    }
+
+    static std::int64_t HelpTopic(Host& host, const std::int64_t* items) {
+        host.PrintHistory(std::string("Help: ") + Text(items[1]) + "\r");
+        return 0;
+    }
+
+    static std::int64_t NewTextWindow(Host& host, const std::int64_t* items) {
+        if (host.options_.refuseTextWindow) return host.options_.refuseTextWindow;
+        auto window = std::make_unique<TextWindow>();
+        window->title = Text(items[0]);
+        if (items[1]) window->rect = *Address<abi::HostRect>(items[1]);
+        *Address<void*>(items[2]) = &window->handleTag;
+        *Address<void*>(items[3]) = &window->windowTag;
+        host.windows_.push_back(std::move(window));
+        return 0;
+    }
+
+    static std::int64_t DisposeTextWindow(Host& host, const std::int64_t* items) {
+        std::erase_if(host.windows_, [&](const auto& w) { return &w->handleTag == Address<void>(items[0]); });
+        return 0;
+    }
+
+    // The text-window calls below act on the window the first item names; an unknown handle is
+    // answered with an error rather than touched.
+    static TextWindow* Window(Host& host, std::int64_t item) { return host.WindowByHandle(Address<void>(item)); }
+
+    static std::int64_t SetStatusArea(Host& host, const std::int64_t* items) {
+        TextWindow* window = Window(host, items[0]);
+        if (!window) return kRefused;
+        window->statusText = Text(items[1]);
+        if (items[3] >= 0) window->statusWidth = static_cast<int>(items[3]);
+        return 0;
+    }
+
+    static std::int64_t InsertText(Host& host, const std::int64_t* items) {
+        TextWindow* window = Window(host, items[0]);
+        if (!window) return kRefused;
+        window->Insert(Address<const char>(items[1]), static_cast<std::size_t>(items[2]));
+        return 0;
+    }
+
+    static std::int64_t DeleteSelection(Host& host, const std::int64_t* items) {
+        TextWindow* window = Window(host, items[0]);
+        if (!window) return kRefused;
+        window->DeleteSelection();
+        return 0;
+    }
+
+    static std::int64_t SelectAll(Host& host, const std::int64_t* items) {
+        TextWindow* window = Window(host, items[0]);
+        if (!window) return kRefused;
+        window->SelectAll();
+        return 0;
+    }
+
+    static std::int64_t GetSelection(Host& host, const std::int64_t* items) {
+        TextWindow* window = Window(host, items[0]);
+        if (!window) return kRefused;
+        *Address<abi::TextLocation>(items[1]) = window->LocationOf(window->selectionStart);
+        *Address<abi::TextLocation>(items[2]) = window->LocationOf(window->selectionEnd);
+        return 0;
+    }
+
+    static std::int64_t SetSelection(Host& host, const std::int64_t* items) {
+        TextWindow* window = Window(host, items[0]);
+        if (!window) return kRefused;
+        window->selectionStart = window->OffsetOf(*Address<abi::TextLocation>(items[1]));
+        window->selectionEnd = std::max(window->selectionStart, window->OffsetOf(*Address<abi::TextLocation>(items[2])));
+        return 0;
+    }
+
+    static std::int64_t FetchSelectedText(Host& host, const std::int64_t* items) {
+        TextWindow* window = Window(host, items[0]);
+        if (!window) return kRefused;
+        const std::string text = window->SelectedText();
+        *Address<Handle>(items[1]) = NewHandleWithBytes(text.data(), static_cast<std::int64_t>(text.size()));
+        return 0;
+    }
+
+    static std::int64_t FetchText(Host& host, const std::int64_t* items) {
+        TextWindow* window = Window(host, items[0]);
+        if (!window) return kRefused;
+        const std::size_t start = items[1] ? window->OffsetOf(*Address<abi::TextLocation>(items[1])) : 0;
+        const std::size_t end = items[2] ? window->OffsetOf(*Address<abi::TextLocation>(items[2])) : window->text.size();
+        const std::string text = start < end ? window->text.substr(start, end - start) : std::string();
+        *Address<Handle>(items[3]) = NewHandleWithBytes(text.data(), static_cast<std::int64_t>(text.size()));
+        return 0;
+    }
+
+    static std::int64_t Key(Host& host, const std::int64_t* items) {
+        TextWindow* window = Window(host, items[0]);
+        const auto* event = Address<const unsigned char>(items[1]);
+        if (!window || !event) return kRefused;
+        std::int16_t special;
+        std::memcpy(&special, event + abi::kKeyEventSpecialOffset, sizeof special);
+        const char* typed = reinterpret_cast<const char*>(event + abi::kKeyEventTextOffset);
+        if (special == 0)
+            window->Insert(typed, std::strlen(typed));
+        else if (special == 200 || special == 201)
+            window->Insert("\r", 1);
+        return 0;
+    }
+
+    static std::int64_t GetWindowPlace(Host& host, const std::int64_t* items) {
+        TextWindow* window = host.WindowByReference(Address<void>(items[0]));
+        if (!window) return kRefused;
+        *Address<abi::HostRect>(items[1]) = window->rect;
+        *Address<std::int32_t>(items[2]) = window->state;
+        return 0;
+    }
+
+    static std::int64_t SetWindowPlace(Host& host, const std::int64_t* items) {
+        TextWindow* window = host.WindowByReference(Address<void>(items[0]));
+        if (!window) return kRefused;
+        window->rect = *Address<abi::HostRect>(items[1]);
+        window->state = static_cast<int>(items[2]);
+        return 0;
+    }
+
+    static std::int64_t IsWindowActive(Host& host, const std::int64_t* items) {
+        TextWindow* window = host.WindowByReference(Address<void>(items[0]));
+        return window && window->active ? 1 : 0;
+    }
+
+    static std::int64_t ShowWindow(Host& host, const std::int64_t* items) {
+        TextWindow* window = host.WindowByReference(Address<void>(items[0]));
+        if (!window) return kRefused;
+        for (TextWindow* other : host.Windows()) other->active = false;
+        window->visible = window->active = true;
+        return 0;
+    }
+
+    static Handler Find(std::int32_t code) {
+        struct Row {
+            std::int32_t code;
+            Handler handler;
+        };
+        static const Row kRows[] = {
+            {abi::kCallPrintNotice, &PrintNotice},
+            {abi::kCallWatchCursor, &Nothing},
+            {abi::kCallTarqError, &TarqError},
+            {abi::kCallSaveZEPPrefsHandle, &SavePreferences},
+            {abi::kCallGetZEPPrefsHandle, &GetPreferences},
+            {abi::kCallDisplayHelpTopic, &HelpTopic},
+            {abi::kCallRegisterOperation, &RegisterOperation},
+            {abi::kCallProbeCallRecords, &Probe},
+            {abi::kCallHostVersion, &HostVersion},
+            {abi::kCallMemoryFunctions, &MemoryFunctions},
+            {abi::kCallTUNew2, &NewTextWindow},
+            {abi::kCallTUDispose, &DisposeTextWindow},
+            {abi::kCallTUSetStatusArea, &SetStatusArea},
+            {abi::kCallTUInsert, &InsertText},
+            {abi::kCallTUDelete, &DeleteSelection},
+            {abi::kCallTUSelectAll, &SelectAll},
+            {abi::kCallTUGetSelLocs, &GetSelection},
+            {abi::kCallTUSetSelLocs, &SetSelection},
+            {abi::kCallTUFetchSelectedText, &FetchSelectedText},
+            {abi::kCallTUFetchText2, &FetchText},
+            {abi::kCallTUKey, &Key},
+            {abi::kCallGetTarqWindowPositionAndState, &GetWindowPlace},
+            {abi::kCallSetTarqWindowPositionAndState, &SetWindowPlace},
+            {abi::kCallIsTarqWindowActive, &IsWindowActive},
+            {abi::kCallShowAndActivateTarqWindow, &ShowWindow},
+            // Window chores with nothing to show in a console.
+            {abi::kCallTUDisplaySelection, &Nothing},
+            {abi::kCallTUGrow, &Nothing},
+            {abi::kCallTUUpdate, &Nothing},
+            {abi::kCallTUClick, &Nothing},
+            {abi::kCallTUActivate, &Nothing},
+            {abi::kCallTUIdle, &Nothing},
+            {abi::kCallTUNull, &Nothing},
+            {abi::kCallTUFixEditMenu, &Nothing},
+            {abi::kCallTUFixFileMenu, &Nothing},
+            {abi::kCallTUMoveToPreferredPosition, &Nothing},
+            {abi::kCallTUMoveToFullSizePosition, &Nothing},
+            {abi::kCallTURetrieveWindow, &Nothing},
+        };
+        for (const Row& row : kRows)
+            if (row.code == code) return row.handler;
+        return nullptr;
+    }
+};
+
+std::int64_t Host::Answer(std::int32_t code, const std::int64_t* items, int itemCount, CallForm form) {
+    callLog_.push_back({code, form, std::vector<std::int64_t>(items, items + itemCount)});
+    std::int64_t padded[abi::kMaxItems] = {};
+    std::copy(items, items + itemCount, padded);
+    if (HostCalls::Handler handler = HostCalls::Find(code)) return handler(*this, padded);
+    static std::set<std::int32_t> reported;
+    if (reported.insert(code).second) std::fprintf(stderr, "tarq: host call %d is not answered by this host\n", code);
+    return kNotAnswered;
+}
+
+}  // namespace tarq

@@ -1,0 +1,11 @@
+// The host program's own resources: its version resource, made from the version the host
+// claims, so that the library's fallback can read it.
+#pragma once
+
+#include <cstdint>
+
+namespace tarq {
+
+void SetProgramFileVersion(const std::uint16_t version[4]);
+
+}  // namespace tarq

@@ -1,0 +1,172 @@
+// tarq: the stand-in host. Loads ZTK2, then runs commands given with -c, a script, or the
+// interactive prompt, and sends the extension its cleanup message at the end.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/error_text.h"
+#include "desktop.h"
+#include "host/host.h"
+#include "host/module_loader.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarq [options] [SCRIPT]\n"
+    "\n"
+    "The stand-in host for ZTK2: loads the library, then runs the commands given with -c,\n"
+    "then SCRIPT (or standard input), or shows a prompt when standard input is a terminal.\n"
+    "\n"
+    "options:\n"
+    "  -c COMMAND              run COMMAND (may be given several times, run in order)\n"
+    "  --lib PATH              the library to load (default: libztk2.so beside tarq)\n"
+    "  --call-form record|io   how host calls reach tarq: call records (default) or the I/O record\n"
+    "  --host-version N        the host version answered to the library, e.g. 804 for 8.0.4\n"
+    "  --host-version file:A.B.C.D\n"
+    "                          refuse the version query; the library reads A.B.C.D from tarq's\n"
+    "                          version resource instead\n"
+    "  --memory-table none|partial|full\n"
+    "                          how much of the memory-function table tarq fills (default full)\n"
+    "  --help                  show this text\n"
+    "\n"
+    "Exit status: 0, or 1 when the library refused to start or any command failed.\n";
+
+struct Arguments {
+    tarq::HostOptions host;
+    std::string library;
+    std::vector<std::string> commands;
+    std::string script;
+};
+
+[[noreturn]] void Usage(const std::string& problem) {
+    std::fprintf(stderr, "tarq: %s\n\n%s", problem.c_str(), kUsage);
+    std::exit(2);
+}
+
+bool ParseFileVersion(const std::string& text, std::uint16_t version[4]) {
+    unsigned parts[4];
+    char tail;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4) return false;
+    for (int i = 0; i < 4; ++i) {
+        if (parts[i] > 0xFFFF) return false;
+        version[i] = static_cast<std::uint16_t>(parts[i]);
+    }
+    return true;
+}
+
+Arguments Parse(int argc, char** argv) {
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) Usage(option + " needs a value");
+            return argv[++i];
+        };
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (option == "-c") {
+            arguments.commands.push_back(value());
+        } else if (option == "--lib") {
+            arguments.library = value();
+        } else if (option == "--call-form") {
+            const std::string form = value();
+            if (form != "record" && form != "io") Usage("--call-form takes record or io");
+            arguments.host.callForm = form == "record" ? tarq::CallForm::kRecord : tarq::CallForm::kIORecord;
+        } else if (option == "--host-version") {
+            const std::string version = value();
+            if (version.rfind("file:", 0) == 0) {
+                if (!ParseFileVersion(version.substr(5), arguments.host.fileVersion))
+                    Usage("--host-version file: takes four numbers, e.g. file:8.0.4.0");
+                arguments.host.versionFromFile = true;
+            } else {
+                char* end = nullptr;
+                const long number = std::strtol(version.c_str(), &end, 10);
+                if (version.empty() || *end != '\0' || number < 0 || number > 100000)
+                    Usage("--host-version takes a number such as 804, or file:A.B.C.D");
+                arguments.host.hostVersion = static_cast<int>(number);
+            }
+        } else if (option == "--memory-table") {
+            const std::string mode = value();
+            if (mode == "none") arguments.host.memoryTable = tarq::MemoryTableMode::kNone;
+            else if (mode == "partial") arguments.host.memoryTable = tarq::MemoryTableMode::kPartial;
+            else if (mode == "full") arguments.host.memoryTable = tarq::MemoryTableMode::kFull;
+            else Usage("--memory-table takes none, partial or full");
+        } else if (!option.empty() && option[0] == '-') {
+            Usage("unknown option " + option);
+        } else if (arguments.script.empty()) {
+            arguments.script = option;
+        } else {
+            Usage("only one script may be given");
+        }
+    }
+    if (arguments.library.empty()) arguments.library = tarq::ProgramDirectory() + "/libztk2.so";
+    return arguments;
+}
+
+void OnStopSignal(int) { tarq::Console::stopRequested = true; }
+
+// Ctrl+C is the host's Ctrl+Break: it ends a port wait. At the prompt the line editor reads it
+// as a key instead.
+void OnInterrupt(int) { DesktopTapKey(VK_CANCEL); }
+
+void InstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    action.sa_handler = &OnInterrupt;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Arguments arguments = Parse(argc, argv);
+    InstallSignalHandlers();
+
+    tarq::Host host(arguments.host);
+    tarq::Console console(host);
+    std::string problem;
+    bool failed = false;
+    if (!host.LoadLibrary(arguments.library, &problem)) {
+        std::fprintf(stderr, "tarq: cannot load %s: %s\n", arguments.library.c_str(), problem.c_str());
+        return 1;
+    }
+    if (!host.Running()) {
+        const int code = static_cast<int>(host.StartResult());
+        const std::string text = tarq::ErrorText(host, code);
+        console.Print("error " + std::to_string(code) + ": " + (text.empty() ? "ZTK2 refused to start" : text));
+        failed = true;
+    }
+
+    for (const std::string& command : arguments.commands) {
+        if (console.QuitRequested() || tarq::Console::stopRequested) break;
+        console.RunLine(command);
+    }
+    if (!arguments.script.empty()) {
+        const int fd = open(arguments.script.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            console.Fail("error: cannot read " + arguments.script + ": " + std::strerror(errno));
+        } else {
+            console.RunDescriptor(fd);
+            close(fd);
+        }
+    } else if (arguments.commands.empty()) {
+        if (isatty(STDIN_FILENO))
+            console.RunInteractive();
+        else
+            console.RunDescriptor(STDIN_FILENO);
+    }
+
+    host.Shutdown();
+    return failed || console.AnyFailed() ? 1 : 0;
+}
