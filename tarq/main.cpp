@@ -34,6 +34,7 @@ constexpr const char* kUsage =
     "                          version resource instead\n"
     "  --memory-table none|partial|full\n"
     "                          how much of the memory-function table tarq fills (default full)\n"
+    "  --trace                 log every host message and host call on standard error\n"
     "  --help                  show this text\n"
     "\n"
     "Exit status: 0, or 1 when the library refused to start or any command failed.\n";
@@ -74,6 +75,8 @@ Arguments Parse(int argc, char** argv) {
             std::exit(0);
         } else if (option == "-c") {
             arguments.commands.push_back(value());
+        } else if (option == "--trace") {
+            arguments.host.trace = true;
         } else if (option == "--lib") {
             arguments.library = value();
         } else if (option == "--call-form") {

@@ -84,6 +84,7 @@ std::int64_t Host::SendMessage(std::int16_t message, std::vector<std::int64_t> i
     record.itemCount = static_cast<std::int16_t>(std::min<std::size_t>(items.size(), abi::kMaxItems));
     std::copy_n(items.begin(), record.itemCount, record.items);
     entry();
+    if (options_.trace) std::fprintf(stderr, "tarq: message %d -> %lld\n", message, static_cast<long long>((**ioRecord_).result));
     return (**ioRecord_).result;
 }
 

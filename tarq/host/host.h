@@ -26,6 +26,7 @@ struct HostOptions {
     MemoryTableMode memoryTable = MemoryTableMode::kFull;
     int refuseRegistration = 0;      // 1-based operation whose registration fails with 1; 0 none
     int refuseTextWindow = 0;        // nonzero: TUNew2 fails with this code
+    bool trace = false;              // host messages and host calls logged on standard error
 };
 
 struct RegisteredOperation {
