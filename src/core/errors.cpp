@@ -1,6 +1,7 @@
 // Error reports: plain, as a given text, and behind a prefix that says what was being done.
 #include "core/errors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,14 +40,18 @@ void AlertError(const char* text, int list, int index) {
 
 void ReportErrorWithPrefix(int code, const char* prefixFormat, const char* portName) {
     char prefix[256];
-    std::snprintf(prefix, sizeof prefix, prefixFormat, portName);
+    std::snprintf(prefix, sizeof prefix, prefixFormat, portName);  // at most 255 bytes
     char message[256];
     if (IsOwnCode(code))
         GetZEPIndString(message, kErrorList, code - kOwnCodesFirst);
     else
         std::snprintf(message, sizeof message, "Error number %d", code);
     char text[256];
-    std::snprintf(text, sizeof text, "%s%s", prefix, message);
+    const std::size_t prefixLength = std::strlen(prefix);
+    const std::size_t messageLength = std::min(std::strlen(message), sizeof text - 1 - prefixLength);
+    std::memcpy(text, prefix, prefixLength);
+    std::memcpy(text + prefixLength, message, messageLength);
+    text[prefixLength + messageLength] = '\0';
     ZEPOKAlert(kTitle, text);
 }
 
