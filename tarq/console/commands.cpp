@@ -1,45 +1,21 @@
-// Host commands: operations, help, quit.
+// The list of command groups, and looking a command up by name.
 #include "commands.h"
-
-#include "console.h"
 
 namespace tarq {
 
 namespace {
-
-bool ListOperations(Console& console, Host& host, const std::string&) {
-    for (const RegisteredOperation& operation : host.Operations()) console.Print(operation.cmdTemplate);
-    return true;
-}
-
-bool Help(Console& console, Host& host, const std::string&) {
-    console.Print("Host commands:");
-    for (const HostCommand* command = HostCommands(); command->name; ++command)
-        console.Print("  " + std::string(command->usage) + "\n      " + command->summary);
-    console.Print(host.Operations().empty() ? "No operations are registered."
-                                            : "Type 'operations' for the templates of the operations ZTK2 registered.");
-    return true;
-}
-
-bool Quit(Console& console, Host&, const std::string&) {
-    console.RequestQuit();
-    return true;
-}
-
-const HostCommand kCommands[] = {
-    {"operations", "operations", "list the templates of the registered operations, in registration order",
-     &ListOperations},
-    {"help", "help", "show this list", &Help},
-    {"quit", "quit", "end the session (the extension gets its cleanup message)", &Quit},
-    {nullptr, nullptr, nullptr, nullptr},
-};
-
+std::vector<std::span<const HostCommand>> Groups() { return {SessionCommands()}; }
 }  // namespace
 
-const HostCommand* HostCommands() { return kCommands; }
+std::vector<const HostCommand*> AllHostCommands() {
+    std::vector<const HostCommand*> all;
+    for (auto group : Groups())
+        for (const HostCommand& command : group) all.push_back(&command);
+    return all;
+}
 
 const HostCommand* FindHostCommand(const std::string& name) {
-    for (const HostCommand* command = kCommands; command->name; ++command)
+    for (const HostCommand* command : AllHostCommands())
         if (name == command->name) return command;
     return nullptr;
 }

@@ -1,7 +1,10 @@
-// The host's own commands (as opposed to the extension's operations).
+// The host's own commands (as opposed to the extension's operations). Each group of commands
+// lives in its own file and is listed once in commands.cpp.
 #pragma once
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace tarq {
 
@@ -16,8 +19,10 @@ struct HostCommand {
     bool (*run)(Console& console, Host& host, const std::string& arguments);
 };
 
+// Groups of commands.
+std::span<const HostCommand> SessionCommands();
+
 const HostCommand* FindHostCommand(const std::string& name);
-// The table, ended by an entry with a null name.
-const HostCommand* HostCommands();
+std::vector<const HostCommand*> AllHostCommands();
 
 }  // namespace tarq
