@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/host_calls.h"
+#include "win32.h"
 #include "ztk2_abi.h"
 
 namespace ztk {
@@ -28,3 +29,6 @@ void EntryCallback();
 void DisposeTerminalWindow();
 
 }  // namespace ztk
+
+// The library's one export: start-up. 0 when the extension runs, 1 when it refuses.
+extern "C" ZTK_EXPORT int ZEPMain(abi::IORecordHandle ioRecord);
