@@ -15,7 +15,7 @@
 typedef char* Ptr;
 typedef char** Handle;  // address of a pointer to a movable block
 
-namespace abi {
+namespace zep {
 
 constexpr int kMaxItems = 8;  // items the library ever passes or reads
 
@@ -272,7 +272,7 @@ static_assert(sizeof(MemoryFunctionTable) == 12 * 8);
 constexpr const char* kMemoryFunctionsName = "TQMemoryFunctions";
 constexpr std::int64_t kMemoryFunctionsVersion = 800;
 
-}  // namespace abi
+}  // namespace zep
 
 // Routines exported by the host's executable (Tarq64.exe on Windows, tarq here).
 extern "C" {
@@ -291,7 +291,7 @@ TARQ_API int PtrToHand(Ptr source, Handle* destination, std::int64_t size);
 TARQ_API int PtrAndHand(Ptr source, Handle destination, std::int64_t size);
 TARQ_API int MemError(void);
 TARQ_API void* GetTarqModule(void);
-TARQ_API void* GetZEPModule(abi::IORecordHandle ioRecord);
+TARQ_API void* GetZEPModule(zep::IORecordHandle ioRecord);
 TARQ_API void* GetTarqClientHWND(void);
 TARQ_API void GetWinIndString(void* module, char* buffer, int listNumber, int index);
 TARQ_API int WindowsErrorToTarqError(int windowsError);

@@ -22,22 +22,22 @@ std::int64_t WindowMessage(int message, std::int64_t window, std::int64_t item1)
     if (window == 0) return kNoWindow;
     Handle text = extension.terminalText;
     switch (message) {
-        case abi::kMessageActivate: TUActivate(text, item1); break;
-        case abi::kMessageUpdate: TUUpdate(text); break;
-        case abi::kMessageGrow: TUGrow(text, -1); extension.settingsChanged = 1; break;
-        case abi::kMessageWindowMoved: extension.settingsChanged = 1; break;
-        case abi::kMessageZoom: TUGrow(text, 0); extension.settingsChanged = 1; break;
-        case abi::kMessageMinimumSize: {
+        case zep::kMessageActivate: TUActivate(text, item1); break;
+        case zep::kMessageUpdate: TUUpdate(text); break;
+        case zep::kMessageGrow: TUGrow(text, -1); extension.settingsChanged = 1; break;
+        case zep::kMessageWindowMoved: extension.settingsChanged = 1; break;
+        case zep::kMessageZoom: TUGrow(text, 0); extension.settingsChanged = 1; break;
+        case zep::kMessageMinimumSize: {
             const std::int16_t minimum[2] = {100, 100};
             std::memcpy(reinterpret_cast<void*>(static_cast<std::intptr_t>(item1)), minimum, sizeof minimum);
             break;
         }
-        case abi::kMessagePageSetup: TUPageSetupDialog(text); break;
-        case abi::kMessagePrint: TUPrint(text); break;
-        case abi::kMessageCloseRequest: return 1;
-        case abi::kMessageMoveToPreferred: TUMoveToPreferredPosition(text); break;
-        case abi::kMessageMoveToFullSize: TUMoveToFullSizePosition(text); break;
-        case abi::kMessageRetrieve: TURetrieveWindow(text); break;
+        case zep::kMessagePageSetup: TUPageSetupDialog(text); break;
+        case zep::kMessagePrint: TUPrint(text); break;
+        case zep::kMessageCloseRequest: return 1;
+        case zep::kMessageMoveToPreferred: TUMoveToPreferredPosition(text); break;
+        case zep::kMessageMoveToFullSize: TUMoveToFullSizePosition(text); break;
+        case zep::kMessageRetrieve: TURetrieveWindow(text); break;
         default: break;
     }
     return 0;
@@ -46,30 +46,30 @@ std::int64_t WindowMessage(int message, std::int64_t window, std::int64_t item1)
 std::int64_t EditMessage(int message, std::int64_t window, std::int64_t item1) {
     if (window == 0) return kNoWindow;
     Handle text = extension.terminalText;
-    if (message >= abi::kMessageFindFirst && message <= abi::kMessageFindLast) {
+    if (message >= zep::kMessageFindFirst && message <= zep::kMessageFindLast) {
         TUFind(text, message);
         return 0;
     }
     switch (message) {
-        case abi::kMessageClick: TUClick(text, item1); break;
-        case abi::kMessageNull: TUNull(text, item1); break;
-        case abi::kMessageKey:
+        case zep::kMessageClick: TUClick(text, item1); break;
+        case zep::kMessageNull: TUNull(text, item1); break;
+        case zep::kMessageKey:
             HandleTerminalKey(reinterpret_cast<const unsigned char*>(static_cast<std::intptr_t>(item1)));
             break;
-        case abi::kMessageUndo: TUUndo(text); break;
-        case abi::kMessageCut: TUCut(text); extension.windowModified = 1; break;
-        case abi::kMessageCopy: TUCopy(text); break;
-        case abi::kMessagePaste: TUPaste(text); extension.windowModified = 1; break;
-        case abi::kMessageClearSelection: TUClear(text); extension.windowModified = 1; break;
-        case abi::kMessageInsertFile: {
+        case zep::kMessageUndo: TUUndo(text); break;
+        case zep::kMessageCut: TUCut(text); extension.windowModified = 1; break;
+        case zep::kMessageCopy: TUCopy(text); break;
+        case zep::kMessagePaste: TUPaste(text); extension.windowModified = 1; break;
+        case zep::kMessageClearSelection: TUClear(text); extension.windowModified = 1; break;
+        case zep::kMessageInsertFile: {
             static const std::uint32_t kAnyType = FourCharCode("????");
             return TUSFInsertFile(text, "File to insert in ZTK window:", &kAnyType, 1);
         }
-        case abi::kMessageSelectAll: TUSelectAll(text); break;
-        case abi::kMessageDisplaySelection: TUDisplaySelection(text); break;
-        case abi::kMessageReplace: TUReplace(text); extension.windowModified = 1; break;
-        case abi::kMessageIndentLeft: TUIndentLeft(text); extension.windowModified = 1; break;
-        case abi::kMessageIndentRight: TUIndentRight(text); extension.windowModified = 1; break;
+        case zep::kMessageSelectAll: TUSelectAll(text); break;
+        case zep::kMessageDisplaySelection: TUDisplaySelection(text); break;
+        case zep::kMessageReplace: TUReplace(text); extension.windowModified = 1; break;
+        case zep::kMessageIndentLeft: TUIndentLeft(text); extension.windowModified = 1; break;
+        case zep::kMessageIndentRight: TUIndentRight(text); extension.windowModified = 1; break;
         default: break;
     }
     return 0;
@@ -100,24 +100,24 @@ void Cleanup() {
 
 std::int64_t OtherMessage(int message, std::int64_t item0, std::int64_t item1) {
     switch (message) {
-        case abi::kMessageIdle:
+        case zep::kMessageIdle:
             TUIdle(extension.terminalText);
             TerminalIdle();
             return 0;
-        case abi::kMessageClear:
+        case zep::kMessageClear:
             TUSelectAll(extension.terminalText);
             TUDelete(extension.terminalText);
             extension.windowModified = 0;
             return 0;
-        case abi::kMessageSaveSettings: return SaveSettings();
-        case abi::kMessageLoadSettings:
+        case zep::kMessageSaveSettings: return SaveSettings();
+        case zep::kMessageLoadSettings:
             LoadSettings(reinterpret_cast<Handle>(static_cast<std::intptr_t>(item0)));
             return 0;
-        case abi::kMessageModified:
+        case zep::kMessageModified:
             return extension.windowModified | (extension.saveWithExperiment && extension.settingsChanged ? 1 : 0);
-        case abi::kMessageMenuItem: return MenuItemChosen(static_cast<int>(item0), static_cast<int>(item1));
-        case abi::kMessageMenuEnable: PrepareMenus(); return 0;
-        case abi::kMessageCleanup: Cleanup(); return 0;
+        case zep::kMessageMenuItem: return MenuItemChosen(static_cast<int>(item0), static_cast<int>(item1));
+        case zep::kMessageMenuEnable: PrepareMenus(); return 0;
+        case zep::kMessageCleanup: Cleanup(); return 0;
         default: return 0;
     }
 }
@@ -130,9 +130,9 @@ void EntryCallback() {
     const std::int64_t item0 = GetZEPItem(0);
     const std::int64_t item1 = GetZEPItem(1);
     std::int64_t result;
-    if (message >= abi::kMessageWindowFirst && message <= abi::kMessageWindowLast)
+    if (message >= zep::kMessageWindowFirst && message <= zep::kMessageWindowLast)
         result = WindowMessage(message, item0, item1);
-    else if (message >= abi::kMessageEditFirst && message <= abi::kMessageEditLast)
+    else if (message >= zep::kMessageEditFirst && message <= zep::kMessageEditLast)
         result = EditMessage(message, item0, item1);
     else
         result = OtherMessage(message, item0, item1);

@@ -31,4 +31,4 @@ void DisposeTerminalWindow();
 }  // namespace ztk
 
 // The library's one export: start-up. 0 when the extension runs, 1 when it refuses.
-extern "C" ZTK_EXPORT int ZEPMain(abi::IORecordHandle ioRecord);
+extern "C" ZTK_EXPORT int ZEPMain(zep::IORecordHandle ioRecord);

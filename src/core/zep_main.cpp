@@ -20,10 +20,10 @@ constexpr int kRefused = 1;
 constexpr int kNoMemory = 1;
 constexpr int kInitialStatusWidth = 300;
 
-int Start(abi::IORecordHandle ioRecord) {
+int Start(zep::IORecordHandle ioRecord) {
     ZEPInit(ioRecord);
     SetZEPEntry(&EntryCallback);
-    SetZEPType(abi::kExtensionType);
+    SetZEPType(zep::kExtensionType);
     if (kit.hostVersion < kOldestHost) {
         SetZEPResult(kHostTooOld);
         return kRefused;
@@ -32,7 +32,7 @@ int Start(abi::IORecordHandle ioRecord) {
         SetZEPResult(error);
         return kRefused;
     }
-    const abi::HostRect rect{160, 5, 260, 500};
+    const zep::HostRect rect{160, 5, 260, 500};
     if (int error = TUNew2("ZTK2", &rect, &extension.terminalText, &extension.terminalWindow)) {
         SetZEPResult(error);
         return kRefused;
@@ -61,4 +61,4 @@ void DisposeTerminalWindow() {
 
 }  // namespace ztk
 
-extern "C" ZTK_EXPORT int ZEPMain(abi::IORecordHandle ioRecord) { return ztk::Start(ioRecord); }
+extern "C" ZTK_EXPORT int ZEPMain(zep::IORecordHandle ioRecord) { return ztk::Start(ioRecord); }

@@ -48,11 +48,11 @@ int ZEPYesNoCancelAlert(const char* title, const char* message) {
 }
 
 int HostOpenFileDialog(const char* prompt, const char* filter, int* filterIndex, char* path) {
-    return FileDialog(abi::kCallOpenFileDialog, prompt, filter, filterIndex, path);
+    return FileDialog(zep::kCallOpenFileDialog, prompt, filter, filterIndex, path);
 }
 
 int HostSaveFileDialog(const char* prompt, const char* filter, int* filterIndex, char* path) {
-    return FileDialog(abi::kCallSaveFileDialog, prompt, filter, filterIndex, path);
+    return FileDialog(zep::kCallSaveFileDialog, prompt, filter, filterIndex, path);
 }
 
 }  // namespace ztk

@@ -29,7 +29,7 @@ int ZEPDisplayHelpTopic(const char* title, const char* topic, int flags);
 
 // Operations and their output variables (the variable routines are unchecked).
 int RegisterOperation(const char* cmdTemplate, const char* numericOutputs, const char* stringOutputs,
-                      int blockSize, abi::ExecuteFunction execute, int options);
+                      int blockSize, zep::ExecuteFunction execute, int options);
 int StoreOutputNumber(const char* name, double value);
 int StoreOutputString(const char* name, const char* text);
 int GetNamedVariableType(const char* name, int* numberType);
@@ -37,13 +37,13 @@ int StoreNumberInVariable(const char* name, double real, double imaginary);
 int StoreTextInVariable(const char* name, const char* text, std::int64_t length);
 
 // Host windows.
-int GetTarqWindowPositionAndState(WindowRef window, abi::HostRect* rect, int* state);
-int SetTarqWindowPositionAndState(WindowRef window, const abi::HostRect* rect, int state);
+int GetTarqWindowPositionAndState(WindowRef window, zep::HostRect* rect, int* state);
+int SetTarqWindowPositionAndState(WindowRef window, const zep::HostRect* rect, int state);
 int IsTarqWindowActive(WindowRef window);
 void ShowAndActivateTarqWindow(WindowRef window);
 
 // Text windows.
-int TUNew2(const char* title, const abi::HostRect* rect, Handle* textHandle, WindowRef* window);
+int TUNew2(const char* title, const zep::HostRect* rect, Handle* textHandle, WindowRef* window);
 int TUSetStatusArea(Handle textHandle, const char* text, int flags, int width);
 void TUDispose(Handle textHandle);
 void TUDisplaySelection(Handle textHandle);
@@ -72,10 +72,10 @@ int TUSFInsertFile(Handle textHandle, const char* prompt, const std::uint32_t* f
 int TUSFWriteFile(Handle textHandle, const char* prompt, std::uint32_t fileType, int flag);
 void TUPageSetupDialog(Handle textHandle);
 int TUSelectAll(Handle textHandle);
-int TUGetSelLocs(Handle textHandle, abi::TextLocation* start, abi::TextLocation* end);
-int TUSetSelLocs(Handle textHandle, const abi::TextLocation* start, const abi::TextLocation* end, int flags);
+int TUGetSelLocs(Handle textHandle, zep::TextLocation* start, zep::TextLocation* end);
+int TUSetSelLocs(Handle textHandle, const zep::TextLocation* start, const zep::TextLocation* end, int flags);
 int TUFetchSelectedText(Handle textHandle, Handle* text, int reserved1, int reserved2);
-int TUFetchText2(Handle textHandle, const abi::TextLocation* start, const abi::TextLocation* end, Handle* text,
+int TUFetchText2(Handle textHandle, const zep::TextLocation* start, const zep::TextLocation* end, Handle* text,
                  int reserved1, int reserved2);
 void TUMoveToPreferredPosition(Handle textHandle);
 void TUMoveToFullSizePosition(Handle textHandle);

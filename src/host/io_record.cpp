@@ -9,35 +9,35 @@ KitState kit{};
 
 namespace {
 
-abi::IORecord& Record() { return **kit.ioRecord; }
+zep::IORecord& Record() { return **kit.ioRecord; }
 
 std::int64_t CallThroughCallRecord(std::int32_t code, const std::int64_t* items, int itemCount) {
-    abi::CallRecord call;  // `result` is the host's to write
-    call.marker = abi::kCallRecordMarker;
+    zep::CallRecord call;  // `result` is the host's to write
+    call.marker = zep::kCallRecordMarker;
     call.ioRecord = reinterpret_cast<std::uintptr_t>(kit.ioRecord);
     call.code = code;
     call.itemCount = itemCount;
     call.items = itemCount > 0 ? reinterpret_cast<std::uintptr_t>(items) : 0;
     std::memset(call.reserved, 0, sizeof call.reserved);
-    const auto callback = reinterpret_cast<abi::HostCallback>(Record().callback);
+    const auto callback = reinterpret_cast<zep::HostCallback>(Record().callback);
     callback(&call);
     return call.result;
 }
 
 std::int64_t CallThroughIORecord(std::int32_t code, const std::int64_t* items, int itemCount) {
-    abi::IORecord& record = Record();
+    zep::IORecord& record = Record();
     record.itemCount = static_cast<std::int16_t>(itemCount);
     for (int i = 0; i < itemCount; ++i) record.items[i] = items[i];
     SetZEPResult(0);
     SetZEPMessage(code);
-    const auto callback = reinterpret_cast<abi::HostCallback>(Record().callback);
+    const auto callback = reinterpret_cast<zep::HostCallback>(Record().callback);
     callback(kit.ioRecord);
     return GetZEPResult();
 }
 
 }  // namespace
 
-void SetZEPEntry(abi::EntryCallback entry) {
+void SetZEPEntry(zep::EntryCallback entry) {
     IsMainThread("SetZEPEntry");
     Record().entry = reinterpret_cast<std::uintptr_t>(entry);
 }
@@ -69,8 +69,8 @@ std::int32_t GetZEPMessage() {
 
 std::int64_t GetZEPItem(int index) {
     IsMainThread("GetZEPItem");
-    const abi::IORecord& record = Record();
-    if (index < 0 || index >= record.itemCount || index >= abi::kMaxItems) return 0;
+    const zep::IORecord& record = Record();
+    if (index < 0 || index >= record.itemCount || index >= zep::kMaxItems) return 0;
     return record.items[index];
 }
 

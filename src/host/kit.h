@@ -12,11 +12,11 @@ namespace ztk {
 constexpr int kNotThreadSafe = 978;  // a host routine called off the main thread
 
 struct KitState {
-    abi::IORecordHandle ioRecord;
+    zep::IORecordHandle ioRecord;
     std::uint64_t mainThread;  // 0 until ZEPInit records it
     std::int32_t hostVersion;  // major*100 + minor*10 + patch
     int useCallRecords;        // 0: I/O-record form, 1: call-record form
-    abi::MemoryFunctionTable memory;
+    zep::MemoryFunctionTable memory;
     std::uint32_t lastThreadWarning;
     std::uint32_t lastAbortPoll;
 };
@@ -24,8 +24,8 @@ struct KitState {
 // One instance per load; all zero until ZEPInit.
 extern KitState kit;
 
-void ZEPInit(abi::IORecordHandle ioRecord);
-void SetZEPEntry(abi::EntryCallback entry);
+void ZEPInit(zep::IORecordHandle ioRecord);
+void SetZEPEntry(zep::EntryCallback entry);
 void SetZEPType(std::int32_t type);
 void SetZEPResult(std::int64_t result);
 std::int64_t GetZEPResult();
@@ -37,7 +37,7 @@ std::int64_t GetZEPItem(int index);
 // names the routine.
 bool IsMainThread(const char* routineName);
 
-// One host call with up to abi::kMaxItems items, in the form chosen at start-up.
+// One host call with up to zep::kMaxItems items, in the form chosen at start-up.
 std::int64_t CallHost(std::int32_t code, const std::int64_t* items, int itemCount);
 
 // An address travels unchanged, an integer of 32 bits or less sign-extended.
@@ -54,7 +54,7 @@ std::int64_t ToItem(T value) {
 
 template <typename... Args>
 std::int64_t Call(std::int32_t code, Args... args) {
-    static_assert(sizeof...(Args) <= abi::kMaxItems);
+    static_assert(sizeof...(Args) <= zep::kMaxItems);
     if constexpr (sizeof...(Args) == 0) {
         return CallHost(code, nullptr, 0);
     } else {

@@ -37,21 +37,21 @@ std::int32_t VersionFromExecutable() {
 
 std::int32_t HostVersion() {
     std::int32_t tenTimesVersion = 0;
-    if (Call(abi::kCallHostVersion, &tenTimesVersion) == 0) return tenTimesVersion / 10;
+    if (Call(zep::kCallHostVersion, &tenTimesVersion) == 0) return tenTimesVersion / 10;
     return VersionFromExecutable();
 }
 
 }  // namespace
 
-void ZEPInit(abi::IORecordHandle ioRecord) {
+void ZEPInit(zep::IORecordHandle ioRecord) {
     kit.ioRecord = ioRecord;
     if (kit.mainThread == 0) kit.mainThread = GetCurrentThreadId();
     IsMainThread("ZEPInit");
     kit.hostVersion = HostVersion();
-    if (kit.hostVersion >= kProbeNeedsVersion && Call(abi::kCallProbeCallRecords, 1) == 0)
+    if (kit.hostVersion >= kProbeNeedsVersion && Call(zep::kCallProbeCallRecords, 1) == 0)
         kit.useCallRecords = 1;
     if (kit.hostVersion >= kMemoryTableNeedsVersion)
-        Call(abi::kCallMemoryFunctions, abi::kMemoryFunctionsName, 0, abi::kMemoryFunctionsVersion, &kit.memory);
+        Call(zep::kCallMemoryFunctions, zep::kMemoryFunctionsName, 0, zep::kMemoryFunctionsVersion, &kit.memory);
 }
 
 }  // namespace ztk

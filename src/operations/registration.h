@@ -10,7 +10,7 @@ struct OperationSpec {
     const char* numericOutputs;  // names each followed by ";", or empty
     const char* stringOutputs;
     int blockSize;  // bytes of the runtime parameter block the host fills
-    abi::ExecuteFunction execute;
+    zep::ExecuteFunction execute;
 };
 
 // The operations in registration order.

@@ -15,7 +15,7 @@ extern "C" {
 
 void* GetTarqModule(void) { return tarq::ProgramModule(); }
 
-void* GetZEPModule(abi::IORecordHandle) {
+void* GetZEPModule(zep::IORecordHandle) {
     tarq::Host* host = tarq::Host::Current();
     return host ? host->Module() : nullptr;
 }

@@ -19,16 +19,16 @@ std::intptr_t HostCallback(void* argument) {
     Host* host = Host::Current();
     if (!host) return 0;
     if (argument == host->IORecord()) {
-        abi::IORecord& record = **host->IORecord();
-        const int count = std::clamp<int>(record.itemCount, 0, abi::kMaxItems);
-        std::int64_t items[abi::kMaxItems];
+        zep::IORecord& record = **host->IORecord();
+        const int count = std::clamp<int>(record.itemCount, 0, zep::kMaxItems);
+        std::int64_t items[zep::kMaxItems];
         std::copy(record.items, record.items + count, items);
         const std::int64_t result = host->Answer(record.message, items, count, CallForm::kIORecord);
         (**host->IORecord()).result = result;
         return 0;
     }
-    auto* call = static_cast<abi::CallRecord*>(argument);
-    if (call->marker != abi::kCallRecordMarker || call->itemCount < 0 || call->itemCount > abi::kMaxItems) {
+    auto* call = static_cast<zep::CallRecord*>(argument);
+    if (call->marker != zep::kCallRecordMarker || call->itemCount < 0 || call->itemCount > zep::kMaxItems) {
         std::fprintf(stderr, "tarq: malformed host call\n");
         return 0;
     }
@@ -42,8 +42,8 @@ std::intptr_t HostCallback(void* argument) {
 Host::Host(HostOptions options) : options_(options) {
     current = this;
     SetProgramFileVersion(options_.fileVersion);
-    ioRecord_ = reinterpret_cast<abi::IORecordHandle>(::NewHandle(sizeof(abi::IORecord)));
-    abi::IORecord& record = **ioRecord_;
+    ioRecord_ = reinterpret_cast<zep::IORecordHandle>(::NewHandle(sizeof(zep::IORecord)));
+    zep::IORecord& record = **ioRecord_;
     std::fill_n(reinterpret_cast<unsigned char*>(&record), sizeof record, 0);
     record.callback = reinterpret_cast<std::uintptr_t>(&HostCallback);
 }
@@ -60,7 +60,7 @@ Host* Host::Current() { return current; }
 bool Host::LoadLibrary(const std::string& path, std::string* problem) {
     library_ = LoadModule(path, problem);
     if (!library_) return false;
-    auto zepMain = reinterpret_cast<abi::ZEPMainFunction>(FindSymbol(library_, "ZEPMain"));
+    auto zepMain = reinterpret_cast<zep::ZEPMainFunction>(FindSymbol(library_, "ZEPMain"));
     if (!zepMain) {
         if (problem) *problem = path + " has no ZEPMain";
         return false;
@@ -69,7 +69,7 @@ bool Host::LoadLibrary(const std::string& path, std::string* problem) {
     return true;
 }
 
-void Host::Start(abi::ZEPMainFunction zepMain, void* module) {
+void Host::Start(zep::ZEPMainFunction zepMain, void* module) {
     module_ = module;
     (**ioRecord_).result = 0;
     running_ = zepMain(ioRecord_) == 0;
@@ -77,11 +77,11 @@ void Host::Start(abi::ZEPMainFunction zepMain, void* module) {
 }
 
 std::int64_t Host::SendMessage(std::int16_t message, std::vector<std::int64_t> items) {
-    abi::IORecord& record = **ioRecord_;
-    const auto entry = reinterpret_cast<abi::EntryCallback>(static_cast<std::uintptr_t>(record.entry));
+    zep::IORecord& record = **ioRecord_;
+    const auto entry = reinterpret_cast<zep::EntryCallback>(static_cast<std::uintptr_t>(record.entry));
     if (!entry || shutDown_) return 0;
     record.message = message;
-    record.itemCount = static_cast<std::int16_t>(std::min<std::size_t>(items.size(), abi::kMaxItems));
+    record.itemCount = static_cast<std::int16_t>(std::min<std::size_t>(items.size(), zep::kMaxItems));
     std::copy_n(items.begin(), record.itemCount, record.items);
     entry();
     if (options_.trace) std::fprintf(stderr, "tarq: message %d -> %lld\n", message, static_cast<long long>((**ioRecord_).result));
@@ -89,12 +89,12 @@ std::int64_t Host::SendMessage(std::int16_t message, std::vector<std::int64_t> i
 }
 
 void Host::Idle() {
-    if (running_ && !shutDown_) SendMessage(abi::kMessageIdle);
+    if (running_ && !shutDown_) SendMessage(zep::kMessageIdle);
 }
 
 void Host::Shutdown() {
     if (!running_ || shutDown_) return;
-    SendMessage(abi::kMessageCleanup);
+    SendMessage(zep::kMessageCleanup);
     shutDown_ = true;
 }
 

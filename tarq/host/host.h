@@ -34,7 +34,7 @@ struct RegisteredOperation {
     std::string numericOutputs;
     std::string stringOutputs;
     int blockSize;
-    abi::ExecuteFunction execute;
+    zep::ExecuteFunction execute;
     int options;
 };
 
@@ -58,7 +58,7 @@ public:
     // whether it agreed to run is Running() afterwards.
     bool LoadLibrary(const std::string& path, std::string* problem);
     // Starts an extension whose ZEPMain is already in this process.
-    void Start(abi::ZEPMainFunction zepMain, void* module = nullptr);
+    void Start(zep::ZEPMainFunction zepMain, void* module = nullptr);
 
     bool Running() const { return running_; }
     // The result ZEPMain left in the record (its error code when it refused).
@@ -70,7 +70,7 @@ public:
     // The cleanup message, once; nothing is delivered afterwards.
     void Shutdown();
 
-    abi::IORecordHandle IORecord() const { return ioRecord_; }
+    zep::IORecordHandle IORecord() const { return ioRecord_; }
     void* Module() const { return module_; }
     const HostOptions& Options() const { return options_; }
     const std::vector<RegisteredOperation>& Operations() const { return operations_; }
@@ -96,7 +96,7 @@ private:
     friend struct HostCalls;
 
     HostOptions options_;
-    abi::IORecordHandle ioRecord_ = nullptr;
+    zep::IORecordHandle ioRecord_ = nullptr;
     void* library_ = nullptr;
     void* module_ = nullptr;
     bool running_ = false;

@@ -35,9 +35,9 @@ struct HostCalls {
     }
 
     static std::int64_t MemoryFunctions(Host& host, const std::int64_t* items) {
-        if (std::strcmp(Text(items[0]), abi::kMemoryFunctionsName) != 0 || items[2] < abi::kMemoryFunctionsVersion)
+        if (std::strcmp(Text(items[0]), zep::kMemoryFunctionsName) != 0 || items[2] < zep::kMemoryFunctionsVersion)
             return kRefused;
-        FillMemoryTable(Address<abi::MemoryFunctionTable>(items[3]), host.options_.memoryTable);
+        FillMemoryTable(Address<zep::MemoryFunctionTable>(items[3]), host.options_.memoryTable);
         return 0;
     }
 
@@ -86,7 +86,7 @@ struct HostCalls {
         if (host.options_.refuseTextWindow) return host.options_.refuseTextWindow;
         auto window = std::make_unique<TextWindow>();
         window->title = Text(items[0]);
-        if (items[1]) window->rect = *Address<abi::HostRect>(items[1]);
+        if (items[1]) window->rect = *Address<zep::HostRect>(items[1]);
         *Address<void*>(items[2]) = &window->handleTag;
         *Address<void*>(items[3]) = &window->windowTag;
         host.windows_.push_back(std::move(window));
@@ -134,16 +134,16 @@ struct HostCalls {
     static std::int64_t GetSelection(Host& host, const std::int64_t* items) {
         TextWindow* window = Window(host, items[0]);
         if (!window) return kRefused;
-        *Address<abi::TextLocation>(items[1]) = window->LocationOf(window->selectionStart);
-        *Address<abi::TextLocation>(items[2]) = window->LocationOf(window->selectionEnd);
+        *Address<zep::TextLocation>(items[1]) = window->LocationOf(window->selectionStart);
+        *Address<zep::TextLocation>(items[2]) = window->LocationOf(window->selectionEnd);
         return 0;
     }
 
     static std::int64_t SetSelection(Host& host, const std::int64_t* items) {
         TextWindow* window = Window(host, items[0]);
         if (!window) return kRefused;
-        window->selectionStart = window->OffsetOf(*Address<abi::TextLocation>(items[1]));
-        window->selectionEnd = std::max(window->selectionStart, window->OffsetOf(*Address<abi::TextLocation>(items[2])));
+        window->selectionStart = window->OffsetOf(*Address<zep::TextLocation>(items[1]));
+        window->selectionEnd = std::max(window->selectionStart, window->OffsetOf(*Address<zep::TextLocation>(items[2])));
         return 0;
     }
 
@@ -158,8 +158,8 @@ struct HostCalls {
     static std::int64_t FetchText(Host& host, const std::int64_t* items) {
         TextWindow* window = Window(host, items[0]);
         if (!window) return kRefused;
-        const std::size_t start = items[1] ? window->OffsetOf(*Address<abi::TextLocation>(items[1])) : 0;
-        const std::size_t end = items[2] ? window->OffsetOf(*Address<abi::TextLocation>(items[2])) : window->text.size();
+        const std::size_t start = items[1] ? window->OffsetOf(*Address<zep::TextLocation>(items[1])) : 0;
+        const std::size_t end = items[2] ? window->OffsetOf(*Address<zep::TextLocation>(items[2])) : window->text.size();
         const std::string text = start < end ? window->text.substr(start, end - start) : std::string();
         *Address<Handle>(items[3]) = NewHandleWithBytes(text.data(), static_cast<std::int64_t>(text.size()));
         return 0;
@@ -170,8 +170,8 @@ struct HostCalls {
         const auto* event = Address<const unsigned char>(items[1]);
         if (!window || !event) return kRefused;
         std::int16_t special;
-        std::memcpy(&special, event + abi::kKeyEventSpecialOffset, sizeof special);
-        const char* typed = reinterpret_cast<const char*>(event + abi::kKeyEventTextOffset);
+        std::memcpy(&special, event + zep::kKeyEventSpecialOffset, sizeof special);
+        const char* typed = reinterpret_cast<const char*>(event + zep::kKeyEventTextOffset);
         if (special == 0)
             window->Insert(typed, std::strlen(typed));
         else if (special == 200 || special == 201)
@@ -182,7 +182,7 @@ struct HostCalls {
     static std::int64_t GetWindowPlace(Host& host, const std::int64_t* items) {
         TextWindow* window = host.WindowByReference(Address<void>(items[0]));
         if (!window) return kRefused;
-        *Address<abi::HostRect>(items[1]) = window->rect;
+        *Address<zep::HostRect>(items[1]) = window->rect;
         *Address<std::int32_t>(items[2]) = window->state;
         return 0;
     }
@@ -190,7 +190,7 @@ struct HostCalls {
     static std::int64_t SetWindowPlace(Host& host, const std::int64_t* items) {
         TextWindow* window = host.WindowByReference(Address<void>(items[0]));
         if (!window) return kRefused;
-        window->rect = *Address<abi::HostRect>(items[1]);
+        window->rect = *Address<zep::HostRect>(items[1]);
         window->state = static_cast<int>(items[2]);
         return 0;
     }
@@ -214,44 +214,44 @@ struct HostCalls {
             Handler handler;
         };
         static const Row kRows[] = {
-            {abi::kCallPrintNotice, &PrintNotice},
-            {abi::kCallWatchCursor, &Nothing},
-            {abi::kCallTarqError, &TarqError},
-            {abi::kCallSaveZEPPrefsHandle, &SavePreferences},
-            {abi::kCallGetZEPPrefsHandle, &GetPreferences},
-            {abi::kCallDisplayHelpTopic, &HelpTopic},
-            {abi::kCallRegisterOperation, &RegisterOperation},
-            {abi::kCallProbeCallRecords, &Probe},
-            {abi::kCallHostVersion, &HostVersion},
-            {abi::kCallMemoryFunctions, &MemoryFunctions},
-            {abi::kCallTUNew2, &NewTextWindow},
-            {abi::kCallTUDispose, &DisposeTextWindow},
-            {abi::kCallTUSetStatusArea, &SetStatusArea},
-            {abi::kCallTUInsert, &InsertText},
-            {abi::kCallTUDelete, &DeleteSelection},
-            {abi::kCallTUSelectAll, &SelectAll},
-            {abi::kCallTUGetSelLocs, &GetSelection},
-            {abi::kCallTUSetSelLocs, &SetSelection},
-            {abi::kCallTUFetchSelectedText, &FetchSelectedText},
-            {abi::kCallTUFetchText2, &FetchText},
-            {abi::kCallTUKey, &Key},
-            {abi::kCallGetTarqWindowPositionAndState, &GetWindowPlace},
-            {abi::kCallSetTarqWindowPositionAndState, &SetWindowPlace},
-            {abi::kCallIsTarqWindowActive, &IsWindowActive},
-            {abi::kCallShowAndActivateTarqWindow, &ShowWindow},
+            {zep::kCallPrintNotice, &PrintNotice},
+            {zep::kCallWatchCursor, &Nothing},
+            {zep::kCallTarqError, &TarqError},
+            {zep::kCallSaveZEPPrefsHandle, &SavePreferences},
+            {zep::kCallGetZEPPrefsHandle, &GetPreferences},
+            {zep::kCallDisplayHelpTopic, &HelpTopic},
+            {zep::kCallRegisterOperation, &RegisterOperation},
+            {zep::kCallProbeCallRecords, &Probe},
+            {zep::kCallHostVersion, &HostVersion},
+            {zep::kCallMemoryFunctions, &MemoryFunctions},
+            {zep::kCallTUNew2, &NewTextWindow},
+            {zep::kCallTUDispose, &DisposeTextWindow},
+            {zep::kCallTUSetStatusArea, &SetStatusArea},
+            {zep::kCallTUInsert, &InsertText},
+            {zep::kCallTUDelete, &DeleteSelection},
+            {zep::kCallTUSelectAll, &SelectAll},
+            {zep::kCallTUGetSelLocs, &GetSelection},
+            {zep::kCallTUSetSelLocs, &SetSelection},
+            {zep::kCallTUFetchSelectedText, &FetchSelectedText},
+            {zep::kCallTUFetchText2, &FetchText},
+            {zep::kCallTUKey, &Key},
+            {zep::kCallGetTarqWindowPositionAndState, &GetWindowPlace},
+            {zep::kCallSetTarqWindowPositionAndState, &SetWindowPlace},
+            {zep::kCallIsTarqWindowActive, &IsWindowActive},
+            {zep::kCallShowAndActivateTarqWindow, &ShowWindow},
             // Window chores with nothing to show in a console.
-            {abi::kCallTUDisplaySelection, &Nothing},
-            {abi::kCallTUGrow, &Nothing},
-            {abi::kCallTUUpdate, &Nothing},
-            {abi::kCallTUClick, &Nothing},
-            {abi::kCallTUActivate, &Nothing},
-            {abi::kCallTUIdle, &Nothing},
-            {abi::kCallTUNull, &Nothing},
-            {abi::kCallTUFixEditMenu, &Nothing},
-            {abi::kCallTUFixFileMenu, &Nothing},
-            {abi::kCallTUMoveToPreferredPosition, &Nothing},
-            {abi::kCallTUMoveToFullSizePosition, &Nothing},
-            {abi::kCallTURetrieveWindow, &Nothing},
+            {zep::kCallTUDisplaySelection, &Nothing},
+            {zep::kCallTUGrow, &Nothing},
+            {zep::kCallTUUpdate, &Nothing},
+            {zep::kCallTUClick, &Nothing},
+            {zep::kCallTUActivate, &Nothing},
+            {zep::kCallTUIdle, &Nothing},
+            {zep::kCallTUNull, &Nothing},
+            {zep::kCallTUFixEditMenu, &Nothing},
+            {zep::kCallTUFixFileMenu, &Nothing},
+            {zep::kCallTUMoveToPreferredPosition, &Nothing},
+            {zep::kCallTUMoveToFullSizePosition, &Nothing},
+            {zep::kCallTURetrieveWindow, &Nothing},
         };
         for (const Row& row : kRows)
             if (row.code == code) return row.handler;
@@ -263,7 +263,7 @@ std::int64_t Host::Answer(std::int32_t code, const std::int64_t* items, int item
     callLog_.push_back({code, form, std::vector<std::int64_t>(items, items + itemCount)});
     if (options_.trace)
         std::fprintf(stderr, "tarq: host call %d (%s form)\n", code, form == CallForm::kRecord ? "record" : "I/O-record");
-    std::int64_t padded[abi::kMaxItems] = {};
+    std::int64_t padded[zep::kMaxItems] = {};
     std::copy(items, items + itemCount, padded);
     if (HostCalls::Handler handler = HostCalls::Find(code)) return handler(*this, padded);
     static std::set<std::int32_t> reported;

@@ -121,7 +121,7 @@ void TableDisposePtr(Ptr p) { ++counts.table[kDisposePtr]; ReleasePtr(p); }
 
 }  // namespace
 
-void FillMemoryTable(abi::MemoryFunctionTable* table, MemoryTableMode mode) {
+void FillMemoryTable(zep::MemoryFunctionTable* table, MemoryTableMode mode) {
     if (mode == MemoryTableMode::kNone) return;
     table->newHandle = &TableNewHandle;
     table->getHandleSize = &TableGetHandleSize;

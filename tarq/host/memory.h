@@ -21,7 +21,7 @@ struct MemoryCallCounts {
 };
 
 // Fills the slots the mode provides: none, the six allocation and size routines, or all twelve.
-void FillMemoryTable(abi::MemoryFunctionTable* table, MemoryTableMode mode);
+void FillMemoryTable(zep::MemoryFunctionTable* table, MemoryTableMode mode);
 
 MemoryCallCounts& MemoryCalls();
 

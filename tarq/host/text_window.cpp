@@ -30,9 +30,9 @@ std::string TextWindow::SelectedText() const {
     return text.substr(start, end - start);
 }
 
-abi::TextLocation TextWindow::LocationOf(std::size_t offset) const {
+zep::TextLocation TextWindow::LocationOf(std::size_t offset) const {
     offset = std::min(offset, text.size());
-    abi::TextLocation location{};
+    zep::TextLocation location{};
     std::size_t paragraphStart = 0;
     for (std::size_t i = 0; i < offset; ++i) {
         if (text[i] == '\r') {
@@ -44,7 +44,7 @@ abi::TextLocation TextWindow::LocationOf(std::size_t offset) const {
     return location;
 }
 
-std::size_t TextWindow::OffsetOf(const abi::TextLocation& location) const {
+std::size_t TextWindow::OffsetOf(const zep::TextLocation& location) const {
     std::size_t offset = 0;
     for (std::int32_t paragraph = 0; paragraph < location.paragraph && offset < text.size(); ++offset)
         if (text[offset] == '\r') ++paragraph;

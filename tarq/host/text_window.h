@@ -16,7 +16,7 @@ struct TextWindow {
     std::size_t selectionEnd = 0;
     std::string statusText;
     int statusWidth = 0;
-    abi::HostRect rect{};
+    zep::HostRect rect{};
     int state = 0;
     bool visible = false;
     bool active = false;
@@ -31,8 +31,8 @@ struct TextWindow {
     void SelectAll();
     std::string SelectedText() const;
 
-    abi::TextLocation LocationOf(std::size_t offset) const;
-    std::size_t OffsetOf(const abi::TextLocation& location) const;
+    zep::TextLocation LocationOf(std::size_t offset) const;
+    std::size_t OffsetOf(const zep::TextLocation& location) const;
 };
 
 }  // namespace tarq

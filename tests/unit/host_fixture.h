@@ -33,8 +33,8 @@ protected:
 
     // Creates the host without starting the library.
     tarq::Host& MakeHost(tarq::HostOptions options = {}) {
-        ResetLibrary();
         host_.reset();
+        ResetLibrary();
         host_ = std::make_unique<tarq::Host>(options);
         host_->SetHistorySink([this](const std::string& text) { history += text; });
         DesktopSetMessageBoxHandler(&HostTest::OnMessageBox, this);
@@ -48,7 +48,7 @@ protected:
     }
 
     tarq::Host& Host() { return *host_; }
-    abi::IORecord& Record() { return **host_->IORecord(); }
+    zep::IORecord& Record() { return **host_->IORecord(); }
 
     void TearDown() override {
         host_.reset();
