@@ -147,8 +147,9 @@ TEST_F(KitTest, MemorySlotsAndFallbacks) {
     calls = {};
     handle = NewHandle(4);
     EXPECT_EQ(SetHandleSize(handle, 8), 0);
-    EXPECT_EQ(SetHandleSize(handle, -1), ::MemError());
-    EXPECT_NE(::MemError(), 0);
+    const int refused = SetHandleSize(handle, -1);
+    EXPECT_NE(refused, 0);
+    EXPECT_EQ(refused, ::MemError());
     EXPECT_EQ(calls.table[tarq::kNewHandle], 1);
     EXPECT_EQ(calls.exported[tarq::kSetHandleSize], 2);
     DisposeHandle(handle);
