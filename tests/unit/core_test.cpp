@@ -23,7 +23,8 @@ protected:
 TEST_F(CoreTest, StartUpRegistersEverythingAndCreatesTheWindow) {
     ASSERT_TRUE(StartHost());
     EXPECT_EQ(Host().StartResult(), 0);
-    EXPECT_EQ(Record().type, 3);
+    const std::int32_t type = Record().type;  // packed: copy before gtest binds a reference
+    EXPECT_EQ(type, 3);
     EXPECT_EQ(Host().Operations().size(), 19u);
     for (const auto& operation : Host().Operations()) EXPECT_EQ(operation.options, 0);
     EXPECT_EQ(Host().Operations()[15].numericOutputs, "V_ZTK");
@@ -136,7 +137,8 @@ TEST_F(CoreTest, NothingAfterCleanup) {
         Record().message = message;
         Record().itemCount = 0;
         entry();
-        EXPECT_EQ(Record().result, kUntouched) << message;
+        const std::int64_t result = Record().result;
+        EXPECT_EQ(result, kUntouched) << message;
     }
     EXPECT_EQ(Host().CallLog().size(), calls);
 }
