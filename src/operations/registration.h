@@ -1,6 +1,8 @@
 // Registration of the nineteen command-line operations with the host.
 #pragma once
 
+#include <cstddef>
+
 #include "ztk2_abi.h"
 
 namespace ztk {
@@ -9,7 +11,7 @@ struct OperationSpec {
     const char* cmdTemplate;
     const char* numericOutputs;  // names each followed by ";", or empty
     const char* stringOutputs;
-    int blockSize;  // bytes of the runtime parameter block the host fills
+    std::size_t blockSize;  // bytes of the runtime parameter block the host fills
     zep::ExecuteFunction execute;
 };
 
