@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "language/template_compiler.h"
 #include "memory.h"
 #include "text_window.h"
 #include "ztk2_abi.h"
@@ -36,6 +37,7 @@ struct RegisteredOperation {
     int blockSize;
     zep::ExecuteFunction execute;
     int options;
+    TemplateLayout layout;  // the block the command-line parser fills for this operation
 };
 
 struct HostCallRecord {

@@ -43,8 +43,21 @@ struct HostCalls {
 
     static std::int64_t RegisterOperation(Host& host, const std::int64_t* items) {
         if (static_cast<int>(host.operations_.size()) + 1 == host.options_.refuseRegistration) return kRefused;
+        // A template this host cannot compile, or one whose block differs from the library's, would
+        // have the parser write a block the operation reads differently: refuse it now.
+        TemplateLayout layout;
+        std::string problem;
+        if (CompileTemplate(Text(items[0]), &layout, &problem) != 0) {
+            std::fprintf(stderr, "tarq: cannot register \"%s\": %s\n", Text(items[0]), problem.c_str());
+            return kTemplateRefused;
+        }
+        if (layout.size != items[3]) {
+            std::fprintf(stderr, "tarq: cannot register %s: its template lays out %d bytes, the library gave %lld\n",
+                         layout.operationName.c_str(), layout.size, static_cast<long long>(items[3]));
+            return kTemplateRefused;
+        }
         host.operations_.push_back({Text(items[0]), Text(items[1]), Text(items[2]), static_cast<int>(items[3]),
-                                    Address<int(void*)>(items[4]), static_cast<int>(items[5])});
+                                    Address<int(void*)>(items[4]), static_cast<int>(items[5]), std::move(layout)});
         return 0;
     }
 
