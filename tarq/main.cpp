@@ -34,6 +34,9 @@ constexpr const char* kUsage =
     "                          version resource instead\n"
     "  --memory-table none|partial|full\n"
     "                          how much of the memory-function table tarq fills (default full)\n"
+    "  --wave-layout 1|2       the header layout of the waves tarq makes: 1 (default) lets the\n"
+    "                          library read headers itself, 2 makes it ask through host calls\n"
+    "  --echo                  print each line given with -c or read from a script before it runs\n"
     "  --trace                 log every host message and host call on standard error\n"
     "  --help                  show this text\n"
     "\n"
@@ -44,6 +47,7 @@ struct Arguments {
     std::string library;
     std::vector<std::string> commands;
     std::string script;
+    bool echo = false;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -77,6 +81,12 @@ Arguments Parse(int argc, char** argv) {
             arguments.commands.push_back(value());
         } else if (option == "--trace") {
             arguments.host.trace = true;
+        } else if (option == "--echo") {
+            arguments.echo = true;
+        } else if (option == "--wave-layout") {
+            const std::string layout = value();
+            if (layout != "1" && layout != "2") Usage("--wave-layout takes 1 or 2");
+            arguments.host.waveLayout = layout == "1" ? 1 : 2;
         } else if (option == "--lib") {
             arguments.library = value();
         } else if (option == "--call-form") {
@@ -138,6 +148,7 @@ int main(int argc, char** argv) {
 
     tarq::Host host(arguments.host);
     tarq::Console console(host);
+    console.SetEcho(arguments.echo);
     std::string problem;
     bool failed = false;
     if (!host.LoadLibrary(arguments.library, &problem)) {

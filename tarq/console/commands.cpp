@@ -4,7 +4,16 @@
 namespace tarq {
 
 namespace {
-std::vector<std::span<const HostCommand>> Groups() { return {SessionCommands()}; }
+
+bool SameName(const std::string& typed, const char* name) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    std::size_t i = 0;
+    for (; i < typed.size() && name[i]; ++i)
+        if (upper(typed[i]) != upper(name[i])) return false;
+    return i == typed.size() && !name[i];
+}
+
+std::vector<std::span<const HostCommand>> Groups() { return {SessionCommands(), DataCommands()}; }
 }  // namespace
 
 std::vector<const HostCommand*> AllHostCommands() {
@@ -16,7 +25,7 @@ std::vector<const HostCommand*> AllHostCommands() {
 
 const HostCommand* FindHostCommand(const std::string& name) {
     for (const HostCommand* command : AllHostCommands())
-        if (name == command->name) return command;
+        if (SameName(name, command->name)) return command;
     return nullptr;
 }
 

@@ -21,7 +21,9 @@ struct HostCommand {
 
 // Groups of commands.
 std::span<const HostCommand> SessionCommands();
+std::span<const HostCommand> DataCommands();
 
+// Command names are matched with ASCII letters folded, as the host's users type them.
 const HostCommand* FindHostCommand(const std::string& name);
 std::vector<const HostCommand*> AllHostCommands();
 

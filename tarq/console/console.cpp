@@ -1,4 +1,5 @@
-// Command lines: one command a line, blank lines and "//" comments skipped.
+// Command lines: commands separated by ";" or line ends, "//" comments, blank lines skipped. A
+// line's first name is a host command or, followed by "=" or "[", the target of an assignment.
 #include "console.h"
 
 #include <poll.h>
@@ -7,6 +8,8 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "data_commands.h"
+#include "language/lexer.h"
 
 namespace tarq {
 
@@ -15,6 +18,11 @@ std::atomic<bool> Console::stopRequested{false};
 namespace {
 
 constexpr int kTickMilliseconds = 16;
+const std::string kPrompt = "tarq> ";
+
+bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -36,17 +44,32 @@ void Console::Fail(const std::string& message) {
 }
 
 bool Console::RunLine(const std::string& line) {
-    const std::string command = Trim(line);
-    if (command.empty() || command.rfind("//", 0) == 0) return true;
-    return RunCommand(command);
+    if (echo_ && !Trim(line).empty()) Print(kPrompt + Trim(line));
+    return RunCommands(line);
+}
+
+bool Console::RunCommands(const std::string& line) {
+    bool allRan = true;
+    for (const std::string& command : SplitCommands(line)) {
+        if (quit_ || stopRequested) break;
+        allRan = RunCommand(command) && allRan;
+    }
+    return allRan;
 }
 
 bool Console::RunCommand(const std::string& command) {
-    const auto end = command.find_first_of(" \t");
+    std::size_t end = 0;
+    while (end < command.size() && IsNameChar(command[end])) ++end;
+    if (end == 0) end = command.find_first_of(" \t");
     const std::string name = command.substr(0, end);
-    const std::string arguments = end == std::string::npos ? std::string() : Trim(command.substr(end));
+    const std::string rest = end == std::string::npos ? std::string() : command.substr(end);
     if (const HostCommand* hostCommand = FindHostCommand(name)) {
-        if (hostCommand->run(*this, host_, arguments)) return true;
+        if (hostCommand->run(*this, host_, Trim(rest))) return true;
+        anyFailed_ = true;
+        return false;
+    }
+    if (IsAssignment(rest)) {
+        if (RunAssignment(*this, host_, command)) return true;
         anyFailed_ = true;
         return false;
     }
@@ -81,9 +104,9 @@ void Console::RunDescriptor(int fd) {
 
 void Console::RunInteractive() {
     while (!quit_ && !stopRequested) {
-        auto line = editor_.ReadLine("tarq> ", [this] { host_.Idle(); }, [] { return stopRequested.load(); });
+        auto line = editor_.ReadLine(kPrompt, [this] { host_.Idle(); }, [] { return stopRequested.load(); });
         if (!line) break;
-        RunLine(*line);
+        RunCommands(*line);
     }
 }
 

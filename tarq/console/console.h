@@ -15,8 +15,12 @@ class Console {
 public:
     explicit Console(Host& host) : host_(host) {}
 
-    // Runs one line; false when a command on it failed.
+    // Runs the commands of one line given with -c or read from a script, echoing the line first
+    // when echo is on; false when a command on it failed.
     bool RunLine(const std::string& line);
+    // Echo each line given with -c or read from a script before running it (prompt lines are
+    // never echoed: the terminal shows them already).
+    void SetEcho(bool echo) { echo_ = echo; }
     // Runs lines until `quit` or the end; the descriptor is read with idle messages meanwhile.
     void RunDescriptor(int fd);
     void RunInteractive();
@@ -34,12 +38,14 @@ public:
     static std::atomic<bool> stopRequested;
 
 private:
+    bool RunCommands(const std::string& line);
     bool RunCommand(const std::string& command);
 
     Host& host_;
     LineEditor editor_;
     bool anyFailed_ = false;
     bool quit_ = false;
+    bool echo_ = false;
 };
 
 }  // namespace tarq

@@ -1,6 +1,7 @@
 // Error texts: the extension's string list 1100, and the host's own table.
 #include "error_text.h"
 
+#include "data/error_codes.h"
 #include "host/host.h"
 
 namespace tarq {
@@ -33,6 +34,7 @@ std::string ErrorText(Host& host, int code) {
     }
     for (const HostMessage& message : kHostMessages)
         if (message.code == code) return message.text;
+    if (const char* text = DataErrorText(code)) return text;
     return {};
 }
 

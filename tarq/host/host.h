@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "language/template_compiler.h"
+#include "data/data_store.h"
 #include "memory.h"
 #include "text_window.h"
 #include "ztk2_abi.h"
@@ -28,6 +29,7 @@ struct HostOptions {
     int refuseRegistration = 0;      // 1-based operation whose registration fails with 1; 0 none
     int refuseTextWindow = 0;        // nonzero: TUNew2 fails with this code
     bool trace = false;              // host messages and host calls logged on standard error
+    int waveLayout = 1;              // header layout version of the waves tarq makes (1 or 2)
 };
 
 struct RegisteredOperation {
@@ -88,6 +90,9 @@ public:
     void SetHistorySink(std::function<void(const std::string&)> sink) { historySink_ = std::move(sink); }
     void PrintHistory(const std::string& text);
 
+    // Variables, strings and waves.
+    DataStore& Data() { return data_; }
+
     // The block the library last saved as its preferences.
     std::optional<std::string>& Preferences() { return preferences_; }
 
@@ -98,6 +103,7 @@ private:
     friend struct HostCalls;
 
     HostOptions options_;
+    DataStore data_{options_.waveLayout};
     zep::IORecordHandle ioRecord_ = nullptr;
     void* library_ = nullptr;
     void* module_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "data/data_calls.h"
 #include "host.h"
 
 namespace tarq {
@@ -252,6 +253,20 @@ struct HostCalls {
             {zep::kCallSetTarqWindowPositionAndState, &SetWindowPlace},
             {zep::kCallIsTarqWindowActive, &IsWindowActive},
             {zep::kCallShowAndActivateTarqWindow, &ShowWindow},
+            // Waves and variables.
+            {zep::kCallNotifyWaveChanged, &AnswerNotifyWaveChanged},
+            {zep::kCallWaveType, &AnswerWaveType},
+            {zep::kCallWavePoints, &AnswerWavePoints},
+            {zep::kCallWaveData, &AnswerWaveData},
+            {zep::kCallReadNumericPoint, &AnswerReadNumericPoint},
+            {zep::kCallWriteNumericPoint, &AnswerWriteNumericPoint},
+            {zep::kCallReadTextPoint, &AnswerReadTextPoint},
+            {zep::kCallWriteTextPoint, &AnswerWriteTextPoint},
+            {zep::kCallStoreOutputNumber, &AnswerStoreOutputNumber},
+            {zep::kCallStoreOutputString, &AnswerStoreOutputString},
+            {zep::kCallGetNamedVariableType, &AnswerGetNamedVariableType},
+            {zep::kCallStoreNumberInVariable, &AnswerStoreNumberInVariable},
+            {zep::kCallStoreTextInVariable, &AnswerStoreTextInVariable},
             // Window chores with nothing to show in a console.
             {zep::kCallTUDisplaySelection, &Nothing},
             {zep::kCallTUGrow, &Nothing},

@@ -1,0 +1,17 @@
+// Assignments to variables, strings, waves and wave points: command lines that begin with a
+// name followed by "=" or "[" rather than with a command.
+#pragma once
+
+#include <string>
+
+namespace tarq {
+
+class Console;
+class Host;
+
+// True when the text after a command line's first name makes it an assignment.
+bool IsAssignment(const std::string& afterName);
+// Runs "name = value" or "name[i]... = value"; false when it failed (it has printed why).
+bool RunAssignment(Console& console, Host& host, const std::string& command);
+
+}  // namespace tarq

@@ -1,0 +1,44 @@
+// Texts of tarq's data and command-language error codes.
+#include "error_codes.h"
+
+namespace tarq {
+
+namespace {
+
+struct CodeText {
+    int code;
+    const char* text;
+};
+
+const CodeText kTexts[] = {
+    {kInvalidNumberType, "Not a valid number type."},
+    {kUnknownElementType, "The wave's number type has no element type."},
+    {kNoWave, "The wave does not exist."},
+    {kTextType, "Expected a numeric type, not text."},
+    {kTextWaveAccess, "Expected a numeric wave, not a text wave."},
+    {kNumericWaveAccess, "Expected a text wave, not a numeric wave."},
+    {kIndexOutOfRange, "Index out of range."},
+    {kUnsupportedNumberType, "This number type holds no numbers."},
+    {kSyntaxError, "Syntax error."},
+    {kBadString, "Malformed string: no closing quote or an unknown escape."},
+    {kBadNumber, "Malformed number."},
+    {kUnknownName, "Unknown name."},
+    {kNameInUse, "The name belongs to another kind of object."},
+    {kBadName, "Not a valid name."},
+    {kWrongValueType, "The value has the wrong type."},
+    {kWrongValueCount, "The number of values does not match the number of points."},
+    {kUnknownFlag, "Unknown flag."},
+    {kBadDimensions, "Not a valid wave size."},
+    {kNullAddress, "A host call was given a null address."},
+    {kWaveExists, "A wave of that name exists; Make/O replaces it."},
+};
+
+}  // namespace
+
+const char* DataErrorText(int code) {
+    for (const CodeText& entry : kTexts)
+        if (entry.code == code) return entry.text;
+    return nullptr;
+}
+
+}  // namespace tarq

@@ -1,0 +1,36 @@
+// The host error codes of tarq's variables, waves and command language, and their texts.
+// Codes 2100 to 2199 are the command language's and the data store's own; the others are the
+// host codes the wave routines share with the library.
+#pragma once
+
+namespace tarq {
+
+enum DataError : int {
+    kOutOfMemory = 1,
+    kInvalidNumberType = 17,
+    kUnknownElementType = 190,
+    kNoWave = 330,
+    kTextType = 374,
+    kTextWaveAccess = 412,     // numeric access to a text wave
+    kNumericWaveAccess = 413,  // text access to a numeric wave
+    kIndexOutOfRange = 414,
+    kUnsupportedNumberType = 1252,
+
+    kSyntaxError = 2101,
+    kBadString = 2102,
+    kBadNumber = 2103,
+    kUnknownName = 2104,
+    kNameInUse = 2105,
+    kBadName = 2106,
+    kWrongValueType = 2107,
+    kWrongValueCount = 2108,
+    kUnknownFlag = 2109,
+    kBadDimensions = 2110,
+    kNullAddress = 2111,
+    kWaveExists = 2112,
+};
+
+// The text of one of the codes above; null for any other code.
+const char* DataErrorText(int code);
+
+}  // namespace tarq
