@@ -10,7 +10,7 @@
 #include "error_text.h"
 #include "data/data_store.h"
 #include "data/error_codes.h"
-#include "data/number_types.h"
+#include "data/point_values.h"
 #include "host/host.h"
 #include "language/lexer.h"
 #include "language/values.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/error_codes.h"
-#include "data/number_types.h"
+#include "data/point_values.h"
 #include "host/host.h"
 
 namespace tarq {

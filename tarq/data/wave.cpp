@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/error_codes.h"
-#include "data/number_types.h"
+#include "data/point_values.h"
 #include "host/memory.h"
 
 namespace tarq {

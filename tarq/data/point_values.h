@@ -19,7 +19,7 @@ int ElementSize(int type);
 // Point `point` of numeric data of the given type. The first double of the pair is the real
 // part; the second, the imaginary part, is read or written only for complex types. Elements
 // load exactly where a double can hold them and round otherwise (unsigned 64-bit through the
-// signed value, then 2^64 added); stores truncate toward zero as described in number_types.cpp.
+// signed value, then 2^64 added); stores truncate toward zero as described in point_values.cpp.
 void LoadPoint(int type, const char* data, std::int64_t point, double pair[2]);
 void StorePoint(int type, char* data, std::int64_t point, const double pair[2]);
 

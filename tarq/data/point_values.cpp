@@ -2,7 +2,7 @@
 // elements through a 32-bit integer, the other integers through a 64-bit one, keeping the low
 // bytes; a value that has no such integer (NaN, infinite, too large) becomes the lowest value of
 // the intermediate. Unsigned 64-bit elements take values from 2^63 to below 2^64 as well.
-#include "number_types.h"
+#include "point_values.h"
 
 #include <cstring>
 
