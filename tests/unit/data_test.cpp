@@ -14,6 +14,7 @@
 #include "host/host_calls.h"
 #include "host/memory.h"
 #include "host_fixture.h"
+#include "data/data_store.h"
 #include "data/error_codes.h"
 
 namespace ztk::testing {
@@ -400,6 +401,62 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WaveAccess, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 1 ? std::string("Direct") : std::string("HostCalls");
                          });
+
+TEST(TarqDataStore, NamesAndKinds) {
+    tarq::DataStore data;
+    for (const char* bad : {"", "1x", "_x", "a-b", "cmplx", "NaN", "inf"}) EXPECT_EQ(data.SetVariable(bad, {}), tarq::kBadName) << bad;
+    EXPECT_EQ(data.SetVariable(std::string(255, 'a'), {}), 0);
+    EXPECT_EQ(data.SetVariable(std::string(256, 'a'), {}), tarq::kBadName);
+    ASSERT_EQ(data.SetVariable("Gain_2", {false, 4, 0}), 0);
+    EXPECT_EQ(data.FindVariable("gain_2")->real, 4);
+    EXPECT_EQ(data.SetString("GAIN_2", "x"), tarq::kNameInUse);
+    const std::int64_t sizes[4] = {3, 0, 0, 0};
+    EXPECT_EQ(data.MakeWave("gain_2", 4, sizes, true, nullptr), tarq::kNameInUse);
+    EXPECT_EQ(data.KillString("gain_2"), tarq::kNameInUse);
+    EXPECT_EQ(data.KillString("other"), tarq::kUnknownName);
+    EXPECT_EQ(data.KillVariable("GAIN_2"), 0);
+    EXPECT_EQ(data.KindOf("gain_2"), tarq::ObjectKind::kNone);
+}
+
+TEST(TarqDataStore, WaveBlocksAndRemaking) {
+    for (int layout : {1, 2}) {
+        tarq::DataStore data(layout);
+        const std::int64_t sizes[4] = {3, 2, 0, 0};
+        tarq::Wave* wave = nullptr;
+        ASSERT_EQ(data.MakeWave("w", kInt32Type | kComplexBit, sizes, false, &wave), 0);
+        const Handle handle = wave->GetHandle();
+        zep::WaveHeader header;
+        std::memcpy(&header, *handle, sizeof header);
+        EXPECT_EQ(header.layoutVersion, layout);
+        const std::ptrdiff_t dataOffset = wave->Data() - *handle;
+        if (layout == 1) {
+            EXPECT_EQ(header.pointCount, 6);
+            EXPECT_EQ(header.numberType, kInt32Type | kComplexBit);
+            EXPECT_EQ(header.dimensionSizes[0], 3);
+            EXPECT_EQ(header.dimensionSizes[1], 2);
+            EXPECT_EQ(header.dimensionSizes[2], 0);
+            EXPECT_EQ(dataOffset, 400);
+        } else {
+            EXPECT_NE(header.pointCount, 6);
+            EXPECT_NE(header.numberType, kInt32Type | kComplexBit);
+            EXPECT_NE(dataOffset, 400);
+        }
+        EXPECT_EQ(ztk::GetHandleSize(handle), dataOffset + 6 * 2 * 4);
+
+        EXPECT_EQ(data.MakeWave("W", kFloat64Type, sizes, false, nullptr), tarq::kWaveExists);
+        const std::int64_t bigger[4] = {100, 0, 0, 0};
+        ASSERT_EQ(data.MakeWave("W", kFloat64Type, bigger, true, &wave), 0);
+        EXPECT_EQ(wave->GetHandle(), handle) << "Make/O keeps the wave's handle";
+        EXPECT_EQ(data.WaveByHandle(handle), wave);
+        EXPECT_EQ(wave->Points(), 100);
+        EXPECT_EQ(ztk::GetHandleSize(handle), dataOffset + 800);
+
+        const std::int64_t gap[4] = {2, 0, 3, 0}, negative[4] = {-1, 0, 0, 0}, huge[4] = {1 << 20, 1 << 20, 0, 0};
+        for (const auto* refused : {gap, negative, huge}) EXPECT_EQ(data.MakeWave("v", 4, refused, false, nullptr), tarq::kBadDimensions);
+        EXPECT_EQ(data.MakeWave("v", 6, sizes, false, nullptr), tarq::kInvalidNumberType);
+        EXPECT_EQ(data.KindOf("v"), tarq::ObjectKind::kNone);
+    }
+}
 
 // The output and named variables the operations store through host calls 188 to 192.
 class Variables : public HostTest {
