@@ -20,10 +20,6 @@ namespace {
 constexpr int kTickMilliseconds = 16;
 const std::string kPrompt = "tarq> ";
 
-bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
@@ -59,7 +55,7 @@ bool Console::RunCommands(const std::string& line) {
 
 bool Console::RunCommand(const std::string& command) {
     std::size_t end = 0;
-    while (end < command.size() && IsNameChar(command[end])) ++end;
+    while (end < command.size() && IsNameCharacter(command[end])) ++end;
     if (end == 0) end = command.find_first_of(" \t");
     const std::string name = command.substr(0, end);
     const std::string rest = end == std::string::npos ? std::string() : command.substr(end);

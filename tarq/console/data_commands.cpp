@@ -147,15 +147,7 @@ int ExpectName(Lexer& lexer, std::string* name) {
     return 0;
 }
 
-int ParseWhole(Lexer& lexer, ValueSource* source, double* number) {
-    Value value;
-    if (int error = ParseValue(lexer, source, &value)) return error;
-    if (value.kind != ValueKind::kReal) return kWrongValueType;
-    *number = value.real;
-    return 0;
-}
-
-bool IsFlag(const std::string& name, const char* flag) { return name.size() == 1 && (name[0] | 32) == (flag[0] | 32); }
+bool IsFlag(const std::string& name, const char* flag) { return SameName(name, flag); }
 
 // "name [= value]" after the flags: the name, and whether a value was given.
 int ParseTarget(Lexer& lexer, ValueSource* source, std::string* name, Value* value, bool* hasValue) {
@@ -205,7 +197,7 @@ int ParseSizes(Lexer& lexer, ValueSource* source, std::int64_t sizes[kWaveDimens
     do {
         if (count == kWaveDimensions) return kBadDimensions;
         double size = 0;
-        if (int error = ParseWhole(lexer, source, &size)) return error;
+        if (int error = ParseReal(lexer, source, &size)) return error;
         if (!(size >= 0 && size < 0x1p62) || size != std::trunc(size)) return kBadDimensions;
         sizes[count++] = static_cast<std::int64_t>(size);
     } while (grouped && lexer.Accept(','));
@@ -228,7 +220,7 @@ int RunMake(Host& host, const std::string& arguments) {
         } else if (IsFlag(flag, "Y")) {
             double code = 0;
             if (!lexer.Accept('=')) return kSyntaxError;
-            if (int error = ParseWhole(lexer, &source, &code)) return error;
+            if (int error = ParseReal(lexer, &source, &code)) return error;
             if (code != std::trunc(code) || !(std::fabs(code) < 65536)) return kInvalidNumberType;
             type = static_cast<int>(code);
             if (type != kTextWaveType && !IsNumericType(type)) return kInvalidNumberType;
@@ -301,7 +293,7 @@ int Assign(Host& host, const std::string& command) {
     std::vector<double> indices;
     while (lexer.Accept('[')) {
         double index = 0;
-        if (int error = ParseWhole(lexer, &source, &index)) return error;
+        if (int error = ParseReal(lexer, &source, &index)) return error;
         if (!lexer.Accept(']')) return kSyntaxError;
         indices.push_back(index);
     }

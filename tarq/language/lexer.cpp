@@ -19,23 +19,12 @@ constexpr std::size_t kMaxHexDigits = 16;
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 
 int HexDigit(char c) {
     if (IsDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
 }
 
 Token Bad(int error, std::size_t offset) {
@@ -47,6 +36,18 @@ Token Bad(int error, std::size_t offset) {
 }
 
 }  // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool IsNameCharacter(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 
 Lexer::Lexer(std::string_view source) : source_(source) { current_ = Read(); }
 
@@ -75,9 +76,9 @@ Token Lexer::Read() {
         return ReadNumber(start);
     if (c == '"') return ReadString(start);
     if (IsLetter(c) || c == '_') {
-        while (position_ < source_.size() && IsNameChar(source_[position_])) ++position_;
+        while (position_ < source_.size() && IsNameCharacter(source_[position_])) ++position_;
         const std::string_view name = source_.substr(start, position_ - start);
-        if (EqualsNoCase(name, "NaN") || EqualsNoCase(name, "Inf")) {
+        if (SameName(name, "NaN") || SameName(name, "Inf")) {
             position_ = start;
             return ReadNumber(start);
         }
@@ -98,7 +99,7 @@ Token Lexer::ReadNumber(std::size_t start) {
     std::size_t at = start;
     const bool negative = source_[at] == '-';
     if (negative) ++at;
-    auto end = [&](std::size_t stop) { return stop >= source_.size() || !(IsNameChar(source_[stop]) || source_[stop] == '.'); };
+    auto end = [&](std::size_t stop) { return stop >= source_.size() || !(IsNameCharacter(source_[stop]) || source_[stop] == '.'); };
     Token token;
     token.kind = TokenKind::kNumber;
     token.offset = start;
@@ -106,8 +107,8 @@ Token Lexer::ReadNumber(std::size_t start) {
     std::size_t wordEnd = at;
     while (wordEnd < source_.size() && IsLetter(source_[wordEnd])) ++wordEnd;
     const std::string_view word = source_.substr(at, wordEnd - at);
-    if ((EqualsNoCase(word, "NaN") || EqualsNoCase(word, "Inf")) && end(wordEnd)) {
-        const double value = EqualsNoCase(word, "NaN") ? std::numeric_limits<double>::quiet_NaN()
+    if ((SameName(word, "NaN") || SameName(word, "Inf")) && end(wordEnd)) {
+        const double value = SameName(word, "NaN") ? std::numeric_limits<double>::quiet_NaN()
                                                        : std::numeric_limits<double>::infinity();
         token.number = negative ? -value : value;
         position_ = wordEnd;

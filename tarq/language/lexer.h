@@ -51,6 +51,11 @@ private:
     Token current_;
 };
 
+// Names compare with the ASCII letters folded to one case, and nothing else folded.
+bool SameName(std::string_view a, std::string_view b);
+// A letter, digit or underscore: the characters that continue a name.
+bool IsNameCharacter(char c);
+
 // The commands of one line: split at each ";" outside a string, cut at "//" outside a string,
 // trimmed, empty ones left out. A string left open runs to the end of the line.
 std::vector<std::string> SplitCommands(std::string_view line);

@@ -16,21 +16,6 @@ int Expect(Lexer& lexer, char symbol) { return lexer.Accept(symbol) ? 0 : kSynta
 
 int ErrorAt(const Token& token) { return token.Is(TokenKind::kBad) ? token.error : kSyntaxError; }
 
-bool IsCmplx(const std::string& name) {
-    return name.size() == 5 && (name[0] | 32) == 'c' && (name[1] | 32) == 'm' && (name[2] | 32) == 'p' &&
-           (name[3] | 32) == 'l' && (name[4] | 32) == 'x';
-}
-
-int ParseScalar(Lexer& lexer, ValueSource* source, Value* value);
-
-int ParseReal(Lexer& lexer, ValueSource* source, double* number) {
-    Value value;
-    if (int error = ParseScalar(lexer, source, &value)) return error;
-    if (value.kind != ValueKind::kReal) return kWrongValueType;
-    *number = value.real;
-    return 0;
-}
-
 int ParseScalar(Lexer& lexer, ValueSource* source, Value* value) {
     const Token& token = lexer.Peek();
     switch (token.kind) {
@@ -44,7 +29,7 @@ int ParseScalar(Lexer& lexer, ValueSource* source, Value* value) {
         default: return ErrorAt(token);
     }
     const std::string name = lexer.Next().text;
-    if (IsCmplx(name) && lexer.Accept('(')) {
+    if (SameName(name, "cmplx") && lexer.Accept('(')) {
         double real = 0, imaginary = 0;
         if (int error = ParseReal(lexer, source, &real)) return error;
         if (int error = Expect(lexer, ',')) return error;
@@ -73,6 +58,14 @@ std::string WholeNumber(double value) {
 }
 
 }  // namespace
+
+int ParseReal(Lexer& lexer, ValueSource* source, double* number) {
+    Value value;
+    if (int error = ParseValue(lexer, source, &value)) return error;
+    if (value.kind != ValueKind::kReal) return kWrongValueType;
+    *number = value.real;
+    return 0;
+}
 
 Value Value::Real(double value) {
     Value made;

@@ -40,6 +40,9 @@ public:
 // error code; a syntax error leaves the lexer where it stopped.
 int ParseValue(Lexer& lexer, ValueSource* source, Value* value);
 
+// A value that must be a real number.
+int ParseReal(Lexer& lexer, ValueSource* source, double* number);
+
 // The shortest text that reads back as the same double: plain notation from 1e-6 to below
 // 1e21 (whole numbers with every digit), else scientific such as 1.5e+21; NaN, inf, -inf.
 std::string FormatNumber(double value);
