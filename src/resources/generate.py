@@ -202,11 +202,7 @@ def resource_script():
     return "\n".join(lines)
 
 
-def write_if_changed(path, text):
-    if os.path.exists(path):
-        with open(path, encoding="latin-1") as existing:
-            if existing.read() == text:
-                return
+def write(path, text):
     with open(path, "w", encoding="latin-1", newline="\n") as out:
         out.write(text)
 
@@ -220,9 +216,9 @@ def main():
         parser.error("nothing to write: give --image and/or --script")
     found = resources()
     if arguments.image:
-        write_if_changed(arguments.image, image_source(found))
+        write(arguments.image, image_source(found))
     if arguments.script:
-        write_if_changed(arguments.script, resource_script())
+        write(arguments.script, resource_script())
 
 
 if __name__ == "__main__":
