@@ -25,9 +25,10 @@ std::vector<int> ButtonsOf(unsigned style) {
     }
 }
 
+int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+
 bool SameWord(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 struct FilterEntry {
@@ -116,7 +117,7 @@ int Dialogs::ShowAlert(const std::string& caption, const std::string& text, unsi
             if (offered(button)) return button;
             // The first letter of a button will do.
             for (int candidate : buttons)
-                if (typed->size() == 1 && std::tolower((*typed)[0]) == std::tolower(NameOfButton(candidate)[0]))
+                if (typed->size() == 1 && Lower((*typed)[0]) == Lower(NameOfButton(candidate)[0]))
                     return candidate;
         }
     }
