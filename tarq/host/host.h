@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs.h"
 #include "language/template_compiler.h"
 #include "memory.h"
 #include "text_window.h"
@@ -88,6 +89,9 @@ public:
     void SetHistorySink(std::function<void(const std::string&)> sink) { historySink_ = std::move(sink); }
     void PrintHistory(const std::string& text);
 
+    // Alerts and file dialogs: how they are shown and answered.
+    Dialogs& UserDialogs() { return dialogs_; }
+
     // The block the library last saved as its preferences.
     std::optional<std::string>& Preferences() { return preferences_; }
 
@@ -109,6 +113,7 @@ private:
     std::vector<std::unique_ptr<TextWindow>> windows_;
     std::optional<std::string> preferences_;
     std::function<void(const std::string&)> historySink_;
+    Dialogs dialogs_;
 };
 
 }  // namespace tarq
