@@ -14,8 +14,17 @@ namespace ztk {
 namespace {
 
 constexpr const char* kTitle = "ZTK2 Error";
+constexpr int kTextSize = 256;
 
 bool IsOwnCode(int code) { return code >= kOwnCodesFirst && code <= kOwnCodesLast; }
+
+// Appends as much of `text` as fits, keeping the terminator.
+void Append(char* buffer, const char* text) {
+    const std::size_t used = std::strlen(buffer);
+    const std::size_t length = std::min(std::strlen(text), kTextSize - 1 - used);
+    std::memcpy(buffer + used, text, length);
+    buffer[used + length] = '\0';
+}
 
 }  // namespace
 
@@ -24,13 +33,13 @@ void ReportError(int code) {
         TarqError(kTitle, code);
         return;
     }
-    char text[256];
+    char text[kTextSize];
     GetZEPIndString(text, kErrorList, code - kOwnCodesFirst);
     ZEPOKAlert(kTitle, text);
 }
 
 void AlertError(const char* text, int list, int index) {
-    char fetched[256] = {};
+    char fetched[kTextSize] = {};
     if (!text) {
         GetZEPIndString(fetched, list, index);
         text = fetched;
@@ -38,20 +47,19 @@ void AlertError(const char* text, int list, int index) {
     ZEPOKAlert(kTitle, text);
 }
 
-void ReportErrorWithPrefix(int code, const char* prefixFormat, const char* portName) {
-    char prefix[256];
-    std::snprintf(prefix, sizeof prefix, prefixFormat, portName);  // at most 255 bytes
-    char message[256];
+void ReportErrorWithPrefix(int code, const ErrorPrefix& prefix, const char* portName) {
+    char sentence[kTextSize];
+    const int sentenceSize = std::clamp(prefix.bufferSize, 1, kTextSize);
+    std::snprintf(sentence, static_cast<std::size_t>(sentenceSize), prefix.format, portName);
+    char message[kTextSize];
     if (IsOwnCode(code))
         GetZEPIndString(message, kErrorList, code - kOwnCodesFirst);
     else
         std::snprintf(message, sizeof message, "Error number %d", code);
-    char text[256];
-    const std::size_t prefixLength = std::strlen(prefix);
-    const std::size_t messageLength = std::min(std::strlen(message), sizeof text - 1 - prefixLength);
-    std::memcpy(text, prefix, prefixLength);
-    std::memcpy(text + prefixLength, message, messageLength);
-    text[prefixLength + messageLength] = '\0';
+    char text[kTextSize] = {};
+    Append(text, sentence);
+    Append(text, prefix.separator);
+    Append(text, message);
     ZEPOKAlert(kTitle, text);
 }
 

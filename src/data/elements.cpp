@@ -3,15 +3,12 @@
 
 #include <cstring>
 
-#include "number_types.h"
+#include "data/number_types.h"
+#include "data/store_rules.h"
 
 namespace ztk {
 
 namespace {
-
-constexpr double kTwoTo31 = 2147483648.0;
-constexpr double kTwoTo63 = 9223372036854775808.0;
-constexpr double kTwoTo64 = 18446744073709551616.0;
 
 template <typename T>
 T Read(const void* address) {
@@ -25,42 +22,12 @@ void Write(void* address, T value) {
     std::memcpy(address, &value, sizeof value);
 }
 
-// The low `size` bytes of a two's-complement value, as the little-endian element holds them.
-void WriteLowBytes(void* element, std::uint64_t bits, int size) {
-    switch (size) {
-        case 1: Write(element, static_cast<std::uint8_t>(bits)); break;
-        case 2: Write(element, static_cast<std::uint16_t>(bits)); break;
-        case 4: Write(element, static_cast<std::uint32_t>(bits)); break;
-        default: Write(element, bits); break;
-    }
-}
-
 // The element's code, size and format, or the access's error code.
 int CheckElementType(int numberType, int* size, int* format) {
     const int elementCode = numberType & ~kComplexBit;
     if (elementCode == kTextType) return kTextWave;
     if (elementCode == kReferenceType256 || elementCode == kReferenceType16384) return kUnsupportedNumberType;
     return ElementOf(elementCode, size, format) ? 0 : kUnknownElementType;
-}
-
-}  // namespace
-
-std::int32_t TruncateToInt32(double value) {
-    // Every double strictly between these bounds truncates into the 32-bit range; NaN fails both.
-    if (value > -kTwoTo31 - 1.0 && value < kTwoTo31) return static_cast<std::int32_t>(value);
-    return INT32_MIN;
-}
-
-std::int64_t TruncateToInt64(double value) {
-    // Doubles below -2^63 are at least 2048 below it, so -2^63 itself is the last one in range.
-    if (value >= -kTwoTo63 && value < kTwoTo63) return static_cast<std::int64_t>(value);
-    return INT64_MIN;
-}
-
-std::uint64_t TruncateToUInt64(double value) {
-    if (!(value >= kTwoTo63)) return static_cast<std::uint64_t>(TruncateToInt64(value));  // NaN too
-    if (value < kTwoTo64) return static_cast<std::uint64_t>(TruncateToInt64(value - kTwoTo63)) + (1ULL << 63);
-    return 1ULL << 63;
 }
 
 double LoadElement(const void* element, int size, int format) {
@@ -77,13 +44,13 @@ double LoadElement(const void* element, int size, int format) {
         case 1: return Read<std::uint8_t>(element);
         case 2: return Read<std::uint16_t>(element);
         case 4: return Read<std::uint32_t>(element);
-        default: {
-            // Rounded once as a signed value and, for the upper half, once more after adding 2^64.
-            const auto asSigned = static_cast<std::int64_t>(Read<std::uint64_t>(element));
-            const double value = static_cast<double>(asSigned);
-            return asSigned < 0 ? value + kTwoTo64 : value;
-        }
+        default: return LoadRuleFromUInt64(Read<std::uint64_t>(element));
     }
+}
+
+template <typename Integer>
+void StoreInteger(void* element, double value) {
+    Write(element, StoreRuleToInteger<Integer>(value));
 }
 
 void StoreElement(double value, void* element, int size, int format) {
@@ -92,15 +59,18 @@ void StoreElement(double value, void* element, int size, int format) {
             Write(element, static_cast<float>(value));
         else
             Write(element, value);
-    } else if (size == 8) {
-        WriteLowBytes(element, format == kSignedInteger ? static_cast<std::uint64_t>(TruncateToInt64(value))
-                                                        : TruncateToUInt64(value), 8);
-    } else if (format == kSignedInteger) {
-        WriteLowBytes(element, static_cast<std::uint32_t>(TruncateToInt32(value)), size);
-    } else {
-        WriteLowBytes(element, static_cast<std::uint64_t>(TruncateToInt64(value)), size);
+        return;
+    }
+    const bool isSigned = format == kSignedInteger;
+    switch (size) {
+        case 1: isSigned ? StoreInteger<std::int8_t>(element, value) : StoreInteger<std::uint8_t>(element, value); break;
+        case 2: isSigned ? StoreInteger<std::int16_t>(element, value) : StoreInteger<std::uint16_t>(element, value); break;
+        case 4: isSigned ? StoreInteger<std::int32_t>(element, value) : StoreInteger<std::uint32_t>(element, value); break;
+        default: isSigned ? StoreInteger<std::int64_t>(element, value) : StoreInteger<std::uint64_t>(element, value); break;
     }
 }
+
+}  // namespace
 
 int LoadElementAsDouble(int numberType, const void* dataStart, std::int64_t pointIndex, double value[2]) {
     int size = 0, format = 0;

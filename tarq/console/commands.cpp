@@ -6,7 +6,9 @@
 namespace tarq {
 
 namespace {
-std::vector<std::span<const HostCommand>> Groups() { return {SessionCommands(), DataCommands()}; }
+std::vector<std::span<const HostCommand>> Groups() {
+    return {SessionCommands(), DialogCommands(), DataCommands()};
+}
 }  // namespace
 
 std::vector<const HostCommand*> AllHostCommands() {

@@ -21,6 +21,7 @@ struct HostCommand {
 
 // Groups of commands.
 std::span<const HostCommand> SessionCommands();
+std::span<const HostCommand> DialogCommands();
 std::span<const HostCommand> DataCommands();
 
 // Command names are matched with ASCII letters folded, as the host's users type them.

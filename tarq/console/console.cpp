@@ -99,11 +99,16 @@ void Console::RunDescriptor(int fd) {
 }
 
 void Console::RunInteractive() {
+    // Someone is at the keyboard: alerts and file dialogs without a queued answer ask them. No
+    // idle messages meanwhile: the extension is inside a call.
+    host_.UserDialogs().SetAsker(
+        [this](const std::string& prompt) { return editor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); }); });
     while (!quit_ && !stopRequested) {
         auto line = editor_.ReadLine(kPrompt, [this] { host_.Idle(); }, [] { return stopRequested.load(); });
         if (!line) break;
         RunCommands(*line);
     }
+    host_.UserDialogs().SetAsker(nullptr);
 }
 
 void Console::RequestQuit() { quit_ = true; }

@@ -1,4 +1,4 @@
-// Error texts: the extension's string list 1100, and the host's own table.
+// Error texts: the extension's string list 1100 for its own codes, and the host's own table.
 #include "error_text.h"
 
 #include "data/error_codes.h"
@@ -13,16 +13,44 @@ struct HostMessage {
     const char* text;
 };
 
+// The host's messages for the codes it defines and the extension passes on.
 const HostMessage kHostMessages[] = {
     {-1, "User abort."},
     {1, "Out of memory."},
+    {17, "Unknown number type."},
+    {94, "Expected a string variable."},
+    {95, "Expected a numeric variable."},
+    {134, "Timed out while reading."},
+    {135, "Timed out while writing."},
+    {185, "A string parameter has no text."},
+    {190, "This number type is not supported here."},
+    {248, "The path is too long."},
+    {330, "The wave does not exist."},
+    {374, "This operation does not work on text waves."},
+    {412, "Expected a numeric wave, got a text wave."},
+    {414, "Index out of range."},
+    {603, "The file could not be read."},
+    {604, "The file could not be written."},
+    {605, "The length of the file could not be found."},
+    {606, "The file could not be opened."},
+    {607, "The file could not be closed."},
+    {608, "The file position could not be set."},
+    {609, "The file position could not be found."},
+    {610, "Unexpected end of file."},
+    {911, "Hex reads and writes do not work on text waves."},
+    {912, "Hex reads do not work on string variables."},
+    {978, "This routine may be called only from the main thread."},
+    {1252, "This kind of wave holds no numbers."},
     {1506, "There is no window for this message."},
+    {1583, "The text could not be converted to UTF-16."},
     {2006, "The text is too long for its buffer."},
 };
 
 constexpr int kOwnCodesFirst = 10000;
 constexpr int kOwnCodesLast = 11999;
 constexpr int kErrorList = 1100;
+// Windows errors reach the host as this base plus the error (WindowsErrorToTarqError).
+constexpr int kWindowsErrorBase = 100000;
 
 }  // namespace
 
@@ -34,6 +62,7 @@ std::string ErrorText(Host& host, int code) {
     }
     for (const HostMessage& message : kHostMessages)
         if (message.code == code) return message.text;
+    if (code > kWindowsErrorBase) return "Windows error " + std::to_string(code - kWindowsErrorBase) + ".";
     if (const char* text = DataErrorText(code)) return text;
     return {};
 }

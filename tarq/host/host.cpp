@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "desktop.h"
 #include "module_loader.h"
 #include "resources.h"
 
@@ -37,6 +38,11 @@ std::intptr_t HostCallback(void* argument) {
     return 0;
 }
 
+// The platform's message boxes are the host's alerts.
+int OnMessageBox(void* context, HWND, const char* text, const char* caption, UINT style) {
+    return static_cast<Host*>(context)->UserDialogs().ShowAlert(caption, text, style);
+}
+
 }  // namespace
 
 Host::Host(HostOptions options) : options_(options) {
@@ -46,13 +52,17 @@ Host::Host(HostOptions options) : options_(options) {
     zep::IORecord& record = **ioRecord_;
     std::fill_n(reinterpret_cast<unsigned char*>(&record), sizeof record, 0);
     record.callback = reinterpret_cast<std::uintptr_t>(&HostCallback);
+    DesktopSetMessageBoxHandler(&OnMessageBox, this);
 }
 
 Host::~Host() {
     Shutdown();
     UnloadModule(library_);
     DisposeHandle(reinterpret_cast<Handle>(ioRecord_));
-    if (current == this) current = nullptr;
+    if (current == this) {
+        current = nullptr;
+        DesktopSetMessageBoxHandler(nullptr, nullptr);
+    }
 }
 
 Host* Host::Current() { return current; }

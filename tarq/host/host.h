@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs.h"
 #include "language/template_compiler.h"
 #include "data/data_store.h"
 #include "memory.h"
@@ -90,6 +91,9 @@ public:
     void SetHistorySink(std::function<void(const std::string&)> sink) { historySink_ = std::move(sink); }
     void PrintHistory(const std::string& text);
 
+    // Alerts and file dialogs: how they are shown and answered.
+    Dialogs& UserDialogs() { return dialogs_; }
+
     // Variables, strings and waves.
     DataStore& Data() { return data_; }
 
@@ -115,6 +119,7 @@ private:
     std::vector<std::unique_ptr<TextWindow>> windows_;
     std::optional<std::string> preferences_;
     std::function<void(const std::string&)> historySink_;
+    Dialogs dialogs_;
 };
 
 }  // namespace tarq

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "console/error_text.h"
 #include "data/data_calls.h"
 #include "host.h"
 
@@ -67,12 +68,22 @@ struct HostCalls {
         return 0;
     }
 
+    // The host's own message for the code, in the history.
     static std::int64_t TarqError(Host& host, const std::int64_t* items) {
-        char line[512];
-        std::snprintf(line, sizeof line, "%s: error %d\r", Text(items[0]), static_cast<int>(items[1]));
-        host.PrintHistory(line);
+        host.PrintHistory(std::string(Text(items[0])) + ": " + ErrorLine(host, static_cast<int>(items[1])) + "\r");
         return 0;
     }
+
+    // Items: flags, prompt, filter, address of the filter index, initial folder and file name
+    // buffers, null, and the buffer (2016 bytes) that receives the chosen path.
+    static std::int64_t FileDialog(Host& host, const std::int64_t* items, bool save) {
+        char* path = Address<char>(items[7]);
+        if (!path) return kRefused;
+        path[0] = '\0';
+        return host.dialogs_.RunFileDialog(save, Text(items[1]), Text(items[2]), Address<int>(items[3]), path);
+    }
+    static std::int64_t OpenFileDialog(Host& host, const std::int64_t* items) { return FileDialog(host, items, false); }
+    static std::int64_t SaveFileDialog(Host& host, const std::int64_t* items) { return FileDialog(host, items, true); }
 
     static std::int64_t Nothing(Host&, const std::int64_t*) { return 0; }
 
@@ -231,6 +242,8 @@ struct HostCalls {
             {zep::kCallPrintNotice, &PrintNotice},
             {zep::kCallWatchCursor, &Nothing},
             {zep::kCallTarqError, &TarqError},
+            {zep::kCallOpenFileDialog, &OpenFileDialog},
+            {zep::kCallSaveFileDialog, &SaveFileDialog},
             {zep::kCallSaveZEPPrefsHandle, &SavePreferences},
             {zep::kCallGetZEPPrefsHandle, &GetPreferences},
             {zep::kCallDisplayHelpTopic, &HelpTopic},

@@ -1,5 +1,5 @@
 // The host program's own resources: its version resource, made from the version the host
-// claims, so that the library's fallback can read it.
+// claims, so that the library's fallback can read it with the platform's version calls.
 #pragma once
 
 #include <cstdint>

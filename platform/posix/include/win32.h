@@ -39,6 +39,7 @@ typedef UINT* PUINT;
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 
 // Message boxes.
 #define MB_OK 0x00000000L
@@ -79,6 +80,8 @@ static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
 // Resources: an integer identifier travels in a name pointer, as on Windows.
 #define MAKEINTRESOURCEA(i) ((LPSTR)((std::uintptr_t)((WORD)(i))))
 #define IS_INTRESOURCE(r) ((((std::uintptr_t)(r)) >> 16) == 0)
+#define RT_MENU MAKEINTRESOURCEA(4)
+#define RT_DIALOG MAKEINTRESOURCEA(5)
 #define RT_STRING MAKEINTRESOURCEA(6)
 #define RT_VERSION MAKEINTRESOURCEA(16)
 typedef void* HRSRC;

@@ -8,15 +8,19 @@ namespace {
 
 constexpr std::uint32_t kVersionResourceId = 1;
 
-const PlatformResource* VersionResource(LPCSTR fileName) {
-    if (!fileName || !*fileName) {
+// The version resource of the loaded module whose file is `fileName`. Only loaded modules are
+// read: a version made at run time (the host's) exists only in memory.
+const PlatformResourceEntry* VersionResource(LPCSTR fileName) {
+    platform::LoadedObject object;
+    if (!fileName || !*fileName || !platform::ObjectOfFile(fileName, &object)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    const PlatformResourceDirectory* directory = platform::ResourcesOfFile(fileName);
-    const PlatformResource* resource = platform::FindInDirectory(directory, RT_VERSION, kVersionResourceId);
-    if (!resource) SetLastError(directory ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_FILE_NOT_FOUND);
-    return resource;
+    DWORD error = ERROR_SUCCESS;
+    const PlatformResourceEntry* entry =
+        platform::FindEntry(object, RT_VERSION, MAKEINTRESOURCEA(kVersionResourceId), &error);
+    if (!entry) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return entry;
 }
 
 std::size_t AlignTo4(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
@@ -25,18 +29,18 @@ std::size_t AlignTo4(std::size_t offset) { return (offset + 3) & ~std::size_t{3}
 
 DWORD GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle) {
     if (handle) *handle = 0;
-    const PlatformResource* resource = VersionResource(fileName);
+    const PlatformResourceEntry* resource = VersionResource(fileName);
     return resource ? resource->size : 0;
 }
 
 BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD length, LPVOID data) {
-    const PlatformResource* resource = VersionResource(fileName);
+    const PlatformResourceEntry* resource = VersionResource(fileName);
     if (!resource) return FALSE;
     if (!data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::memcpy(data, resource->data, length < resource->size ? length : resource->size);
+    std::memcpy(data, platform::EntryData(resource), length < resource->size ? length : resource->size);
     return TRUE;
 }
 

@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Builds ZTK2's resources from definitions.py, in the two forms the builds use.
+
+  generate.py --image FILE.cpp   the resource image as an ELF note, for the POSIX build
+  generate.py --script FILE.rc   the resource script, for the Windows build's resource compiler
+
+Both carry the same bytes: the image holds each resource exactly as a resource compiler lays it
+out in a PE resource section (string lists and records as raw data, menus and dialog templates
+in Windows' binary formats).
+"""
+import argparse
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import definitions as d  # noqa: E402
+
+NOTE_OWNER = b"ZTK2"
+NOTE_TYPE = 0x5253
+ENTRY_SIZE = 32
+TYPE_NAME_SIZE = 16
+
+MF_GRAYED = 0x0001
+MF_CHECKED = 0x0008
+MF_POPUP = 0x0010
+MF_END = 0x0080
+
+
+def align4(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def utf16(text):
+    if any(byte > 0x7E or byte < 0x20 for byte in text):
+        raise ValueError(f"menu and dialog texts are plain ASCII: {text!r}")
+    return text.decode("ascii").encode("utf-16-le") + b"\0\0"
+
+
+# Binary forms -------------------------------------------------------------------------------
+
+def string_list(texts):
+    return struct.pack("<H", len(texts)) + b"".join(text + b"\0" for text in texts)
+
+
+def operation_list():
+    entries = b"".join(name + b"\0" + struct.pack("<H", d.OPERATION_CATEGORY) for name in d.OPERATIONS)
+    return entries + b"\0"
+
+
+def menu(definition):
+    data = struct.pack("<HH", 0, 0) + struct.pack("<H", MF_POPUP | MF_END) + utf16(definition.title)
+    for number, item in enumerate(definition.items, start=1):
+        flags = (MF_GRAYED if item.grayed else 0) | (MF_CHECKED if item.checked else 0)
+        if number == len(definition.items):
+            flags |= MF_END
+        data += struct.pack("<HH", flags, number if item.text else 0) + utf16(item.text)
+    return data
+
+
+def records(rows):
+    return struct.pack("<H", len(rows)) + b"".join(struct.pack("<" + "H" * len(row), *row) for row in rows)
+
+
+def menu_help(rows):
+    data = struct.pack("<H", len(rows))
+    for item, help_text, disabled_text in rows:
+        data += struct.pack("<H", item) + help_text + b"\0" + disabled_text + b"\0"
+    return data
+
+
+def dialog(definition):
+    data = struct.pack("<IIH4h", definition.style, 0, len(definition.controls), definition.x, definition.y,
+                       definition.width, definition.height)
+    data += b"\0\0" + b"\0\0" + utf16(definition.caption)
+    data += struct.pack("<H", definition.font_size) + utf16(definition.font)
+    for control in definition.controls:
+        data = align4(data)
+        data += struct.pack("<II4hH", control.style, 0, control.x, control.y, control.width, control.height,
+                            control.id)
+        data += struct.pack("<HH", 0xFFFF, control.window_class) + utf16(control.text or b"") + b"\0\0"
+    return data
+
+
+def resources():
+    """Every resource as (type, id, bytes); a type is an integer or an upper-case name."""
+    found = [("STR#", number, string_list(texts)) for number, texts in d.STRING_LISTS.items()]
+    found.append(("ZEPC", d.OPERATION_LIST_ID, operation_list()))
+    found += [(d.RT_MENU, number, menu(definition)) for number, definition in d.MENUS.items()]
+    found.append(("ZEPM", d.MENU_INSTALLATION_ID, records(d.MENU_INSTALLATIONS)))
+    found.append(("ZEPS", d.SUBMENU_ATTACHMENT_ID, records(d.SUBMENU_ATTACHMENTS)))
+    found += [("ZEPH", number, menu_help(rows)) for number, rows in d.MENU_HELP.items()]
+    found += [(d.RT_DIALOG, number, dialog(definition)) for number, definition in d.DIALOGS.items()]
+    return found
+
+
+# The POSIX image --------------------------------------------------------------------------------
+
+def image_descriptor(found):
+    """Header (count, reserved), entries, then each resource's bytes on a 4-byte boundary. An
+    entry's data offset counts from the entry itself."""
+    data_start = 8 + ENTRY_SIZE * len(found)
+    entries, blobs = b"", b""
+    for index, (kind, number, data) in enumerate(found):
+        entry_at = 8 + ENTRY_SIZE * index
+        offset = data_start + len(blobs) - entry_at
+        type_id, type_name = (kind, b"") if isinstance(kind, int) else (0, kind.encode("ascii"))
+        if len(type_name) >= TYPE_NAME_SIZE:
+            raise ValueError(f"type name too long: {kind}")
+        entries += struct.pack("<iIII", offset, len(data), type_id, number) + type_name.ljust(TYPE_NAME_SIZE, b"\0")
+        blobs += align4(data)
+    return struct.pack("<II", len(found), 0) + entries + blobs
+
+
+def note(descriptor):
+    owner = NOTE_OWNER + b"\0"
+    return struct.pack("<III", len(owner), len(descriptor), NOTE_TYPE) + align4(owner) + align4(descriptor)
+
+
+def image_source(found):
+    data = note(image_descriptor(found))
+    rows = ",\n".join("    " + ", ".join(f"0x{byte:02x}" for byte in data[i:i + 16]) for i in range(0, len(data), 16))
+    return f"""// Generated by src/resources/generate.py from definitions.py; edit those, not this file.
+// ZTK2's resources as an ELF note in the library's PT_NOTE segment, where the platform's
+// FindResourceA finds them.
+#include "platform_resources.h"
+
+static_assert(PLATFORM_RESOURCE_NOTE_TYPE == 0x{NOTE_TYPE:x});
+static_assert(sizeof(PlatformResourceEntry) == {ENTRY_SIZE});
+
+namespace {{
+
+alignas(4) __attribute__((section(PLATFORM_RESOURCE_NOTE_SECTION), used)) const unsigned char kResourceNote[{len(data)}] = {{
+{rows}
+}};
+
+}}  // namespace
+"""
+
+
+# The resource script ---------------------------------------------------------------------------
+
+def rc_string(text):
+    out = '"'
+    for byte in text:
+        if byte == 0x22:
+            out += '""'
+        elif byte == 0x5C:
+            out += "\\\\"
+        elif 0x20 <= byte <= 0x7E:
+            out += chr(byte)
+        else:
+            out += f"\\{byte:03o}"
+    return out + '"'
+
+
+def rc_text(text):
+    """A zero-terminated text in raw resource data."""
+    return rc_string(text)[:-1] + '\\0"'
+
+
+def rc_raw(number, kind, values):
+    lines = [f'{number} "{kind}"', "BEGIN"]
+    lines += [f"    {value}," for value in values[:-1]] + [f"    {values[-1]}", "END", ""]
+    return lines
+
+
+def resource_script():
+    lines = ["// Generated by src/resources/generate.py from definitions.py; edit those, not this file.",
+             "// ZTK2's resources for the Windows build.", "LANGUAGE 9, 1", ""]
+    for number, texts in d.STRING_LISTS.items():
+        lines += rc_raw(number, "STR#", [str(len(texts))] + [rc_text(text) for text in texts])
+    operations = []
+    for name in d.OPERATIONS:
+        operations += [rc_text(name), f"0x{d.OPERATION_CATEGORY:04x}"]
+    lines += rc_raw(d.OPERATION_LIST_ID, "ZEPC", operations + [rc_text(b"")])
+    for number, definition in d.MENUS.items():
+        lines += [f"{number} MENU", "BEGIN", f"    POPUP {rc_string(definition.title)}", "    BEGIN"]
+        for item_number, item in enumerate(definition.items, start=1):
+            if not item.text:
+                lines.append("        MENUITEM SEPARATOR")
+                continue
+            options = ("GRAYED" if item.grayed else None, "CHECKED" if item.checked else None)
+            lines.append(f"        MENUITEM {rc_string(item.text)}, {item_number}" +
+                         "".join(f", {option}" for option in options if option))
+        lines += ["    END", "END", ""]
+    for kind, number, rows in (("ZEPM", d.MENU_INSTALLATION_ID, d.MENU_INSTALLATIONS),
+                               ("ZEPS", d.SUBMENU_ATTACHMENT_ID, d.SUBMENU_ATTACHMENTS)):
+        lines += rc_raw(number, kind, [str(len(rows))] + [", ".join(str(value) for value in row) for row in rows])
+    for number, rows in d.MENU_HELP.items():
+        values = [str(len(rows))] + [f"{item}, {rc_text(help_text)}, {rc_text(disabled)}"
+                                     for item, help_text, disabled in rows]
+        lines += rc_raw(number, "ZEPH", values)
+    for number, definition in d.DIALOGS.items():
+        lines += [f"{number} DIALOG {definition.x}, {definition.y}, {definition.width}, {definition.height}",
+                  f"STYLE 0x{definition.style:08X}", f"CAPTION {rc_string(definition.caption)}",
+                  f"FONT {definition.font_size}, {rc_string(definition.font)}", "BEGIN"]
+        for control in definition.controls:
+            lines.append(f"    CONTROL {rc_string(control.text or b'')}, {control.id}, 0x{control.window_class:04X}, "
+                         f"0x{control.style:08X}, {control.x}, {control.y}, {control.width}, {control.height}")
+        lines += ["END", ""]
+    return "\n".join(lines)
+
+
+def write(path, text):
+    with open(path, "w", encoding="latin-1", newline="\n") as out:
+        out.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--image", help="write the POSIX resource image (C++ source) here")
+    parser.add_argument("--script", help="write the Windows resource script here")
+    arguments = parser.parse_args()
+    if not arguments.image and not arguments.script:
+        parser.error("nothing to write: give --image and/or --script")
+    found = resources()
+    if arguments.image:
+        write(arguments.image, image_source(found))
+    if arguments.script:
+        write(arguments.script, resource_script())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,62 @@
+// The user's side of alerts and file dialogs: each is shown as text and answered from answers
+// queued in advance (by a script), else from the keyboard when someone is there, else with the
+// alert's default button or, for a file dialog, by cancelling; a line says which.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarq {
+
+struct FileAnswer {
+    bool cancel = false;
+    std::string path;
+    int filterIndex = 0;  // 1-based entry of the filter list to report as chosen; 0 keeps the current
+};
+
+class Dialogs {
+public:
+    using Output = std::function<void(const std::string& line)>;
+    // Reads one line typed by the user after showing the prompt; nullopt at the end of input.
+    using Asker = std::function<std::optional<std::string>(const std::string& prompt)>;
+
+    // Longest path a file dialog hands back (its buffer holds one byte more for the terminator).
+    static constexpr std::size_t kMaxPath = 2015;
+
+    // Where the dialogs are written; standard output when not set.
+    void SetOutput(Output output) { output_ = std::move(output); }
+    // With an asker the user answers from the keyboard; without one nobody is there.
+    void SetAsker(Asker asker) { asker_ = std::move(asker); }
+
+    // Button codes IDOK, IDCANCEL, IDYES, IDNO.
+    void QueueAlertAnswer(int button) { alertAnswers_.push_back(button); }
+    void QueueFileAnswer(FileAnswer answer) { fileAnswers_.push_back(std::move(answer)); }
+    std::size_t QueuedAlertAnswers() const { return alertAnswers_.size(); }
+    std::size_t QueuedFileAnswers() const { return fileAnswers_.size(); }
+
+    // A message box of the given style (MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL and a
+    // default-button flag); answers the button chosen.
+    int ShowAlert(const std::string& caption, const std::string& text, unsigned style);
+
+    // An open (save false) or save file dialog. `filter` is "description:patterns;" entries and
+    // `filterIndex` the 1-based entry shown first, replaced by the one chosen. Answers 0 with the
+    // path in `path` (kMaxPath + 1 bytes), or -1 when cancelled, leaving the index as it was.
+    int RunFileDialog(bool save, const std::string& prompt, const std::string& filter, int* filterIndex, char* path);
+
+    // The button code of a name (OK, Cancel, Yes, No in any case); 0 for none.
+    static int ButtonOfName(const std::string& name);
+    static const char* NameOfButton(int button);
+
+private:
+    void Print(const std::string& line);
+
+    Output output_;
+    Asker asker_;
+    std::deque<int> alertAnswers_;
+    std::deque<FileAnswer> fileAnswers_;
+};
+
+}  // namespace tarq
