@@ -63,10 +63,18 @@ void StoreElement(double value, void* element, int size, int format) {
     }
     const bool isSigned = format == kSignedInteger;
     switch (size) {
-        case 1: isSigned ? StoreInteger<std::int8_t>(element, value) : StoreInteger<std::uint8_t>(element, value); break;
-        case 2: isSigned ? StoreInteger<std::int16_t>(element, value) : StoreInteger<std::uint16_t>(element, value); break;
-        case 4: isSigned ? StoreInteger<std::int32_t>(element, value) : StoreInteger<std::uint32_t>(element, value); break;
-        default: isSigned ? StoreInteger<std::int64_t>(element, value) : StoreInteger<std::uint64_t>(element, value); break;
+        case 1:
+            isSigned ? StoreInteger<std::int8_t>(element, value) : StoreInteger<std::uint8_t>(element, value);
+            break;
+        case 2:
+            isSigned ? StoreInteger<std::int16_t>(element, value) : StoreInteger<std::uint16_t>(element, value);
+            break;
+        case 4:
+            isSigned ? StoreInteger<std::int32_t>(element, value) : StoreInteger<std::uint32_t>(element, value);
+            break;
+        default:
+            isSigned ? StoreInteger<std::int64_t>(element, value) : StoreInteger<std::uint64_t>(element, value);
+            break;
     }
 }
 

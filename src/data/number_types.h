@@ -31,10 +31,10 @@ enum ElementFormat : int {
 };
 
 // Host error codes of number types and wave access.
-constexpr int kInvalidNumberType = 17;      // a code that is neither text nor numeric
-constexpr int kUnknownElementType = 190;    // a wave whose code names no element type
-constexpr int kTextNumberType = 374;        // text where a numeric type is needed
-constexpr int kTextWave = 412;              // numeric access to a text wave
+constexpr int kInvalidNumberType = 17;    // a code that is neither text nor numeric
+constexpr int kUnknownElementType = 190;  // a wave whose code names no element type
+constexpr int kTextNumberType = 374;      // text where a numeric type is needed
+constexpr int kTextWave = 412;            // numeric access to a text wave
 constexpr int kIndexOutOfRange = 414;
 constexpr int kUnsupportedNumberType = 1252;  // codes 256 and 16384
 

@@ -7,10 +7,10 @@
 
 #include "commands.h"
 #include "console.h"
-#include "error_text.h"
 #include "data/data_store.h"
 #include "data/error_codes.h"
 #include "data/point_values.h"
+#include "error_text.h"
 #include "host/host.h"
 #include "language/lexer.h"
 #include "language/values.h"
@@ -19,7 +19,7 @@ namespace tarq {
 
 namespace {
 
-constexpr int kDefaultType = 4;            // double
+constexpr int kDefaultType = 4;  // double
 constexpr std::int64_t kDefaultPoints = 128;
 
 // Values of names come from the host's data store.
@@ -29,8 +29,8 @@ public:
 
     int NamedValue(const std::string& name, Value* value) override {
         if (const NumericVariable* variable = data_.FindVariable(name)) {
-            *value = variable->isComplex ? Value::Complex(variable->real, variable->imaginary)
-                                         : Value::Real(variable->real);
+            *value =
+                variable->isComplex ? Value::Complex(variable->real, variable->imaginary) : Value::Real(variable->real);
             return 0;
         }
         if (const std::string* text = data_.FindString(name)) {
@@ -240,8 +240,9 @@ int RunMake(Host& host, const std::string& arguments) {
     Value value;
     bool hasValue = false;
     if (int error = ParseTarget(lexer, &source, &name, &value, &hasValue)) return error;
-    if (!sized) sizes[0] = hasValue && value.kind == ValueKind::kList ? static_cast<std::int64_t>(value.items.size())
-                                                                      : kDefaultPoints;
+    if (!sized)
+        sizes[0] =
+            hasValue && value.kind == ValueKind::kList ? static_cast<std::int64_t>(value.items.size()) : kDefaultPoints;
 
     // Checked before the wave is made, so that a value that does not fit leaves an old one alone.
     const std::int64_t points = Wave::PointCount(sizes);
@@ -265,9 +266,12 @@ int RunKill(Host& host, const std::string& arguments, ObjectKind kind) {
     if (int error = ExpectEnd(lexer)) return error;
     for (const std::string& name : names) {
         // A name given twice is already gone the second time.
-        if (kind == ObjectKind::kWave) host.Data().KillWave(name);
-        else if (kind == ObjectKind::kVariable) host.Data().KillVariable(name);
-        else host.Data().KillString(name);
+        if (kind == ObjectKind::kWave)
+            host.Data().KillWave(name);
+        else if (kind == ObjectKind::kVariable)
+            host.Data().KillVariable(name);
+        else
+            host.Data().KillString(name);
     }
     return 0;
 }

@@ -133,7 +133,8 @@ std::int64_t AnswerStoreNumberInVariable(Host& host, const std::int64_t* items) 
     if (!items[0] || !items[1] || !items[2]) return kNullAddress;
     const char* name = Address<const char>(items[0]);
     NumericVariable* variable = host.Data().FindVariable(name);
-    if (!variable) return host.Data().FindString(name) ? kWrongValueType : host.Data().CheckKind(name, ObjectKind::kVariable);
+    if (!variable)
+        return host.Data().FindString(name) ? kWrongValueType : host.Data().CheckKind(name, ObjectKind::kVariable);
     variable->real = *Address<const double>(items[1]);
     if (variable->isComplex) variable->imaginary = *Address<const double>(items[2]);
     return 0;
@@ -144,7 +145,8 @@ std::int64_t AnswerStoreTextInVariable(Host& host, const std::int64_t* items) {
     if (!items[0] || length < 0 || (length > 0 && !items[1])) return kNullAddress;
     const char* name = Address<const char>(items[0]);
     std::string* text = host.Data().FindString(name);
-    if (!text) return host.Data().FindVariable(name) ? kWrongValueType : host.Data().CheckKind(name, ObjectKind::kString);
+    if (!text)
+        return host.Data().FindVariable(name) ? kWrongValueType : host.Data().CheckKind(name, ObjectKind::kString);
     text->assign(Address<const char>(items[1]) ? Address<const char>(items[1]) : "", static_cast<std::size_t>(length));
     return 0;
 }

@@ -1,4 +1,5 @@
-// Texts of tarq's data and command-language error codes.
+// Texts of tarq's data and command-language error codes; the host codes it shares with the
+// library have theirs in the host's own table.
 #include "error_codes.h"
 
 namespace tarq {
@@ -11,14 +12,7 @@ struct CodeText {
 };
 
 const CodeText kTexts[] = {
-    {kInvalidNumberType, "Not a valid number type."},
-    {kUnknownElementType, "The wave's number type has no element type."},
-    {kNoWave, "The wave does not exist."},
-    {kTextType, "Expected a numeric type, not text."},
-    {kTextWaveAccess, "Expected a numeric wave, not a text wave."},
     {kNumericWaveAccess, "Expected a text wave, not a numeric wave."},
-    {kIndexOutOfRange, "Index out of range."},
-    {kUnsupportedNumberType, "This number type holds no numbers."},
     {kSyntaxError, "Syntax error."},
     {kBadString, "Malformed string: no closing quote or an unknown escape."},
     {kBadNumber, "Malformed number."},

@@ -30,7 +30,7 @@ enum DataError : int {
     kWaveExists = 2112,
 };
 
-// The text of one of the codes above; null for any other code.
+// The text of code 413 or of one of the codes from 2101; null for any other code.
 const char* DataErrorText(int code);
 
 }  // namespace tarq

@@ -92,10 +92,16 @@ void Store(Element element, char* at, double value) {
 
 int SizeOf(Element element) {
     switch (element) {
-        case kI8: case kU8: return 1;
-        case kI16: case kU16: return 2;
-        case kF32: case kI32: case kU32: return 4;
-        case kF64: case kI64: case kU64: return 8;
+        case kI8:
+        case kU8: return 1;
+        case kI16:
+        case kU16: return 2;
+        case kF32:
+        case kI32:
+        case kU32: return 4;
+        case kF64:
+        case kI64:
+        case kU64: return 8;
         case kNone: break;
     }
     return 0;

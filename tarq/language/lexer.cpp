@@ -99,7 +99,9 @@ Token Lexer::ReadNumber(std::size_t start) {
     std::size_t at = start;
     const bool negative = source_[at] == '-';
     if (negative) ++at;
-    auto end = [&](std::size_t stop) { return stop >= source_.size() || !(IsNameCharacter(source_[stop]) || source_[stop] == '.'); };
+    auto end = [&](std::size_t stop) {
+        return stop >= source_.size() || !(IsNameCharacter(source_[stop]) || source_[stop] == '.');
+    };
     Token token;
     token.kind = TokenKind::kNumber;
     token.offset = start;
@@ -108,8 +110,8 @@ Token Lexer::ReadNumber(std::size_t start) {
     while (wordEnd < source_.size() && IsLetter(source_[wordEnd])) ++wordEnd;
     const std::string_view word = source_.substr(at, wordEnd - at);
     if ((SameName(word, "NaN") || SameName(word, "Inf")) && end(wordEnd)) {
-        const double value = SameName(word, "NaN") ? std::numeric_limits<double>::quiet_NaN()
-                                                       : std::numeric_limits<double>::infinity();
+        const double value =
+            SameName(word, "NaN") ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
         token.number = negative ? -value : value;
         position_ = wordEnd;
         return token;
@@ -149,8 +151,10 @@ Token Lexer::ReadNumber(std::size_t start) {
     const std::string text(source_.substr(start, stop - start));
     const auto [parsed, error] = std::from_chars(text.data(), text.data() + text.size(), token.number);
     // Beyond the range of a double: what strtod makes of it (an infinity, or a tiny value or 0).
-    if (error == std::errc::result_out_of_range) token.number = std::strtod(text.c_str(), nullptr);
-    else if (error != std::errc() || parsed != text.data() + text.size()) return Bad(kBadNumber, start);
+    if (error == std::errc::result_out_of_range)
+        token.number = std::strtod(text.c_str(), nullptr);
+    else if (error != std::errc() || parsed != text.data() + text.size())
+        return Bad(kBadNumber, start);
     position_ = stop;
     return token;
 }
@@ -208,8 +212,10 @@ std::vector<std::string> SplitCommands(std::string_view line) {
         const char c = line[i];
         if (inString) {
             current += c;
-            if (c == '\\' && i + 1 < line.size()) current += line[++i];
-            else if (c == '"') inString = false;
+            if (c == '\\' && i + 1 < line.size())
+                current += line[++i];
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
             current += c;

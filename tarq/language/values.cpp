@@ -19,12 +19,8 @@ int ErrorAt(const Token& token) { return token.Is(TokenKind::kBad) ? token.error
 int ParseScalar(Lexer& lexer, ValueSource* source, Value* value) {
     const Token& token = lexer.Peek();
     switch (token.kind) {
-        case TokenKind::kNumber:
-            *value = Value::Real(lexer.Next().number);
-            return 0;
-        case TokenKind::kString:
-            *value = Value::String(lexer.Next().text);
-            return 0;
+        case TokenKind::kNumber: *value = Value::Real(lexer.Next().number); return 0;
+        case TokenKind::kString: *value = Value::String(lexer.Next().text); return 0;
         case TokenKind::kName: break;
         default: return ErrorAt(token);
     }

@@ -16,8 +16,8 @@ struct Value {
     ValueKind kind = ValueKind::kReal;
     double real = 0;
     double imaginary = 0;
-    std::string text;           // kString: any bytes
-    std::vector<Value> items;   // kList: real, complex or string values
+    std::string text;          // kString: any bytes
+    std::vector<Value> items;  // kList: real, complex or string values
 
     static Value Real(double value);
     static Value Complex(double real, double imaginary);

@@ -8,14 +8,14 @@
 #include <limits>
 #include <string>
 
+#include "data/data_store.h"
 #include "data/elements.h"
+#include "data/error_codes.h"
 #include "data/number_types.h"
 #include "data/waves.h"
 #include "host/host_calls.h"
 #include "host/memory.h"
 #include "host_fixture.h"
-#include "data/data_store.h"
-#include "data/error_codes.h"
 
 namespace ztk::testing {
 namespace {
@@ -113,14 +113,34 @@ TEST(NumberTypes, DecodeNumberType) {
         int result, size, format, isComplex;
     };
     const Case cases[] = {
-        {2, 0, 4, 3, 0},      {3, 0, 4, 3, 1},      {4, 0, 8, 3, 0},      {5, 0, 8, 3, 1},
-        {8, 0, 1, 1, 0},      {9, 0, 1, 1, 1},      {16, 0, 2, 1, 0},     {17, 0, 2, 1, 1},
-        {32, 0, 4, 1, 0},     {33, 0, 4, 1, 1},     {128, 0, 8, 1, 0},    {129, 0, 8, 1, 1},
-        {72, 0, 1, 2, 0},     {73, 0, 1, 2, 1},     {80, 0, 2, 2, 0},     {81, 0, 2, 2, 1},
-        {96, 0, 4, 2, 0},     {97, 0, 4, 2, 1},     {192, 0, 8, 2, 0},    {193, 0, 8, 2, 1},
+        {2, 0, 4, 3, 0},
+        {3, 0, 4, 3, 1},
+        {4, 0, 8, 3, 0},
+        {5, 0, 8, 3, 1},
+        {8, 0, 1, 1, 0},
+        {9, 0, 1, 1, 1},
+        {16, 0, 2, 1, 0},
+        {17, 0, 2, 1, 1},
+        {32, 0, 4, 1, 0},
+        {33, 0, 4, 1, 1},
+        {128, 0, 8, 1, 0},
+        {129, 0, 8, 1, 1},
+        {72, 0, 1, 2, 0},
+        {73, 0, 1, 2, 1},
+        {80, 0, 2, 2, 0},
+        {81, 0, 2, 2, 1},
+        {96, 0, 4, 2, 0},
+        {97, 0, 4, 2, 1},
+        {192, 0, 8, 2, 0},
+        {193, 0, 8, 2, 1},
         // Refused: size and format keep what they held.
-        {0, 374, -7, -7, 0},  {1, 374, -7, -7, 1},  {6, 17, -7, -7, 0},   {64, 17, -7, -7, 0},
-        {256, 17, -7, -7, 0}, {16385, 17, -7, -7, 1}, {-4, 17, -7, -7, 0},
+        {0, 374, -7, -7, 0},
+        {1, 374, -7, -7, 1},
+        {6, 17, -7, -7, 0},
+        {64, 17, -7, -7, 0},
+        {256, 17, -7, -7, 0},
+        {16385, 17, -7, -7, 1},
+        {-4, 17, -7, -7, 0},
     };
     for (const Case& c : cases) {
         int size = -7, format = -7, isComplex = -7;
@@ -162,8 +182,8 @@ TEST(Elements, RefusedCodesTouchNothing) {
     struct Case {
         int code, result;
     };
-    const Case cases[] = {{0, 412}, {1, 412}, {256, 1252}, {257, 1252}, {16384, 1252}, {16385, 1252},
-                          {6, 190}, {64, 190}, {512, 190}};
+    const Case cases[] = {{0, 412},      {1, 412}, {256, 1252}, {257, 1252}, {16384, 1252},
+                          {16385, 1252}, {6, 190}, {64, 190},   {512, 190}};
     for (const Case& c : cases) {
         std::uint64_t data[2] = {5, 6};
         double pair[2] = {7, 8};
@@ -359,7 +379,8 @@ TEST_P(WaveAccess, TypeCountAndDataStart) {
     EXPECT_EQ(CallsOf(zep::kCallWavePoints), expected);
     EXPECT_EQ(CallsOf(zep::kCallWaveData), expected);
     if (!Direct()) {
-        EXPECT_EQ(Host().CallLog()[0].items, std::vector<std::int64_t>{reinterpret_cast<std::int64_t>(wave->GetHandle())});
+        EXPECT_EQ(Host().CallLog()[0].items,
+                  std::vector<std::int64_t>{reinterpret_cast<std::int64_t>(wave->GetHandle())});
     }
 }
 
@@ -397,14 +418,14 @@ TEST_P(WaveAccess, TextPointsThroughHandles) {
     ztk::DisposeHandle(read);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, WaveAccess, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 1 ? std::string("Direct") : std::string("HostCalls");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, WaveAccess, ::testing::Values(1, 2), [](const ::testing::TestParamInfo<int>& info) {
+    return info.param == 1 ? std::string("Direct") : std::string("HostCalls");
+});
 
 TEST(TarqDataStore, NamesAndKinds) {
     tarq::DataStore data;
-    for (const char* bad : {"", "1x", "_x", "a-b", "cmplx", "NaN", "inf"}) EXPECT_EQ(data.SetVariable(bad, {}), tarq::kBadName) << bad;
+    for (const char* bad : {"", "1x", "_x", "a-b", "cmplx", "NaN", "inf"})
+        EXPECT_EQ(data.SetVariable(bad, {}), tarq::kBadName) << bad;
     EXPECT_EQ(data.SetVariable(std::string(255, 'a'), {}), 0);
     EXPECT_EQ(data.SetVariable(std::string(256, 'a'), {}), tarq::kBadName);
     ASSERT_EQ(data.SetVariable("Gain_2", {false, 4, 0}), 0);
@@ -452,7 +473,8 @@ TEST(TarqDataStore, WaveBlocksAndRemaking) {
         EXPECT_EQ(ztk::GetHandleSize(handle), dataOffset + 800);
 
         const std::int64_t gap[4] = {2, 0, 3, 0}, negative[4] = {-1, 0, 0, 0}, huge[4] = {1 << 20, 1 << 20, 0, 0};
-        for (const auto* refused : {gap, negative, huge}) EXPECT_EQ(data.MakeWave("v", 4, refused, false, nullptr), tarq::kBadDimensions);
+        for (const auto* refused : {gap, negative, huge})
+            EXPECT_EQ(data.MakeWave("v", 4, refused, false, nullptr), tarq::kBadDimensions);
         EXPECT_EQ(data.MakeWave("v", 6, sizes, false, nullptr), tarq::kInvalidNumberType);
         EXPECT_EQ(data.KindOf("v"), tarq::ObjectKind::kNone);
     }
@@ -487,8 +509,8 @@ TEST_F(Variables, NamedVariableTypes) {
         const char* name;
         int result, type;
     };
-    for (const Case& c : {Case{"real", 0, 4}, Case{"BOTH", 0, 5}, Case{"text", 0, 0}, Case{"wave", tarq::kNameInUse, -9},
-                          Case{"nothing", tarq::kUnknownName, -9}}) {
+    for (const Case& c : {Case{"real", 0, 4}, Case{"BOTH", 0, 5}, Case{"text", 0, 0},
+                          Case{"wave", tarq::kNameInUse, -9}, Case{"nothing", tarq::kUnknownName, -9}}) {
         int type = -9;
         EXPECT_EQ(GetNamedVariableType(c.name, &type), c.result) << c.name;
         EXPECT_EQ(type, c.type) << c.name;

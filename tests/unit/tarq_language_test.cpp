@@ -30,10 +30,11 @@ TEST(Lexer, Numbers) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"12", 12},        {"-1.5e3", -1500},  {"0x1F", 31},     {"0XfF", 255},      {"-0x10", -16},
-        {".5", 0.5},       {"1.", 1},          {"1e-3", 0.001},  {"2.5E+2", 250},    {"Inf", inf},
-        {"inf", inf},      {"-Inf", -inf},     {"-INF", -inf},   {"1e400", inf},     {"-0", -0.0},
-        {"0xFFFFFFFFFFFFFFFF", 18446744073709551616.0},          {"0.1", 0.1},
+        {"12", 12},      {"-1.5e3", -1500}, {"0x1F", 31}, {"0XfF", 255},
+        {"-0x10", -16},  {".5", 0.5},       {"1.", 1},    {"1e-3", 0.001},
+        {"2.5E+2", 250}, {"Inf", inf},      {"inf", inf}, {"-Inf", -inf},
+        {"-INF", -inf},  {"1e400", inf},    {"-0", -0.0}, {"0xFFFFFFFFFFFFFFFF", 18446744073709551616.0},
+        {"0.1", 0.1},
     };
     for (const Case& c : cases) {
         Lexer lexer(c.text);
@@ -55,10 +56,12 @@ TEST(Lexer, MalformedTokens) {
         int error;
     };
     const Case cases[] = {
-        {"0x", kBadNumber},       {"0x11112222333344445", kBadNumber}, {"12abc", kBadNumber},
-        {"1.5.3", kBadNumber},    {"1e", kBadNumber},                  {"0x1G", kBadNumber},
-        {"-", kSyntaxError},      {"-x", kSyntaxError},                {"@", kSyntaxError},
-        {"\"abc", kBadString},    {"\"a\\q\"", kBadString},            {"\"\\x4\"", kBadString},
+        {"0x", kBadNumber},           {"0x11112222333344445", kBadNumber},
+        {"12abc", kBadNumber},        {"1.5.3", kBadNumber},
+        {"1e", kBadNumber},           {"0x1G", kBadNumber},
+        {"-", kSyntaxError},          {"-x", kSyntaxError},
+        {"@", kSyntaxError},          {"\"abc", kBadString},
+        {"\"a\\q\"", kBadString},     {"\"\\x4\"", kBadString},
         {"\"ends in \\", kBadString},
     };
     for (const Case& c : cases) {
@@ -82,12 +85,12 @@ TEST(Lexer, ACommandLine) {
     while (!lexer.AtEnd()) {
         const Token token = lexer.Next();
         ASSERT_NE(token.kind, TokenKind::kBad);
-        seen.push_back(token.kind == TokenKind::kNumber ? "#" + std::to_string(static_cast<int>(token.number))
+        seen.push_back(token.kind == TokenKind::kNumber   ? "#" + std::to_string(static_cast<int>(token.number))
                        : token.kind == TokenKind::kString ? "'" + token.text
                                                           : token.text);
     }
-    const std::vector<std::string> expected = {"Make", "/", "O", "/", "N", "=", "(", "#2", ",", "#3", ")",
-                                               "w2",   "=", "{", "#1", ",", "'a", "}"};
+    const std::vector<std::string> expected = {"Make", "/", "O",  "/", "N", "=",  "(", "#2", ",",
+                                               "#3",   ")", "w2", "=", "{", "#1", ",", "'a", "}"};
     EXPECT_EQ(seen, expected);
     Lexer rest("print  x, y");
     rest.Next();
@@ -173,10 +176,14 @@ TEST(Values, PrintedStringsReadBackTheSame) {
 class FakeSource : public ValueSource {
 public:
     int NamedValue(const std::string& name, Value* value) override {
-        if (name == "x") *value = Value::Real(2.5);
-        else if (name == "z") *value = Value::Complex(1, -1);
-        else if (name == "s") *value = Value::String("str");
-        else return kUnknownName;
+        if (name == "x")
+            *value = Value::Real(2.5);
+        else if (name == "z")
+            *value = Value::Complex(1, -1);
+        else if (name == "s")
+            *value = Value::String("str");
+        else
+            return kUnknownName;
         return 0;
     }
     int PointValue(const std::string& name, const std::vector<double>& indices, Value* value) override {
@@ -217,10 +224,17 @@ TEST(Values, ParseValue) {
     EXPECT_EQ(source.seenIndices, (std::vector<double>{0}));
 
     const std::pair<const char*, int> refused[] = {
-        {"cmplx(1)", kSyntaxError},     {"cmplx(1, \"a\")", kWrongValueType}, {"cmplx(z, 1)", kWrongValueType},
-        {"{1, {2}}", kSyntaxError},     {"{1, 2", kSyntaxError},              {"nothing", kUnknownName},
-        {"w[\"a\"]", kWrongValueType},  {"w[1", kSyntaxError},                {"", kSyntaxError},
-        {"\"open", kBadString},         {")", kSyntaxError},
+        {"cmplx(1)", kSyntaxError},
+        {"cmplx(1, \"a\")", kWrongValueType},
+        {"cmplx(z, 1)", kWrongValueType},
+        {"{1, {2}}", kSyntaxError},
+        {"{1, 2", kSyntaxError},
+        {"nothing", kUnknownName},
+        {"w[\"a\"]", kWrongValueType},
+        {"w[1", kSyntaxError},
+        {"", kSyntaxError},
+        {"\"open", kBadString},
+        {")", kSyntaxError},
     };
     for (const auto& [text, error] : refused) {
         Lexer lexer(text);
