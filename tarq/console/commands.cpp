@@ -4,7 +4,7 @@
 namespace tarq {
 
 namespace {
-std::vector<std::span<const HostCommand>> Groups() { return {SessionCommands()}; }
+std::vector<std::span<const HostCommand>> Groups() { return {SessionCommands(), DialogBoxCommands()}; }
 }  // namespace
 
 std::vector<const HostCommand*> AllHostCommands() {

@@ -21,6 +21,7 @@ struct HostCommand {
 
 // Groups of commands.
 std::span<const HostCommand> SessionCommands();
+std::span<const HostCommand> DialogBoxCommands();
 
 const HostCommand* FindHostCommand(const std::string& name);
 std::vector<const HostCommand*> AllHostCommands();
