@@ -1,5 +1,7 @@
 // The window objects behind HWNDs on POSIX: host windows the desktop names, dialogs and their
-// controls, with the state each control class keeps and the notifications it sends.
+// controls, with the state each control class keeps and the notifications it sends. As on
+// Windows, where windows belong to the thread that made them, all of it is used from the one
+// thread that runs the dialogs, and takes no locks.
 #pragma once
 
 #include <memory>
