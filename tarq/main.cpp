@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/dialog_box_answers.h"
 #include "console/error_text.h"
 #include "desktop.h"
+#include "host/dialog_desk.h"
 #include "host/host.h"
 #include "host/module_loader.h"
 
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
     tarq::Host host(arguments.host);
     tarq::Console console(host);
     console.SetEcho(arguments.echo);
+    tarq::DialogDesk::Instance().Install();
     std::string problem;
     bool failed = false;
     if (!host.LoadLibrary(arguments.library, &problem)) {
@@ -175,10 +178,12 @@ int main(int argc, char** argv) {
             close(fd);
         }
     } else if (arguments.commands.empty()) {
-        if (isatty(STDIN_FILENO))
+        if (isatty(STDIN_FILENO)) {
+            tarq::UseKeyboardForDialogs();
             console.RunInteractive();
-        else
+        } else {
             console.RunDescriptor(STDIN_FILENO);
+        }
     }
 
     host.Shutdown();

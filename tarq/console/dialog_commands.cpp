@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "dialog_box_answers.h"
 #include "error_text.h"
 #include "host/host.h"
 
@@ -14,7 +15,8 @@ namespace tarq {
 
 namespace {
 
-constexpr const char* kUsage = "usage: answer alert OK|Cancel|Yes|No ... | answer file \"PATH\" [filter N] | answer file cancel";
+constexpr const char* kUsage =
+    "usage: answer alert OK|Cancel|Yes|No ... | answer file \"PATH\" [filter N] | answer file cancel | answer dialog ACTION";
 
 // Splits off the first word (or a double-quoted text) of `rest`; false when nothing is left or
 // a quote is not closed.
@@ -85,7 +87,8 @@ bool Answer(Console& console, Host& host, const std::string& arguments) {
     if (!NextWord(rest, &kind)) return Refuse(console, "answer what?");
     if (kind == "alert") return AnswerAlerts(console, host, rest);
     if (kind == "file") return AnswerFile(console, host, rest);
-    return Refuse(console, "answer alert or answer file, not " + kind);
+    if (kind == "dialog") return AnswerDialog(console, host, rest);
+    return Refuse(console, "answer alert, answer file or answer dialog, not " + kind);
 }
 
 bool Message(Console& console, Host& host, const std::string& arguments) {
@@ -101,7 +104,7 @@ bool Message(Console& console, Host& host, const std::string& arguments) {
 }
 
 const HostCommand kCommands[] = {
-    {"answer", "answer alert OK|Cancel|Yes|No ... | answer file \"PATH\" [filter N] | answer file cancel",
+    {"answer", "answer alert OK|Cancel|Yes|No ... | answer file \"PATH\" [filter N] | answer file cancel | answer dialog ACTION",
      "queue answers for the alerts or file dialogs to come; unanswered, an alert takes its default\n"
      "      button and a file dialog is cancelled (at the prompt you are asked instead)",
      &Answer},

@@ -15,3 +15,66 @@ PLATFORM_API void DesktopSetMessageBoxHandler(DesktopMessageBoxHandler handler, 
 PLATFORM_API void DesktopSetKeyDown(int virtualKey, int down);
 // A press and release between two queries, as a Ctrl+Break typed while the library was busy.
 PLATFORM_API void DesktopTapKey(int virtualKey);
+
+// Host windows: the host names a window of its own (its main client window) with a screen
+// rectangle, so that GetWindowRect answers for it and dialogs it owns are placed over it. A null
+// rectangle forgets the window.
+PLATFORM_API void DesktopSetWindowRect(HWND window, const RECT* rect);
+
+// Dialogs. While a modal dialog runs, the platform shows the host the dialog as it is and asks it
+// for the user's next action.
+enum DesktopDialogEvent : int {
+    DESKTOP_DIALOG_OPENING = 1,  // built, before WM_INITDIALOG: the moment to hold keys down
+    DESKTOP_DIALOG_ASK = 2,      // shown: the handler answers the user's next action
+    DESKTOP_DIALOG_CLOSED = 3,   // ended with `result`; its windows are gone after this call
+};
+
+enum DesktopDialogActionKind : int {
+    DESKTOP_DIALOG_CLICK = 1,   // a mouse click on a button or check box
+    DESKTOP_DIALOG_CHOOSE = 2,  // a combo box opened and the entry `text` clicked in its list
+    DESKTOP_DIALOG_ARROW = 3,   // the closed combo box stepped to the entry `text` with arrow keys
+    DESKTOP_DIALOG_TYPE = 4,    // an edit field's text selected and `text` typed over it
+    DESKTOP_DIALOG_OK = 5,      // the Enter key
+    DESKTOP_DIALOG_CANCEL = 6,  // the Escape key
+    DESKTOP_DIALOG_CLOSE = 7,   // the window's close box
+};
+
+struct DesktopDialogControl {
+    int id;
+    const char* className;  // "Button", "Edit", "Static" or "ComboBox"
+    DWORD style;            // WS_VISIBLE and WS_DISABLED as they are now
+    RECT rect;              // in the dialog's client area, pixels
+    const char* text;       // a combo box: the chosen entry's text
+    int visible;
+    int enabled;
+    int focused;
+    int check;              // buttons: BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE
+    int selection;          // combo boxes: the chosen entry's index, or -1
+    int entryCount;
+    const char* const* entries;
+};
+
+struct DesktopDialogView {
+    DesktopDialogEvent event;
+    HWND dialog;
+    const char* caption;
+    RECT rect;        // the dialog window on the screen
+    int controlCount;  // in template order
+    const DesktopDialogControl* controls;
+    const char* refusal;  // ASK: why the previous action was not carried out, or null
+    INT_PTR result;       // CLOSED: what DialogBoxParamA returns
+};
+
+struct DesktopDialogAction {
+    DesktopDialogActionKind kind;
+    int item;
+    const char* text;  // read before the handler is called again
+};
+
+// ASK: returns 1 with the action filled in, or 0 when the user walks away; the dialog is then
+// cancelled as with Escape (and ended with IDCANCEL if its procedure ignores that). The other
+// events ignore the result. Everything the view points to lives until the handler returns.
+typedef int (*DesktopDialogHandler)(void* context, const DesktopDialogView* view, DesktopDialogAction* action);
+
+// With no handler, a dialog is noted on standard error and cancelled.
+PLATFORM_API void DesktopSetDialogHandler(DesktopDialogHandler handler, void* context);

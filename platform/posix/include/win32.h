@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #define WINAPI
+#define CALLBACK
 #define PLATFORM_API extern "C" __attribute__((visibility("default")))
 
 typedef int BOOL;
@@ -24,6 +25,14 @@ typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef DWORD* LPDWORD;
 typedef UINT* PUINT;
+typedef std::int32_t LONG;
+typedef std::intptr_t INT_PTR;
+typedef std::intptr_t LONG_PTR;
+typedef std::uintptr_t UINT_PTR;
+typedef UINT_PTR WPARAM;
+typedef LONG_PTR LPARAM;
+typedef LONG_PTR LRESULT;
+typedef void* HINSTANCE;
 
 #define TRUE 1
 #define FALSE 0
@@ -40,6 +49,10 @@ typedef UINT* PUINT;
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_INVALID_INDEX 1413L
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
 
 // Message boxes.
 #define MB_OK 0x00000000L
@@ -103,6 +116,181 @@ PLATFORM_API DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
 
 PLATFORM_API int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey);
+
+#define LOWORD(l) ((WORD)(((UINT_PTR)(l)) & 0xFFFF))
+#define HIWORD(l) ((WORD)((((UINT_PTR)(l)) >> 16) & 0xFFFF))
+#define MAKEWPARAM(low, high) ((WPARAM)(DWORD)(((WORD)(low)) | ((DWORD)((WORD)(high))) << 16))
+
+// Rectangles and window placement.
+struct POINT {
+    LONG x;
+    LONG y;
+};
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+typedef RECT* LPRECT;
+typedef const RECT* LPCRECT;
+struct WINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+static_assert(sizeof(RECT) == 16 && sizeof(WINDOWPLACEMENT) == 44);
+
+// Window styles, messages and show commands.
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_BORDER 0x00800000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define WS_SYSMENU 0x00080000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+
+#define WM_DESTROY 0x0002
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_CLOSE 0x0010
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWL_ID (-12)
+
+// Dialogs: the template layouts a dialog resource holds, and the dialog procedure.
+#define DS_ABSALIGN 0x01L
+#define DS_3DLOOK 0x0004L
+#define DS_SETFONT 0x40L
+#define DS_MODALFRAME 0x80L
+#define DS_CENTER 0x0800L
+#define DS_SHELLFONT (DS_SETFONT | 0x0008L)
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+    DWORD style;
+    DWORD dwExtendedStyle;
+    WORD cdit;
+    short x;
+    short y;
+    short cx;
+    short cy;
+};
+struct DLGITEMTEMPLATE {
+    DWORD style;
+    DWORD dwExtendedStyle;
+    short x;
+    short y;
+    short cx;
+    short cy;
+    WORD id;
+};
+#pragma pack(pop)
+static_assert(sizeof(DLGTEMPLATE) == 18 && sizeof(DLGITEMTEMPLATE) == 18);
+typedef const DLGTEMPLATE* LPCDLGTEMPLATEA;
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Buttons.
+#define BS_PUSHBUTTON 0x0L
+#define BS_DEFPUSHBUTTON 0x1L
+#define BS_CHECKBOX 0x2L
+#define BS_AUTOCHECKBOX 0x3L
+#define BS_RADIOBUTTON 0x4L
+#define BS_3STATE 0x5L
+#define BS_AUTO3STATE 0x6L
+#define BS_GROUPBOX 0x7L
+#define BS_AUTORADIOBUTTON 0x9L
+#define BS_TYPEMASK 0xFL
+#define BS_NOTIFY 0x4000L
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+#define BST_INDETERMINATE 2
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BM_CLICK 0x00F5
+#define BN_CLICKED 0
+#define BN_SETFOCUS 6
+#define BN_KILLFOCUS 7
+
+// Edit fields.
+#define ES_AUTOHSCROLL 0x0080L
+#define ES_READONLY 0x0800L
+#define EN_SETFOCUS 0x0100
+#define EN_KILLFOCUS 0x0200
+#define EN_CHANGE 0x0300
+#define EN_UPDATE 0x0400
+
+// Static labels.
+#define SS_LEFT 0x0L
+#define SS_RIGHT 0x2L
+
+// Combo boxes.
+#define CBS_SIMPLE 0x0001L
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_SORT 0x0100L
+#define CBS_HASSTRINGS 0x0200L
+#define CB_OKAY 0
+#define CB_ERR (-1)
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A
+#define CB_RESETCONTENT 0x014B
+#define CB_FINDSTRING 0x014C
+#define CB_SETCURSEL 0x014E
+#define CB_GETDROPPEDSTATE 0x0157
+#define CB_FINDSTRINGEXACT 0x0158
+#define CBN_SELCHANGE 1
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
+#define CBN_DROPDOWN 7
+#define CBN_CLOSEUP 8
+#define CBN_SELENDOK 9
+
+PLATFORM_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC procedure,
+                                            LPARAM initParam);
+PLATFORM_API INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE module, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                                    DLGPROC procedure, LPARAM initParam);
+PLATFORM_API BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
+PLATFORM_API HWND WINAPI GetDlgItem(HWND dialog, int item);
+PLATFORM_API int WINAPI GetDlgCtrlID(HWND control);
+PLATFORM_API LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+PLATFORM_API LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int item, UINT message, WPARAM wParam, LPARAM lParam);
+PLATFORM_API UINT WINAPI GetDlgItemTextA(HWND dialog, int item, LPSTR text, int maxCount);
+PLATFORM_API BOOL WINAPI SetDlgItemTextA(HWND dialog, int item, LPCSTR text);
+PLATFORM_API int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount);
+PLATFORM_API BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
+PLATFORM_API BOOL WINAPI IsWindow(HWND window);
+PLATFORM_API BOOL WINAPI IsWindowVisible(HWND window);
+PLATFORM_API BOOL WINAPI ShowWindow(HWND window, int command);
+PLATFORM_API int WINAPI GetClassNameA(HWND window, LPSTR className, int maxCount);
+PLATFORM_API LONG WINAPI GetWindowLongA(HWND window, int index);
+PLATFORM_API BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
+PLATFORM_API BOOL WINAPI GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
+PLATFORM_API BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement);
+PLATFORM_API HWND WINAPI SetFocus(HWND window);
+PLATFORM_API HWND WINAPI GetFocus(void);
+PLATFORM_API BOOL WINAPI IntersectRect(LPRECT destination, const RECT* a, const RECT* b);
+PLATFORM_API BOOL WINAPI EqualRect(const RECT* a, const RECT* b);
 
 // Marks the library's one exported symbol.
 #define ZTK_EXPORT __attribute__((visibility("default")))
