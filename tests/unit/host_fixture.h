@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "host/kit.h"
 #include "host/clock.h"
+#include "ports/port_list.h"
 
 namespace ztk::testing {
 
@@ -29,6 +30,7 @@ protected:
     static void ResetLibrary() {
         ztk::kit = {};
         ztk::extension = {};
+        ztk::ports = {};
     }
 
     // Creates the host without starting the library.

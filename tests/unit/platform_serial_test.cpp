@@ -158,14 +158,6 @@ TEST(SerialOpenTest, OpensByNameOrDevicePathExclusivelyAndMissingDevicesAreNotFo
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-// The kernel's termios2, to see what reached the device.
-struct KernelTermios2 {
-    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
-    cc_t c_line;
-    cc_t c_cc[19];
-    speed_t c_ispeed, c_ospeed;
-};
-
 TEST_F(PortTest, EveryTableRateReachesTheDeviceAndReadsBack) {
     for (DWORD rate : {300u, 9600u, 115200u, 128000u, 230400u, 256000u, 921600u}) {
         DCB dcb{};
@@ -176,11 +168,7 @@ TEST_F(PortTest, EveryTableRateReachesTheDeviceAndReadsBack) {
         DCB back{};
         ASSERT_TRUE(GetCommState(port, &back));
         EXPECT_EQ(back.BaudRate, rate);
-        KernelTermios2 device{};
-        const int fd = open(pty->Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_EQ(ioctl(fd, _IOR('T', 0x2A, KernelTermios2), &device), 0);
-        close(fd);
-        EXPECT_EQ(device.c_ospeed, rate);
+        EXPECT_EQ(DeviceTermios(pty->Path()).c_ospeed, rate);
     }
 }
 

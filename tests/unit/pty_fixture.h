@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -21,6 +22,22 @@
 #include "serial_faults.h"
 
 namespace ztk::testing {
+
+// The kernel's termios2, to see what reached a device (glibc's termios cannot show every rate).
+struct KernelTermios2 {
+    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed, c_ospeed;
+};
+
+inline KernelTermios2 DeviceTermios(const std::string& path) {
+    KernelTermios2 termios{};
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ioctl(fd, _IOR('T', 0x2A, KernelTermios2), &termios);
+    close(fd);
+    return termios;
+}
 
 class PtyPair {
 public:
