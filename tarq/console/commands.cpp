@@ -4,7 +4,7 @@
 namespace tarq {
 
 namespace {
-std::vector<std::span<const HostCommand>> Groups() { return {SessionCommands(), DialogCommands()}; }
+std::vector<std::span<const HostCommand>> Groups() { return {SessionCommands(), DialogCommands(), PortCommands()}; }
 }  // namespace
 
 std::vector<const HostCommand*> AllHostCommands() {

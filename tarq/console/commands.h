@@ -22,6 +22,7 @@ struct HostCommand {
 // Groups of commands.
 std::span<const HostCommand> SessionCommands();
 std::span<const HostCommand> DialogCommands();
+std::span<const HostCommand> PortCommands();
 
 const HostCommand* FindHostCommand(const std::string& name);
 std::vector<const HostCommand*> AllHostCommands();
