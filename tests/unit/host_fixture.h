@@ -28,6 +28,8 @@ class HostTest : public ::testing::Test {
 protected:
     // Forgets everything the library kept, as unloading it would.
     static void ResetLibrary() {
+        // The test buffer lives until unloading, which is now.
+        if (ztk::ports.testBuffer) ::DisposeHandle(ztk::ports.testBuffer);
         ztk::kit = {};
         ztk::extension = {};
         ztk::ports = {};
