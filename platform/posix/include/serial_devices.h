@@ -12,10 +12,6 @@ typedef void (*PlatformSerialDeviceVisitor)(void* context, const char* name, con
 // Visits every port of the map in force, in the order the registry lists them.
 PLATFORM_API void PlatformListSerialDevices(PlatformSerialDeviceVisitor visitor, void* context);
 
-// The map's directory into `path` (empty when the kernel's devices are used); its length, or
-// the size needed when `size` is too small.
-PLATFORM_API DWORD PlatformDeviceMapDirectory(char* path, DWORD size);
-
 // The kernel's serial devices as a class directory shows them (normally /sys/class/tty), each
 // named `devDirectory`/NAME: those with hardware behind them, without the UART slots that have
 // no chip, UARTs first. For tests with a made-up class directory.

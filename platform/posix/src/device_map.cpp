@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstring>
 #include <string_view>
 
 #include "os.h"
@@ -159,12 +158,6 @@ bool FindSerialDevice(const char* name, SerialDevice* found) {
 
 void PlatformListSerialDevices(PlatformSerialDeviceVisitor visitor, void* context) {
     platform::Visit(platform::ListSerialDevices(), visitor, context);
-}
-
-DWORD PlatformDeviceMapDirectory(char* path, DWORD size) {
-    const std::string directory = platform::MapDirectory();
-    if (path && size > directory.size()) std::memcpy(path, directory.c_str(), directory.size() + 1);
-    return static_cast<DWORD>(size > directory.size() ? directory.size() : directory.size() + 1);
 }
 
 void PlatformListKernelSerialDevices(const char* classDirectory, const char* devDirectory,
