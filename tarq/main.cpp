@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "console/error_text.h"
 #include "desktop.h"
 #include "host/dialog_desk.h"
+#include "host/device_map.h"
 #include "host/host.h"
+#include "host/loopback.h"
 #include "host/module_loader.h"
 
 namespace {
@@ -40,6 +43,12 @@ constexpr const char* kUsage =
     "                          library read headers itself, 2 makes it ask through host calls\n"
     "  --echo                  print each line given with -c or read from a script before it runs\n"
     "  --trace                 log every host message and host call on standard error\n"
+    "  --devices DIR           the device map: a directory of links named like ports\n"
+    "                          (COM3 -> /dev/ttyUSB0); default $ZTK2_DEVICES, else ~/.ztk2/devices,\n"
+    "                          else the machine's serial devices as COM1, COM2, ...\n"
+    "  --loopback COMn         a virtual port COMn with a loopback plug: every byte sent comes\n"
+    "                          back (may be given several times; entered in the device map, a\n"
+    "                          temporary one when none is given)\n"
     "  --help                  show this text\n"
     "\n"
     "Exit status: 0, or 1 when the library refused to start or any command failed.\n";
@@ -50,6 +59,8 @@ struct Arguments {
     std::vector<std::string> commands;
     std::string script;
     bool echo = false;
+    std::string devices;
+    std::vector<std::string> loopbacks;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -81,6 +92,10 @@ Arguments Parse(int argc, char** argv) {
             std::exit(0);
         } else if (option == "-c") {
             arguments.commands.push_back(value());
+        } else if (option == "--devices") {
+            arguments.devices = value();
+        } else if (option == "--loopback") {
+            arguments.loopbacks.push_back(value());
         } else if (option == "--trace") {
             arguments.host.trace = true;
         } else if (option == "--echo") {
@@ -147,6 +162,23 @@ void InstallSignalHandlers() {
 int main(int argc, char** argv) {
     const Arguments arguments = Parse(argc, argv);
     InstallSignalHandlers();
+
+    // The ports must be in the map before the library scans it at start-up, and stay until
+    // after its cleanup message has closed them.
+    tarq::DeviceMapDirectory deviceMap;
+    std::vector<std::unique_ptr<tarq::Loopback>> loopbacks;
+    std::string setupProblem;
+    if (!deviceMap.Prepare(arguments.devices, !arguments.loopbacks.empty(), &setupProblem)) {
+        std::fprintf(stderr, "tarq: %s\n", setupProblem.c_str());
+        return 1;
+    }
+    for (const std::string& name : arguments.loopbacks) {
+        loopbacks.push_back(std::make_unique<tarq::Loopback>());
+        if (!loopbacks.back()->Start(name, deviceMap.Path(), &setupProblem)) {
+            std::fprintf(stderr, "tarq: %s\n", setupProblem.c_str());
+            return 1;
+        }
+    }
 
     tarq::Host host(arguments.host);
     tarq::Console console(host);

@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "host/kit.h"
 #include "host/clock.h"
+#include "ports/port_list.h"
 
 namespace ztk::testing {
 
@@ -27,8 +28,11 @@ class HostTest : public ::testing::Test {
 protected:
     // Forgets everything the library kept, as unloading it would.
     static void ResetLibrary() {
+        // The test buffer lives until unloading, which is now.
+        if (ztk::ports.testBuffer) ::DisposeHandle(ztk::ports.testBuffer);
         ztk::kit = {};
         ztk::extension = {};
+        ztk::ports = {};
     }
 
     // Creates the host without starting the library.

@@ -1,0 +1,16 @@
+// Events as the overlapped calls use them: a completed request signals its event.
+#pragma once
+
+#include "handles.h"
+
+namespace platform {
+
+struct Event : HandleObject {
+    bool manualReset = true;
+    bool signalled = false;
+};
+
+// Sets or clears the event behind the handle; an unknown or null handle is ignored.
+void SetEventState(HANDLE event, bool signalled);
+
+}  // namespace platform

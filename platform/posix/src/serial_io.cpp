@@ -1,0 +1,230 @@
+// Reads and writes, overlapped or not, over the port's non-blocking descriptor. A request that
+// cannot finish at once stays pending in the port; every GetOverlappedResult moves it on and a
+// waiting one sleeps in poll() meanwhile. Cancelling (CancelIoEx, PurgeComm's abort flags, or
+// closing) ends a request with ERROR_OPERATION_ABORTED and keeps the bytes it has moved.
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "events.h"
+#include "fault_injection.h"
+#include "os.h"
+#include "serial_faults.h"
+#include "serial_port.h"
+#include "win_errors.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kWaitSliceMilliseconds = 10;
+constexpr ULONG_PTR kFailedStatus = 0xC0000000u;  // an error code travels as 0xC0000000 | code
+
+void StartIo(PendingIo& io, OVERLAPPED* overlapped, const void* data, DWORD size) {
+    io.active = true;
+    io.overlapped = overlapped;
+    io.data = static_cast<char*>(const_cast<void*>(data));
+    io.size = size;
+    io.done = 0;
+    overlapped->Internal = STATUS_PENDING;
+    overlapped->InternalHigh = 0;
+    SetEventState(overlapped->hEvent, false);
+}
+
+DWORD StatusError(ULONG_PTR status) { return status == 0 ? ERROR_SUCCESS : static_cast<DWORD>(status & 0xFFFF); }
+
+// One read of what is queued into the request's free space: bytes taken, 0 for nothing queued,
+// -1 when the line failed (error in *error).
+ssize_t ReadSome(SerialPort& port, PendingIo& io, DWORD* error) {
+    for (;;) {
+        const ssize_t count = os::calls.read(port.fd, io.data + io.done, io.size - io.done);
+        if (count > 0) return count;
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        // VMIN is 1, so an empty read means the far end hung up.
+        *error = count == 0 ? ERROR_GEN_FAILURE : ErrorFromErrno(errno);
+        return -1;
+    }
+}
+
+bool WaitForDescriptor(int fd, short events) {
+    pollfd wanted{fd, events, 0};
+    return os::calls.poll(&wanted, 1, kWaitSliceMilliseconds) >= 0 || errno == EINTR;
+}
+
+// Synchronous requests (no OVERLAPPED) run the same way and wait here.
+BOOL FinishSynchronously(SerialPort& port, PendingIo& io, LPDWORD transferred) {
+    const bool isRead = &io == &port.read;
+    while (io.active) {
+        WaitForDescriptor(port.fd, isRead ? POLLIN : POLLOUT);
+        if (isRead)
+            ProgressRead(port);
+        else
+            ProgressWrite(port, true);
+    }
+    if (transferred) *transferred = static_cast<DWORD>(io.overlapped->InternalHigh);
+    const DWORD error = StatusError(io.overlapped->Internal);
+    return error ? Fail(error) : TRUE;
+}
+
+}  // namespace
+
+bool ReadsReturnAtOnce(const SerialPort& port) {
+    return port.timeouts.ReadIntervalTimeout == MAXDWORD && port.timeouts.ReadTotalTimeoutMultiplier == 0 &&
+           port.timeouts.ReadTotalTimeoutConstant == 0;
+}
+
+void CompleteIo(PendingIo& io, DWORD error) {
+    io.overlapped->Internal = error ? (kFailedStatus | error) : 0;
+    io.overlapped->InternalHigh = io.done;
+    io.active = false;
+    SetEventState(io.overlapped->hEvent, true);
+}
+
+void ProgressRead(SerialPort& port) {
+    PendingIo& io = port.read;
+    DWORD error = ERROR_SUCCESS;
+    const ssize_t count = ReadSome(port, io, &error);
+    if (count < 0) return CompleteIo(io, error);
+    io.done += static_cast<DWORD>(count);
+    // Time-outs other than "return at once" are kept but not timed: such a read waits for
+    // its full count.
+    if (io.done == io.size || (io.done > 0 && ReadsReturnAtOnce(port))) CompleteIo(io, ERROR_SUCCESS);
+}
+
+void ProgressWrite(SerialPort& port, bool countsAsPoll) {
+    PendingIo& io = port.write;
+    const long long held = SerialFault(port.name, PLATFORM_FAULT_WRITE_PENDING_POLLS);
+    if (held != 0) {
+        if (held > 0 && countsAsPoll) SetSerialFault(port.name, PLATFORM_FAULT_WRITE_PENDING_POLLS, held - 1);
+        return;
+    }
+    while (io.done < io.size) {
+        const ssize_t count = os::calls.write(port.fd, io.data + io.done, io.size - io.done);
+        if (count > 0) {
+            io.done += static_cast<DWORD>(count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        } else {
+            return CompleteIo(io, count == 0 ? ERROR_GEN_FAILURE : ErrorFromErrno(errno));
+        }
+    }
+    CompleteIo(io, ERROR_SUCCESS);
+}
+
+void CancelRead(SerialPort& port) {
+    // Bytes that came since the last look belong to this request; take them before ending it.
+    DWORD error = ERROR_SUCCESS;
+    const ssize_t count = ReadSome(port, port.read, &error);
+    if (count > 0) port.read.done += static_cast<DWORD>(count);
+    CompleteIo(port.read, ERROR_OPERATION_ABORTED);
+}
+
+void CancelWrite(SerialPort& port) { CompleteIo(port.write, ERROR_OPERATION_ABORTED); }
+
+}  // namespace platform
+
+using platform::Fail;
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
+    auto* port = platform::FindHandleOf<platform::SerialPort>(file);
+    if (!port) return FALSE;
+    if (bytesRead) *bytesRead = 0;
+    if (!buffer && bytesToRead > 0) return Fail(ERROR_INVALID_PARAMETER);
+    if (port->read.active) return Fail(ERROR_INVALID_PARAMETER);  // one read at a time
+    OVERLAPPED synchronous{};
+    platform::StartIo(port->read, overlapped ? overlapped : &synchronous, buffer, bytesToRead);
+    if (bytesToRead == 0) {
+        platform::CompleteIo(port->read, ERROR_SUCCESS);
+    } else {
+        platform::ProgressRead(*port);
+        const bool pendsWhenEmpty = !platform::ReadsReturnAtOnce(*port) ||
+                                    platform::SerialFault(port->name, PLATFORM_FAULT_READS_PEND) != 0;
+        if (port->read.active && !pendsWhenEmpty) platform::CompleteIo(port->read, ERROR_SUCCESS);
+    }
+    if (!overlapped) return platform::FinishSynchronously(*port, port->read, bytesRead);
+    if (port->read.active) return Fail(ERROR_IO_PENDING);
+    if (bytesRead) *bytesRead = static_cast<DWORD>(overlapped->InternalHigh);
+    const DWORD error = platform::StatusError(overlapped->Internal);
+    return error ? Fail(error) : TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
+    auto* port = platform::FindHandleOf<platform::SerialPort>(file);
+    if (!port) return FALSE;
+    if (bytesWritten) *bytesWritten = 0;
+    if (!buffer && bytesToWrite > 0) return Fail(ERROR_INVALID_PARAMETER);
+    if (port->write.active) return Fail(ERROR_INVALID_PARAMETER);  // one write at a time
+    OVERLAPPED synchronous{};
+    platform::StartIo(port->write, overlapped ? overlapped : &synchronous, buffer, bytesToWrite);
+    platform::ProgressWrite(*port, false);
+    if (!overlapped) return platform::FinishSynchronously(*port, port->write, bytesWritten);
+    if (port->write.active) return Fail(ERROR_IO_PENDING);
+    if (bytesWritten) *bytesWritten = static_cast<DWORD>(overlapped->InternalHigh);
+    const DWORD error = platform::StatusError(overlapped->Internal);
+    return error ? Fail(error) : TRUE;
+}
+
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred, BOOL wait) {
+    auto* port = platform::FindHandleOf<platform::SerialPort>(file);
+    if (!port) return FALSE;
+    if (!overlapped) return Fail(ERROR_INVALID_PARAMETER);
+    if (overlapped->Internal == STATUS_PENDING) {
+        platform::PendingIo* io = nullptr;
+        if (port->read.active && port->read.overlapped == overlapped) io = &port->read;
+        if (port->write.active && port->write.overlapped == overlapped) io = &port->write;
+        if (!io) return Fail(ERROR_INVALID_PARAMETER);  // not a request of this port
+        const bool isRead = io == &port->read;
+        for (bool first = true; io->active; first = false) {
+            if (!first) {
+                if (!wait) return Fail(ERROR_IO_INCOMPLETE);
+                platform::WaitForDescriptor(port->fd, isRead ? POLLIN : POLLOUT);
+            }
+            if (isRead)
+                platform::ProgressRead(*port);
+            else
+                platform::ProgressWrite(*port, true);
+            if (!isRead && io->active && wait && platform::SerialFault(port->name, PLATFORM_FAULT_WRITE_PENDING_POLLS) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // held until a test lets it go
+        }
+    }
+    if (bytesTransferred) *bytesTransferred = static_cast<DWORD>(overlapped->InternalHigh);
+    const DWORD error = platform::StatusError(overlapped->Internal);
+    return error ? Fail(error) : TRUE;
+}
+
+BOOL CancelIoEx(HANDLE file, LPOVERLAPPED overlapped) {
+    auto* port = platform::FindHandleOf<platform::SerialPort>(file);
+    if (!port) return FALSE;
+    bool cancelled = false;
+    if (port->read.active && (!overlapped || port->read.overlapped == overlapped)) {
+        platform::CancelRead(*port);
+        cancelled = true;
+    }
+    if (port->write.active && (!overlapped || port->write.overlapped == overlapped)) {
+        platform::CancelWrite(*port);
+        cancelled = true;
+    }
+    return cancelled ? TRUE : Fail(ERROR_NOT_FOUND);
+}
+
+BOOL CancelIo(HANDLE file) {
+    if (!platform::FindHandleOf<platform::SerialPort>(file)) return FALSE;
+    CancelIoEx(file, nullptr);
+    return TRUE;
+}
+
+BOOL PurgeComm(HANDLE file, DWORD flags) {
+    auto* port = platform::FindHandleOf<platform::SerialPort>(file);
+    if (!port) return FALSE;
+    if ((flags & PURGE_TXABORT) && port->write.active) platform::CancelWrite(*port);
+    if ((flags & PURGE_RXABORT) && port->read.active) platform::CancelRead(*port);
+    const int queues = (flags & PURGE_TXCLEAR) && (flags & PURGE_RXCLEAR) ? TCIOFLUSH
+                       : (flags & PURGE_TXCLEAR)                          ? TCOFLUSH
+                       : (flags & PURGE_RXCLEAR)                          ? TCIFLUSH
+                                                                          : -1;
+    if (queues >= 0 && os::calls.tcflush(port->fd, queues) != 0) return Fail(platform::ErrorFromErrno(errno));
+    return TRUE;
+}

@@ -1,0 +1,53 @@
+// An open serial port: its descriptor, the settings the Win32 calls keep, and the overlapped
+// requests under way. Reads and writes are emulated over the non-blocking descriptor: a request
+// that cannot finish at once stays pending, and each GetOverlappedResult moves it on.
+#pragma once
+
+#include <linux/serial.h>
+
+#include <string>
+
+#include "handles.h"
+
+namespace platform {
+
+// One direction's request under way (at most one each).
+struct PendingIo {
+    bool active = false;
+    OVERLAPPED* overlapped = nullptr;
+    char* data = nullptr;
+    DWORD size = 0;
+    DWORD done = 0;
+};
+
+struct SerialPort : HandleObject {
+    std::string name;  // the port name the faults are kept under
+    int fd = -1;
+    DCB dcb{};  // what SetCommState was given, including what the device cannot carry
+    COMMTIMEOUTS timeouts{};
+    DWORD rxQueue = 4096;
+    DWORD txQueue = 4096;
+    bool hasCounters = false;  // a pty keeps no error counters
+    serial_icounter_struct counters{};
+    PendingIo read;
+    PendingIo write;
+
+    bool Close() override;
+};
+
+// Reads finish at once with what has arrived (ReadIntervalTimeout MAXDWORD, totals 0).
+bool ReadsReturnAtOnce(const SerialPort& port);
+
+// Ends a request: the status and count go into its OVERLAPPED, its event is signalled.
+void CompleteIo(PendingIo& io, DWORD error);
+// Moves a pending request on by what the descriptor takes or gives now.
+void ProgressRead(SerialPort& port);
+void ProgressWrite(SerialPort& port, bool countsAsPoll);
+// Ends the request as cancelled, keeping what it has moved so far.
+void CancelRead(SerialPort& port);
+void CancelWrite(SerialPort& port);
+
+// DCB and termios (serial_settings.cpp): the port made raw and its DCB read, at open.
+bool PrepareLine(SerialPort& port);
+
+}  // namespace platform

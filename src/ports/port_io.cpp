@@ -1,0 +1,207 @@
+// Character I/O on an open port. Writes are overlapped: started, then polled until they end.
+// Reads go through the record's 1024-byte input buffer, refilled by reads that return at once
+// with whatever has arrived; the system is asked only when the buffer is empty, for as much as
+// it holds, so byte-by-byte callers make no system call per byte. Waiting loops poll without
+// sleeping and leave the deadline and Ctrl+Break to PollUserAbort.
+#include "ports/port_io.h"
+
+#include <cstring>
+
+#include "host/helpers.h"
+#include "host/host_calls.h"
+#include "host/memory.h"
+#include "ztk2_abi.h"
+
+namespace ztk {
+
+namespace {
+
+constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+
+HANDLE NewEvent() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+
+// Closes an I/O block's event, first collecting its request if that is still under way (it
+// has been aborted, so this does not wait long): the system must be done with the block and
+// the data before either is given up.
+void EndIo(PortRecord* port, OVERLAPPED* block) {
+    if (!block->hEvent) return;
+    if (port->handle && !HasOverlappedIoCompleted(block)) {
+        DWORD ignored = 0;
+        GetOverlappedResult(port->handle, block, &ignored, TRUE);
+    }
+    CloseHandle(block->hEvent);
+    block->hEvent = nullptr;
+}
+
+// A read that went pending (the system did not honour "return at once") is cancelled and
+// collected: the bytes it got before the cancel are in the buffer and count.
+DWORD EndPendingRead(PortRecord* port) {
+    DWORD count = 0;
+    if (GetOverlappedResult(port->handle, &port->readOverlapped, &count, FALSE)) return count;
+    if (GetLastError() == ERROR_IO_INCOMPLETE) {
+        CancelIoEx(port->handle, &port->readOverlapped);
+        count = 0;
+        GetOverlappedResult(port->handle, &port->readOverlapped, &count, TRUE);
+    }
+    return count;
+}
+
+// Waits for a write that is still under way; a write that has ended is collected. Its failure,
+// if any, is returned and nothing else is started.
+int FinishEarlierWrite(PortRecord* port, std::uint32_t deadline) {
+    int done = 0;
+    if (const int error = PollWrite(port, &done)) return error;
+    while (!done) {
+        const int abort = PollUserAbort(deadline);
+        if (abort == kUserAbort || abort == 1) {
+            CancelPortIO(port);
+            return abort == kUserAbort ? kUserAbort : kWriteTimeout;
+        }
+        if (const int error = PollWrite(port, &done)) return error;
+    }
+    return 0;
+}
+
+int StartWriteAfter(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
+    if (n == 0) return 0;
+    if (n > kLongestWrite) return kWriteTooLong;
+    // The port has one write block: never reuse it, nor close its event, while a write runs.
+    if (const int error = FinishEarlierWrite(port, deadline)) return error;
+    std::memset(&port->writeOverlapped, 0, sizeof port->writeOverlapped);
+    port->writeOverlapped.hEvent = NewEvent();
+    if (!port->writeOverlapped.hEvent) return TQGetLastError();
+    if (WriteFile(port->handle, data, static_cast<DWORD>(n), nullptr, &port->writeOverlapped)) return 0;
+    const DWORD error = GetLastError();
+    if (error == ERROR_IO_PENDING) return 0;
+    // Nothing runs, so no poll should find a write to collect.
+    CloseHandle(port->writeOverlapped.hEvent);
+    port->writeOverlapped.hEvent = nullptr;
+    return WindowsErrorToTarqError(static_cast<int>(error));
+}
+
+}  // namespace
+
+int StartWrite(PortRecord* port, const void* data, std::uint64_t n) { return StartWriteAfter(port, 0, data, n); }
+
+int PollWrite(PortRecord* port, int* done) {
+    *done = 1;
+    OVERLAPPED* block = &port->writeOverlapped;
+    if (!block->hEvent) return 0;
+    DWORD count = 0;
+    int result = 0;
+    if (GetOverlappedResult(port->handle, block, &count, FALSE)) {
+        if (!GetOverlappedResult(port->handle, block, &count, TRUE))
+            result = WindowsErrorToTarqError(static_cast<int>(GetLastError()));
+    } else {
+        const DWORD error = GetLastError();
+        if (error == ERROR_IO_INCOMPLETE) {
+            *done = 0;
+            return 0;
+        }
+        result = WindowsErrorToTarqError(static_cast<int>(error));
+        PurgeComm(port->handle, PURGE_TXABORT | PURGE_TXCLEAR);
+    }
+    EndIo(port, block);
+    return result;
+}
+
+int WriteChars(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
+    if (n == 0) return 0;
+    if (const int error = StartWriteAfter(port, deadline, data, n)) return error;
+    int done = 0;
+    if (const int error = PollWrite(port, &done)) return error;
+    while (!done) {
+        const int abort = PollUserAbort(deadline);
+        if (abort == kUserAbort) {
+            CancelPortIO(port);
+            return kUserAbort;
+        }
+        if (abort == 1) {
+            CancelPortIO(port);
+            return kWriteTimeout;
+        }
+        if (const int error = PollWrite(port, &done)) return error;
+    }
+    return 0;
+}
+
+int ReadAvailable(PortRecord* port) {
+    if (!port->inputBuffer) {
+        port->inputCount = 0;
+        port->inputBuffer = NewPtr(kInputBufferSize);
+        if (!port->inputBuffer) return 0;
+    }
+    if (port->inputCount >= kInputBufferSize) return port->inputCount;
+    OVERLAPPED* block = &port->readOverlapped;
+    block->Offset = 0;
+    block->OffsetHigh = 0;
+    block->hEvent = NewEvent();
+    if (!block->hEvent) return 0;
+    const DWORD space = static_cast<DWORD>(kInputBufferSize - port->inputCount);
+    DWORD count = 0;
+    bool took = false;
+    if (ReadFile(port->handle, port->inputBuffer + port->inputCount, space, nullptr, block)) {
+        took = GetOverlappedResult(port->handle, block, &count, TRUE) != FALSE;
+    } else if (GetLastError() == ERROR_IO_PENDING) {
+        count = EndPendingRead(port);
+        took = true;
+    }
+    EndIo(port, block);
+    if (!took) return 0;
+    port->inputCount += static_cast<std::int32_t>(count > space ? space : count);
+    return port->inputCount;
+}
+
+int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::uint64_t* count) {
+    const std::uint64_t wanted = *count;
+    if (wanted == 0) return 0;
+    auto* out = static_cast<char*>(destination);
+    std::uint64_t taken = 0;
+    while (taken < wanted) {
+        // Checked before every attempt, so a deadline that has passed ends the read even when
+        // bytes are waiting; they stay for the next read.
+        const int abort = PollUserAbort(deadline);
+        if (abort != 0) {
+            *count = taken;
+            return abort == kUserAbort ? kUserAbort : kReadTimeout;
+        }
+        if (port->inputCount == 0 && ReadAvailable(port) == 0) continue;
+        const std::uint64_t needed = wanted - taken;
+        const std::size_t take = static_cast<std::size_t>(
+            needed < static_cast<std::uint64_t>(port->inputCount) ? needed : static_cast<std::uint64_t>(port->inputCount));
+        std::memcpy(out + taken, port->inputBuffer, take);
+        std::memmove(port->inputBuffer, port->inputBuffer + take, static_cast<std::size_t>(port->inputCount) - take);
+        port->inputCount -= static_cast<std::int32_t>(take);
+        taken += take;
+    }
+    if (taken != wanted) PrintNotice("BUG: ZTK ReadChars\r");
+    *count = taken;
+    return 0;
+}
+
+void CancelPortIO(PortRecord* port) {
+    if (port->handle) PurgeComm(port->handle, kPurgeAll);
+    EndIo(port, &port->readOverlapped);
+    EndIo(port, &port->writeOverlapped);
+    port->inputCount = 0;
+}
+
+void CancelPortIOAndClearFlags(PortRecord* port) {
+    CancelPortIO(port);
+    ClearErrorFlags(port);
+}
+
+void ClearErrorFlags(PortRecord* port) {
+    port->errorFlags[0] = 0;
+    port->errorFlags[1] = 0;
+}
+
+std::uint32_t GetErrorFlags(const PortRecord* port, int channel) {
+    return channel == 0 || channel == 1 ? port->errorFlags[channel] : 0;
+}
+
+void OrErrorFlags(PortRecord* port, int channel, std::uint32_t flags) {
+    if (channel == 0 || channel == 1) port->errorFlags[channel] |= flags;
+}
+
+}  // namespace ztk

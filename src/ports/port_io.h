@@ -1,0 +1,46 @@
+// Character I/O on an open port: writes started and polled, reads through the record's input
+// buffer with deadlines and Ctrl+Break, cancelling, the error flags and the status query.
+// Deadlines are absolute TickCount values, 0 for none. Data given to a write must stay valid
+// until the write is done (a poll says so, or its I/O is cancelled).
+#pragma once
+
+#include <cstdint>
+
+#include "ports/port_record.h"
+
+namespace ztk {
+
+constexpr int kReadTimeout = 134;
+constexpr int kWriteTimeout = 135;
+constexpr int kWriteTooLong = 10048;
+constexpr std::uint64_t kLongestWrite = 4294967295u;
+
+// Starts a write of n bytes: 0 once it runs (or n is 0), 10048 above 4294967295 bytes, or a
+// host code. A write still running from before is finished first (Ctrl+Break ends that wait).
+int StartWrite(PortRecord* port, const void* data, std::uint64_t n);
+// *done is 1 when no write runs or it has ended (its event closed), 0 while it runs: 0 or the
+// write's failure (pending output then discarded).
+int PollWrite(PortRecord* port, int* done);
+// Writes all n bytes: 0, -1 (Ctrl+Break), 135 (deadline passed) or a failure code.
+int WriteChars(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n);
+
+// Takes in what the device holds, once: the number of bytes now buffered, or 0 when the attempt
+// failed.
+int ReadAvailable(PortRecord* port);
+// Takes *count bytes, waiting for them; *count becomes the number taken: 0, -1 or 134.
+int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::uint64_t* count);
+
+// Both directions aborted and purged, both events closed, the input buffer emptied.
+void CancelPortIO(PortRecord* port);
+void CancelPortIOAndClearFlags(PortRecord* port);
+
+void ClearErrorFlags(PortRecord* port);
+std::uint32_t GetErrorFlags(const PortRecord* port, int channel);
+void OrErrorFlags(PortRecord* port, int channel, std::uint32_t flags);
+
+// The line-status flags of a Windows error mask (CE_*).
+std::uint32_t LineStatusFlags(DWORD errors);
+// answers: line-status flags, 0, 0, write in progress, CTS on, 0. 0 or a host code.
+int QueryPortStatus(PortRecord* port, std::int32_t answers[6]);
+
+}  // namespace ztk

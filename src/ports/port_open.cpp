@@ -1,0 +1,89 @@
+// Opening a port by name (device opened for overlapped I/O, time-outs that make reads return at
+// once, settings applied) and closing it.
+#include <cstdio>
+#include <cstring>
+
+#include "host/memory.h"
+#include "ports/port_io.h"
+#include "ports/port_list.h"
+#include "ports/port_settings.h"
+#include "terminal/terminal_window.h"
+#include "ztk2_abi.h"
+
+namespace ztk {
+
+namespace {
+
+constexpr int kDevicePathSize = 64;
+
+// COM1 to COM9 open under their own names; longer names need the device namespace prefix.
+void DevicePath(const char* name, char* path) {
+    if (std::strlen(name) <= 4)
+        std::snprintf(path, kDevicePathSize, "%s", name);
+    else
+        std::snprintf(path, kDevicePathSize, "\\\\.\\%s", name);
+}
+
+int OpenError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND: return kPortMissing;
+        case ERROR_ACCESS_DENIED: return kPortInUse;
+        default: return WindowsErrorToTarqError(static_cast<int>(error));
+    }
+}
+
+}  // namespace
+
+int OpenPortByName(const char* name, PortRecord** answer) {
+    PortRecord* port = GetPortByName(name);
+    *answer = port;
+    if (!port) return kUnknownPortName;
+    if (port->isOpen) return 0;
+
+    char path[kDevicePathSize];
+    DevicePath(port->name, path);
+    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return OpenError(GetLastError());
+    // Reads return at once with whatever has arrived, possibly nothing.
+    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 0};
+    if (!SetCommTimeouts(handle, &timeouts)) {
+        const int error = TQGetLastError();
+        CloseHandle(handle);
+        return error;
+    }
+    port->handle = handle;
+    port->isOpen = 1;
+    RefreshStatusArea();
+    if (const int error = ApplyPortSettings(port)) {
+        // A device that refuses to close stays open (and shown so) rather than leak its handle.
+        if (ClosePort(port) == 0) port->isOpen = 0;
+        RefreshStatusArea();
+        return error;
+    }
+    return 0;
+}
+
+int ClosePort(PortRecord* port) {
+    CancelPortIO(port);
+    if (port->handle) {
+        if (!CloseHandle(port->handle)) return TQGetLastError();
+        port->handle = nullptr;
+    }
+    DisposePtr(port->inputBuffer);
+    port->inputBuffer = nullptr;
+    port->inputCount = 0;
+    return 0;
+}
+
+int ClosePortByName(const char* name) {
+    PortRecord* port = GetPortByName(name);
+    if (!port) return kUnknownPortName;
+    if (!port->isOpen) return 0;
+    if (const int error = ClosePort(port)) return error;
+    port->isOpen = 0;
+    RefreshStatusArea();
+    return 0;
+}
+
+}  // namespace ztk

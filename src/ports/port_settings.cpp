@@ -1,0 +1,60 @@
+// A record's settings into the driver: the input queue size and the device-control block.
+#include "ports/port_settings.h"
+
+#include "ports/baud_table.h"
+#include "ztk2_abi.h"
+
+namespace ztk {
+
+namespace {
+constexpr DWORD kDefaultOutputQueue = 1024;
+}  // namespace
+
+int SetBufferSize(PortRecord* port, std::int64_t size) {
+    if (size < kSmallestBufferSize) size = kSmallestBufferSize;
+    if (size > kLargestBufferSize) size = kLargestBufferSize;
+    port->bufferSize = static_cast<std::int32_t>(size);
+    if (!port->isOpen) return 0;
+    COMMPROP properties{};
+    const bool known = GetCommProperties(port->handle, &properties) != FALSE;
+    if (known && properties.dwCurrentRxQueue == static_cast<DWORD>(size)) return 0;
+    SetupComm(port->handle, static_cast<DWORD>(size), known ? properties.dwCurrentTxQueue : kDefaultOutputQueue);
+    COMMPROP now{};
+    if (GetCommProperties(port->handle, &now)) port->bufferSize = static_cast<std::int32_t>(now.dwCurrentRxQueue);
+    return 0;
+}
+
+int ApplyPortSettings(PortRecord* port) {
+    if (!port->isOpen) return 0;
+    SetBufferSize(port, port->bufferSize);
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(port->handle, &dcb)) return TQGetLastError();
+    std::int32_t rate;
+    BaudRateFromIndex(ValidBaudIndex(port->baudIndex), &rate);
+    dcb.BaudRate = static_cast<DWORD>(rate);
+    dcb.fBinary = 1;
+    dcb.fParity = port->parity != 0;
+    dcb.fOutxCtsFlow = port->outputHandshake == 1;
+    dcb.fOutxDsrFlow = 0;
+    dcb.fDtrControl = port->inputHandshake == 1 ? DTR_CONTROL_HANDSHAKE : DTR_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = 0;
+    dcb.fTXContinueOnXoff = 1;
+    dcb.fOutX = port->outputHandshake == 2;
+    dcb.fInX = port->inputHandshake == 2;
+    dcb.fErrorChar = 0;
+    dcb.fNull = 0;
+    dcb.fRtsControl = port->rtsOff == 0 ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    dcb.fAbortOnError = 0;
+    dcb.XonLim = static_cast<WORD>(port->bufferSize / 2);
+    dcb.XoffLim = static_cast<WORD>(port->bufferSize / 5);
+    dcb.ByteSize = port->eightDataBits != 0 ? 8 : 7;
+    dcb.Parity = port->parity == 1 ? ODDPARITY : port->parity == 2 ? EVENPARITY : NOPARITY;
+    dcb.StopBits = port->twoStopBits != 0 ? TWOSTOPBITS : ONESTOPBIT;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    if (!SetCommState(port->handle, &dcb)) return TQGetLastError();
+    return 0;
+}
+
+}  // namespace ztk

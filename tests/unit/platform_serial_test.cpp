@@ -1,0 +1,350 @@
+// The POSIX stand-in for the Win32 serial and registry calls, on pseudo-terminals: the device
+// map and the registry key it answers, exclusive opening, the DCB over termios, overlapped
+// reads and writes, line status, and the injected faults.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pty_fixture.h"
+#include "serial_devices.h"
+#include "serial_faults.h"
+#include "win32.h"
+
+namespace ztk::testing {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+void Collect(void* context, const char* name, const char* device) {
+    static_cast<Entries*>(context)->emplace_back(name, device);
+}
+
+struct RegistryValue {
+    LSTATUS status;
+    std::string name;
+    std::string data;
+};
+
+RegistryValue EnumValue(HKEY key, DWORD index, DWORD nameSize = 64, DWORD dataSize = 64) {
+    char name[256] = {};
+    BYTE data[256] = {};
+    DWORD nameLength = nameSize, dataLength = dataSize, type = 0;
+    const LSTATUS status = RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &dataLength);
+    return {status, name, reinterpret_cast<char*>(data)};
+}
+
+HANDLE Open(const char* name) {
+    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+// An open port on a pty, with its overlapped blocks and their events.
+class PortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pty = &map.AddPty("COM3");
+        port = Open("COM3");
+        ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+        COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, 0, 0};
+        ASSERT_TRUE(SetCommTimeouts(port, &atOnce));
+        readBlock.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        writeBlock.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    void TearDown() override {
+        PlatformClearSerialFaults();
+        if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
+        CloseHandle(readBlock.hEvent);
+        CloseHandle(writeBlock.hEvent);
+    }
+
+    DeviceMap map;
+    PtyPair* pty = nullptr;
+    HANDLE port = INVALID_HANDLE_VALUE;
+    OVERLAPPED readBlock{};
+    OVERLAPPED writeBlock{};
+};
+
+TEST(DeviceMapTest, RegistryListsTheMapInNaturalOrderWithPortNamesAsData) {
+    DeviceMap map;
+    map.Link("COM10", "/dev/ttyUSB3");
+    map.Link("COM2", "/dev/pts/7");
+    map.Link("COM1", "/dev/ttyS0");
+    map.Link(".hidden", "/dev/null");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "hardware\\devicemap\\serialcomm", 0, KEY_READ, &key), ERROR_SUCCESS);
+    const RegistryValue first = EnumValue(key, 0), second = EnumValue(key, 1), third = EnumValue(key, 2);
+    EXPECT_EQ(first.status, ERROR_SUCCESS);
+    EXPECT_EQ(first.name, "\\Device\\ttyS0");
+    EXPECT_EQ(first.data, "COM1");
+    EXPECT_EQ(second.data, "COM2");
+    EXPECT_EQ(third.data, "COM10");
+    EXPECT_EQ(EnumValue(key, 3).status, ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+
+    Entries listed;
+    PlatformListSerialDevices(&Collect, &listed);
+    EXPECT_EQ(listed, (Entries{{"COM1", "/dev/ttyS0"}, {"COM2", "/dev/pts/7"}, {"COM10", "/dev/ttyUSB3"}}));
+}
+
+TEST(DeviceMapTest, NamesAndDataThatDoNotFitGiveMoreData) {
+    DeviceMap map;
+    const std::string longest(63, 'P'), tooLong(64, 'Q');
+    map.Link(longest, "/dev/a");
+    map.Link(tooLong, "/dev/b");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(EnumValue(key, 0).data, longest);
+    EXPECT_EQ(EnumValue(key, 1).status, ERROR_MORE_DATA);
+    EXPECT_EQ(EnumValue(key, 0, /*nameSize=*/8).status, ERROR_MORE_DATA);  // "\Device\a" needs 10
+    RegCloseKey(key);
+}
+
+TEST(DeviceMapTest, AnEmptyMapOrAnotherKeyIsMissing) {
+    DeviceMap map;
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    map.Link("COM1", "/dev/null");
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+}
+
+TEST(DeviceMapTest, KernelDevicesWithHardwareBehindThemUartsFirstWithoutEmptySlots) {
+    DeviceMap scratch;  // only for its temporary directory
+    namespace fs = std::filesystem;
+    const fs::path classDirectory = fs::path(scratch.Directory()) / "class";
+    auto entry = [&](const std::string& name, bool device, const char* type) {
+        fs::create_directories(classDirectory / name);
+        if (device) fs::create_directories(classDirectory / name / "device");
+        if (type) std::ofstream(classDirectory / name / "type") << type << "\n";
+    };
+    entry("ttyUSB0", true, nullptr);
+    entry("ttyS10", true, "4");
+    entry("ttyS2", true, "4");
+    entry("ttyS1", true, "0");  // a slot without a UART
+    entry("tty5", false, nullptr);
+    entry("ttyACM0", true, nullptr);
+    Entries listed;
+    PlatformListKernelSerialDevices(classDirectory.c_str(), "/dev", &Collect, &listed);
+    EXPECT_EQ(listed, (Entries{{"COM1", "/dev/ttyS2"},
+                               {"COM2", "/dev/ttyS10"},
+                               {"COM3", "/dev/ttyUSB0"},
+                               {"COM4", "/dev/ttyACM0"}}));
+}
+
+TEST(SerialOpenTest, OpensByNameOrDevicePathExclusivelyAndMissingDevicesAreNotFound) {
+    DeviceMap map;
+    map.AddPty("COM12");
+    map.Link("COM4", "/nonexistent/device");
+    HANDLE first = Open("\\\\.\\com12");
+    ASSERT_NE(first, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_EQ(Open("COM12"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(CloseHandle(first));
+    HANDLE again = Open("COM12");
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    CloseHandle(again);
+
+    for (const char* missing : {"COM4", "COM5", "\\\\.\\COM5"}) {
+        EXPECT_EQ(Open(missing), INVALID_HANDLE_VALUE) << missing;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << missing;
+    }
+    EXPECT_FALSE(CloseHandle(first));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(PortTest, EveryTableRateReachesTheDeviceAndReadsBack) {
+    for (DWORD rate : {300u, 9600u, 115200u, 128000u, 230400u, 256000u, 921600u}) {
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        ASSERT_TRUE(GetCommState(port, &dcb));
+        dcb.BaudRate = rate;
+        ASSERT_TRUE(SetCommState(port, &dcb)) << rate << " " << GetLastError();
+        DCB back{};
+        ASSERT_TRUE(GetCommState(port, &back));
+        EXPECT_EQ(back.BaudRate, rate);
+        EXPECT_EQ(DeviceTermios(pty->Path()).c_ospeed, rate);
+    }
+}
+
+TEST_F(PortTest, SettingsAPtyCannotCarryAreAcceptedAndKeptLikeEveryOtherField) {
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(port, &dcb));
+    dcb.ByteSize = 7;
+    dcb.Parity = EVENPARITY;
+    dcb.fParity = 1;
+    dcb.StopBits = TWOSTOPBITS;
+    dcb.fOutX = 1;
+    dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
+    dcb.fTXContinueOnXoff = 1;
+    dcb.XonLim = 1234;
+    dcb.XoffLim = 321;
+    dcb.fDummy2 = 0x1ABCD;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    ASSERT_TRUE(SetCommState(port, &dcb)) << GetLastError();
+    DCB back{};
+    ASSERT_TRUE(GetCommState(port, &back));
+    EXPECT_EQ(std::memcmp(&back, &dcb, sizeof dcb), 0);
+
+    // Bytes still pass unchanged, bit 7 included.
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        if (c != 0x11 && c != 0x13) all += static_cast<char>(c);  // XON/XOFF are flow control now
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(port, all.data(), static_cast<DWORD>(all.size()), &written, &writeBlock));
+    EXPECT_EQ(pty->Receive(all.size()), all);
+
+    dcb.ByteSize = 9;
+    EXPECT_FALSE(SetCommState(port, &dcb));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(PortTest, ReadsReturnAtOnceWithWhatHasArrivedAndWritesComplete) {
+    char buffer[64];
+    DWORD count = 99;
+    ASSERT_TRUE(ReadFile(port, buffer, sizeof buffer, &count, &readBlock));
+    EXPECT_EQ(count, 0u);
+
+    pty->Send("hello");
+    ASSERT_TRUE(pty->WaitQueued(5));
+    ASSERT_TRUE(ReadFile(port, buffer, 3, &count, &readBlock));
+    EXPECT_EQ(std::string(buffer, count), "hel");
+    ASSERT_TRUE(GetOverlappedResult(port, &readBlock, &count, TRUE));
+    EXPECT_EQ(count, 3u);
+    ASSERT_TRUE(ReadFile(port, buffer, sizeof buffer, &count, &readBlock));
+    EXPECT_EQ(std::string(buffer, count), "lo");
+
+    ASSERT_TRUE(WriteFile(port, "world", 5, &count, &writeBlock));
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(pty->Receive(5), "world");
+}
+
+TEST_F(PortTest, AHeldWriteIsIncompleteUntilItsPollsAreUsedUp) {
+    PlatformSetSerialFault("com3", PLATFORM_FAULT_WRITE_PENDING_POLLS, 2);
+    EXPECT_FALSE(WriteFile(port, "abc", 3, nullptr, &writeBlock));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    DWORD count = 0, errors = 0;
+    COMSTAT status{};
+    ASSERT_TRUE(ClearCommError(port, &errors, &status));
+    EXPECT_EQ(status.cbOutQue, 3u);
+    for (int poll = 0; poll < 2; ++poll) {
+        EXPECT_FALSE(GetOverlappedResult(port, &writeBlock, &count, FALSE));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_INCOMPLETE));
+    }
+    EXPECT_FALSE(WriteFile(port, "x", 1, nullptr, &writeBlock));  // one write at a time
+    EXPECT_TRUE(GetOverlappedResult(port, &writeBlock, &count, FALSE));
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(HasOverlappedIoCompleted(&writeBlock));
+    EXPECT_EQ(pty->Receive(3), "abc");
+}
+
+TEST_F(PortTest, AbortingAWriteEndsItAsCancelled) {
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
+    EXPECT_FALSE(WriteFile(port, "abc", 3, nullptr, &writeBlock));
+    ASSERT_TRUE(PurgeComm(port, PURGE_TXABORT | PURGE_TXCLEAR));
+    DWORD count = 7;
+    EXPECT_FALSE(GetOverlappedResult(port, &writeBlock, &count, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(PortTest, AReadThatPendsCompletesWhenBytesComeAndACancelKeepsWhatCame) {
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_READS_PEND, 1);
+    char buffer[16];
+    DWORD count = 0;
+    EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, &count, &readBlock));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    EXPECT_FALSE(GetOverlappedResult(port, &readBlock, &count, FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_INCOMPLETE));
+    pty->Send("A");
+    ASSERT_TRUE(pty->WaitQueued(1));
+    ASSERT_TRUE(GetOverlappedResult(port, &readBlock, &count, FALSE));
+    EXPECT_EQ(std::string(buffer, count), "A");
+
+    EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, &count, &readBlock));
+    pty->Send("BC");
+    ASSERT_TRUE(pty->WaitQueued(2));
+    ASSERT_TRUE(CancelIoEx(port, &readBlock));
+    EXPECT_FALSE(GetOverlappedResult(port, &readBlock, &count, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(std::string(buffer, count), "BC");
+    EXPECT_FALSE(CancelIoEx(port, &readBlock));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
+}
+
+TEST_F(PortTest, LineStatusQueuesInjectedErrorsOnceAndModemLines) {
+    pty->Send("12345");
+    ASSERT_TRUE(pty->WaitQueued(5));
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_LINE_ERRORS, CE_FRAME | CE_BREAK);
+    DWORD errors = 0;
+    COMSTAT status{};
+    ASSERT_TRUE(ClearCommError(port, &errors, &status));
+    EXPECT_EQ(errors, static_cast<DWORD>(CE_FRAME | CE_BREAK));
+    EXPECT_EQ(status.cbInQue, 5u);
+    ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+    EXPECT_EQ(errors, 0u);
+
+    ASSERT_TRUE(PurgeComm(port, PURGE_RXCLEAR));
+    ASSERT_TRUE(ClearCommError(port, &errors, &status));
+    EXPECT_EQ(status.cbInQue, 0u);
+
+    DWORD lines = 99;
+    ASSERT_TRUE(GetCommModemStatus(port, &lines));  // a pty has no lines; that is no failure
+    EXPECT_EQ(lines, 0u);
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_CTS, 1);
+    ASSERT_TRUE(GetCommModemStatus(port, &lines));
+    EXPECT_EQ(lines, MS_CTS_ON);
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_MODEM_STATUS, ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(GetCommModemStatus(port, &lines));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(PortTest, QueueSizesAreKeptAndReported) {
+    COMMPROP properties{};
+    ASSERT_TRUE(GetCommProperties(port, &properties));
+    EXPECT_EQ(properties.dwCurrentRxQueue, 4096u);
+    ASSERT_TRUE(SetupComm(port, 10000, 2048));
+    ASSERT_TRUE(GetCommProperties(port, &properties));
+    EXPECT_EQ(properties.dwCurrentRxQueue, 10000u);
+    EXPECT_EQ(properties.dwCurrentTxQueue, 2048u);
+}
+
+TEST_F(PortTest, InjectedRefusalsAndAFailingClose) {
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(port, &dcb));
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_SET_COMM_STATE, ERROR_GEN_FAILURE);
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_SET_COMM_TIMEOUTS, ERROR_INVALID_PARAMETER);
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_CLOSE_HANDLE, ERROR_GEN_FAILURE);
+    EXPECT_FALSE(SetCommState(port, &dcb));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    COMMTIMEOUTS timeouts{};
+    EXPECT_FALSE(SetCommTimeouts(port, &timeouts));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(CloseHandle(port));
+    EXPECT_TRUE(GetCommState(port, &dcb));  // still open
+    PlatformClearSerialFaults();
+    EXPECT_TRUE(CloseHandle(port));
+    port = INVALID_HANDLE_VALUE;
+}
+
+TEST_F(PortTest, AfterTheFarEndHangsUpEveryCallFails) {
+    pty->CloseSlave();
+    pty->CloseMaster();
+    char buffer[8];
+    DWORD count = 0;
+    EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, &count, &readBlock));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    EXPECT_FALSE(WriteFile(port, "x", 1, &count, &writeBlock));
+    EXPECT_FALSE(ClearCommError(port, nullptr, nullptr));
+    DCB dcb{};
+    EXPECT_FALSE(GetCommState(port, &dcb));
+}
+
+}  // namespace
+}  // namespace ztk::testing

@@ -1,0 +1,818 @@
+// The port layer on pseudo-terminal pairs, under an in-process tarq host: the port list and
+// its scan, selections, old names and channel numbers; opening, configuring and closing; writes,
+// reads with deadlines and Ctrl+Break; cancel I/O; the status query; test mode and its dumps.
+// The platform's fault injection stands in for what a pty cannot do.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/helpers.h"
+#include "host/memory.h"
+#include "host_fixture.h"
+#include "ports/baud_table.h"
+#include "ports/port_io.h"
+#include "ports/port_list.h"
+#include "ports/port_settings.h"
+#include "ports/test_mode.h"
+#include "pty_fixture.h"
+#include "serial_faults.h"
+#include "system_calls.h"
+
+namespace ztk::testing {
+namespace {
+
+constexpr int kHostCodeBase = 100000;  // tarq's code for a Windows error: base + the error
+
+class PortsTest : public HostTest {
+protected:
+    // Enters a pty under each name, then starts the library, which builds its port list.
+    void StartWith(std::initializer_list<const char*> names) {
+        for (const char* name : names) pty[name] = &map.AddPty(name);
+        ASSERT_TRUE(StartHost());
+    }
+
+    PortRecord* Open(const char* name) {
+        PortRecord* port = nullptr;
+        EXPECT_EQ(OpenPortByName(name, &port), 0);
+        return port;
+    }
+
+    static std::uint32_t TicksFromNow(int ticks) { return ::TickCount() + static_cast<std::uint32_t>(ticks); }
+
+    std::vector<std::string> ListedNames() {
+        std::vector<std::string> names;
+        for (PortRecord* port = ports.list; port; port = port->next) names.emplace_back(port->name);
+        return names;
+    }
+
+    DeviceMap map;
+    std::map<std::string, PtyPair*> pty;
+};
+
+// The far end sends `bytes` after `delay`, while the test's thread waits in the library.
+class LateSender {
+public:
+    LateSender(PtyPair& pty, std::string bytes, std::chrono::milliseconds delay)
+        : thread_([&pty, bytes, delay] {
+              std::this_thread::sleep_for(delay);
+              pty.Send(bytes);
+          }) {}
+    ~LateSender() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+// --- The port list --------------------------------------------------------------------------
+
+TEST_F(PortsTest, TheListFollowsTheRegistryAndKeepsItsScanText) {
+    StartWith({"COM3", "COM1"});
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"COM1", "COM3"}));
+    EXPECT_EQ(RegisteredPortCount(), 2);
+    char text[kScanTextLength + 1];
+    EXPECT_EQ(GetPortNamesText(text, kScanTextLength), 0);
+    EXPECT_STREQ(text, "COM1;COM3;");
+    EXPECT_EQ(GetPortNamesText(text, 9), kStringTooLong);
+    EXPECT_STREQ(text, "");
+
+    EXPECT_EQ(GetPortByName("com3"), GetPortByIndex(1));
+    EXPECT_EQ(GetPortByIndex(2), nullptr);
+    EXPECT_EQ(GetPortByIndex(-1), nullptr);
+    EXPECT_EQ(GetPortByName("COM2"), nullptr);
+
+    const PortRecord* port = GetPortByName("COM1");
+    EXPECT_STREQ(port->name2, "COM1");
+    EXPECT_STREQ(port->name3, "COM1");
+    EXPECT_EQ(port->baudIndex, 5);
+    EXPECT_EQ(port->twoStopBits, 1);
+    EXPECT_EQ(port->eightDataBits, 1);
+    EXPECT_EQ(port->echo, 1);
+    EXPECT_EQ(port->bufferSize, 4096);
+    EXPECT_EQ(port->parity | port->inputHandshake | port->outputHandshake | port->terminalEOL | port->rtsOff, 0);
+}
+
+TEST_F(PortsTest, AValueTooLongForItsBufferEndsTheScan) {
+    map.Link("COM1", "/dev/null");
+    map.Link("COM2", "/dev/null");
+    map.Link("COMX" + std::string(60, 'x'), "/dev/null");  // 64 characters
+    map.Link("COMZ", "/dev/null");
+    ASSERT_TRUE(StartHost());
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(RegisteredPortCount(), 2);
+}
+
+TEST_F(PortsTest, NamesThatDoNotFitTheTextAreCountedButEndTheList) {
+    for (int i = 1; i <= 300; ++i) map.Link("COM" + std::to_string(i), "/dev/null");
+    ASSERT_TRUE(StartHost());
+    EXPECT_EQ(RegisteredPortCount(), 300);
+    const std::vector<std::string> names = ListedNames();
+    ASSERT_FALSE(names.empty());
+    std::size_t length = 0;
+    for (const std::string& name : names) length += name.size() + 1;
+    EXPECT_EQ(length, std::strlen(ports.scanText));
+    EXPECT_LT(names.size(), 300u);
+    EXPECT_EQ(names.back(), "COM" + std::to_string(names.size()));
+
+    char small[11];
+    int count = 0;
+    ScanPortNames(small, 10, &count);
+    EXPECT_STREQ(small, "COM1;COM2;");
+    EXPECT_EQ(count, 300);
+}
+
+TEST_F(PortsTest, NoRegisteredPortsGiveAnEmptyList) {
+    ASSERT_TRUE(StartHost());
+    EXPECT_EQ(ports.list, nullptr);
+    EXPECT_EQ(RegisteredPortCount(), 0);
+    EXPECT_STREQ(ports.scanText, "");
+}
+
+TEST_F(PortsTest, DuplicatesAndStrangersAreNoticedAndLeftAlone) {
+    map.Link("COM1", "/dev/null");
+    map.Link("com1", "/dev/null");
+    ASSERT_TRUE(StartHost());
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"COM1"}));
+    EXPECT_NE(history.find("BUG: AddZTKPort\r"), std::string::npos);
+
+    PortRecord stranger{};
+    DisposeZTKPort(&stranger);
+    EXPECT_NE(history.find("BUG: DisposeZTKPort\r"), std::string::npos);
+    EXPECT_EQ(ZTKPortIsOpen(nullptr), 0);
+    EXPECT_NE(history.find("BUG: ZTKPortIsOpen\r"), std::string::npos);
+}
+
+TEST_F(PortsTest, OldNamesAndChannelNumbers) {
+    StartWith({"COM1", "COM2"});
+    const struct {
+        const char* name;
+        const char* mapped;
+        int replaced;
+    } names[] = {{"modem", "COM1", 1}, {"MODEM", "COM1", 1}, {"Modem", "COM1", 1}, {"Printer", "COM2", 1},
+                 {"printer", "COM2", 1}, {"Modems", "Modems", 0}, {"COM1", "COM1", 0}};
+    for (const auto& c : names) {
+        char name[kPortNameSize];
+        std::strcpy(name, c.name);
+        EXPECT_EQ(MapOldPortName(name), c.replaced) << c.name;
+        EXPECT_STREQ(name, c.mapped) << c.name;
+    }
+
+    const struct {
+        int channel;
+        int result;
+        const char* name;
+    } channels[] = {{0, 0, "COM1"}, {1, 0, "COM2"}, {2, 0, "COM2"}, {-1, 10008, nullptr}, {3, 10008, nullptr}};
+    for (const auto& c : channels) {
+        PortRecord* port = nullptr;
+        EXPECT_EQ(GetPortByChannel(c.channel, &port), c.result) << c.channel;
+        EXPECT_EQ(port, c.name ? GetPortByName(c.name) : nullptr) << c.channel;
+    }
+}
+
+TEST_F(PortsTest, AChannelWhosePortIsNotRegisteredIsNotAvailable) {
+    StartWith({"COM1"});
+    PortRecord* port = nullptr;
+    EXPECT_EQ(GetPortByChannel(2, &port), 10039);
+    EXPECT_EQ(port, nullptr);
+}
+
+TEST_F(PortsTest, ResetForgetsSelectionsSettingsAndTestMode) {
+    StartWith({"COM1", "COM2"});
+    PortRecord* port = Open("COM1");
+    port->baudIndex = 9;
+    port->errorFlags[0] = 0x40;
+    SetTerminalPort(port);
+    SetOperationsPort(GetPortByName("COM2"));
+    SetTestMode(1);
+    ASSERT_EQ(TestModeWrite(nullptr, 0, "x", 1), 0);
+    const Handle testBuffer = ports.testBuffer;
+
+    EXPECT_EQ(ResetSerialPorts(), 0);
+    EXPECT_EQ(GetTerminalPort(), nullptr);
+    EXPECT_EQ(GetOperationsPort(), nullptr);
+    EXPECT_EQ(GetTestMode(), 0);
+    EXPECT_EQ(ports.testBuffer, testBuffer);  // the test buffer outlives test mode
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(GetPortByName("COM1")->baudIndex, 5);
+    EXPECT_EQ(GetPortByName("COM1")->isOpen, 0);
+    // The device was closed: it can be opened again.
+    EXPECT_NE(Open("COM1"), nullptr);
+}
+
+TEST_F(PortsTest, CloseAllClosesEveryPortAndClearsItsFlags) {
+    StartWith({"COM1", "COM2"});
+    PortRecord* first = Open("COM1");
+    PortRecord* second = Open("COM2");
+    first->errorFlags[1] = 8;
+    second->errorFlags[0] = 16;
+    CloseAllPorts();
+    for (PortRecord* port : {first, second}) {
+        EXPECT_EQ(port->isOpen, 0);
+        EXPECT_EQ(port->handle, nullptr);
+        EXPECT_EQ(port->errorFlags[0] | port->errorFlags[1], 0u);
+    }
+}
+
+// --- Opening, settings and closing ----------------------------------------------------------
+
+TEST_F(PortsTest, OpenConfiguresTheDeviceAndCloseReleasesIt) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("com1");
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->isOpen, 1);
+    ASSERT_NE(port->handle, nullptr);
+    KernelTermios2 device = DeviceTermios(pty["COM1"]->Path());
+    EXPECT_EQ(device.c_ospeed, 9600u);
+    EXPECT_NE(device.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(device.c_iflag & (IXON | IXOFF), 0u);
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(port->handle, &dcb));
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+    EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+    EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+    EXPECT_EQ(dcb.fTXContinueOnXoff, 1u);
+    EXPECT_EQ(dcb.XonLim, 2048);
+    EXPECT_EQ(dcb.XoffLim, 819);
+    EXPECT_EQ(dcb.XonChar, 0x11);
+    EXPECT_EQ(dcb.XoffChar, 0x13);
+
+    // Opening again changes nothing.
+    HANDLE handle = port->handle;
+    PortRecord* again = nullptr;
+    EXPECT_EQ(OpenPortByName("COM1", &again), 0);
+    EXPECT_EQ(again, port);
+    EXPECT_EQ(port->handle, handle);
+
+    port->baudIndex = 12;
+    port->parity = 1;
+    port->eightDataBits = 0;
+    port->twoStopBits = 0;
+    port->inputHandshake = 1;
+    port->outputHandshake = 2;
+    port->rtsOff = 1;
+    ASSERT_EQ(ApplyPortSettings(port), 0);
+    ASSERT_TRUE(GetCommState(port->handle, &dcb));
+    EXPECT_EQ(dcb.BaudRate, 256000u);
+    EXPECT_EQ(dcb.ByteSize, 7);  // kept, although a pty carries 8 bits
+    EXPECT_EQ(dcb.Parity, ODDPARITY);
+    EXPECT_EQ(dcb.fParity, 1u);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_HANDSHAKE));
+    EXPECT_EQ(dcb.fOutX, 1u);
+    EXPECT_EQ(dcb.fInX, 0u);
+    EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+    device = DeviceTermios(pty["COM1"]->Path());
+    EXPECT_EQ(device.c_ospeed, 256000u);
+    EXPECT_EQ(device.c_cflag & CSTOPB, 0u);
+    EXPECT_NE(device.c_iflag & IXON, 0u);
+
+    port->baudIndex = 20;  // not in the table: 9600
+    ASSERT_EQ(ApplyPortSettings(port), 0);
+    EXPECT_EQ(DeviceTermios(pty["COM1"]->Path()).c_ospeed, 9600u);
+
+    ASSERT_EQ(ReadAvailable(port), 0);  // makes the input buffer
+    EXPECT_NE(port->inputBuffer, nullptr);
+    EXPECT_EQ(ClosePortByName("COM1"), 0);
+    EXPECT_EQ(port->isOpen, 0);
+    EXPECT_EQ(port->handle, nullptr);
+    EXPECT_EQ(port->inputBuffer, nullptr);
+    EXPECT_EQ(ClosePortByName("COM1"), 0);
+    EXPECT_EQ(ClosePortByName("COM9"), kUnknownPortName);
+    EXPECT_EQ(ApplyPortSettings(port), 0);  // closed: nothing to do
+}
+
+TEST_F(PortsTest, OpenFailuresLeaveThePortClosed) {
+    StartWith({"COM1"});
+    map.Link("COM2", "/nonexistent/ttyUSB9");
+    ASSERT_EQ(ResetSerialPorts(), 0);
+    PortRecord* port = nullptr;
+    EXPECT_EQ(OpenPortByName("COM7", &port), kUnknownPortName);
+    EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(OpenPortByName("COM2", &port), kPortMissing);
+    EXPECT_EQ(port->isOpen, 0);
+    EXPECT_EQ(port->handle, nullptr);
+
+    // Another program holds the device.
+    const int other = open(pty["COM1"]->Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(OpenPortByName("COM1", &port), kPortInUse);
+    EXPECT_EQ(port->isOpen, 0);
+    EXPECT_EQ(port->handle, nullptr);
+    close(other);
+    EXPECT_EQ(OpenPortByName("COM1", &port), 0);
+}
+
+TEST_F(PortsTest, RefusedTimeoutsOrSettingsCloseTheDeviceAgainWithTheHostCode) {
+    StartWith({"COM1"});
+    for (int fault : {PLATFORM_FAULT_SET_COMM_TIMEOUTS, PLATFORM_FAULT_SET_COMM_STATE}) {
+        PlatformSetSerialFault("COM1", fault, ERROR_GEN_FAILURE);
+        PortRecord* port = nullptr;
+        EXPECT_EQ(OpenPortByName("COM1", &port), kHostCodeBase + ERROR_GEN_FAILURE) << fault;
+        EXPECT_EQ(port->isOpen, 0);
+        EXPECT_EQ(port->handle, nullptr);
+        EXPECT_EQ(port->inputBuffer, nullptr);
+        PlatformClearSerialFaults();
+        EXPECT_EQ(OpenPortByName("COM1", &port), 0) << "the device was not released";
+        EXPECT_EQ(ClosePortByName("COM1"), 0);
+    }
+}
+
+TEST_F(PortsTest, ADeviceThatRefusesToCloseStaysOpen) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_CLOSE_HANDLE, ERROR_GEN_FAILURE);
+    EXPECT_EQ(ClosePortByName("COM1"), kHostCodeBase + ERROR_GEN_FAILURE);
+    EXPECT_EQ(port->isOpen, 1);
+    EXPECT_NE(port->handle, nullptr);
+    PlatformClearSerialFaults();
+    EXPECT_EQ(ClosePortByName("COM1"), 0);
+}
+
+TEST_F(PortsTest, BufferSizeIsClampedAndTakenFromTheDriver) {
+    StartWith({"COM1"});
+    PortRecord* port = GetPortByName("COM1");
+    const struct {
+        std::int64_t asked;
+        std::int32_t kept;
+    } sizes[] = {{10, 32}, {31, 32}, {32, 32}, {200000000, 100000000}, {100000000, 100000000}, {8192, 8192}};
+    for (const auto& size : sizes) {
+        EXPECT_EQ(SetBufferSize(port, size.asked), 0);
+        EXPECT_EQ(port->bufferSize, size.kept) << size.asked;
+    }
+    Open("COM1");
+    EXPECT_EQ(SetBufferSize(port, 50000), 0);
+    COMMPROP properties{};
+    ASSERT_TRUE(GetCommProperties(port->handle, &properties));
+    EXPECT_EQ(properties.dwCurrentRxQueue, 50000u);
+    EXPECT_EQ(port->bufferSize, 50000);
+}
+
+TEST(BaudTableTest, RatesAndIndices) {
+    const struct {
+        std::int32_t rate;
+        std::int32_t index;
+        int result;
+    } rates[] = {{300, 0, 0}, {9600, 5, 0}, {128000, 10, 0}, {256000, 12, 0}, {921600, 14, 0}, {110, 0, 10002},
+                 {-1, 0, 10002}};
+    for (const auto& r : rates) {
+        std::int32_t index = -7;
+        EXPECT_EQ(BaudIndexFromRate(r.rate, &index), r.result) << r.rate;
+        EXPECT_EQ(index, r.index) << r.rate;
+    }
+    std::int32_t rate = 0;
+    EXPECT_EQ(BaudRateFromIndex(11, &rate), 0);
+    EXPECT_EQ(rate, 230400);
+    EXPECT_EQ(BaudRateFromIndex(15, &rate), 10002);
+    EXPECT_EQ(rate, 9600);
+    EXPECT_EQ(BaudRateFromIndex(-1, &rate), 10002);
+    EXPECT_EQ(ValidBaudIndex(14), 14);
+    EXPECT_EQ(ValidBaudIndex(20), 5);
+}
+
+// --- Selections and the terminal port -------------------------------------------------------
+
+TEST_F(PortsTest, MakingTheTerminalPortReadyOpensItOrSaysWhyNot) {
+    StartWith({"COM1"});
+    map.Link("COM2", "/nonexistent/ttyUSB9");
+    ASSERT_EQ(ResetSerialPorts(), 0);
+    PortRecord* ready = reinterpret_cast<PortRecord*>(1);
+    EXPECT_EQ(MakeTerminalPortReady(0, &ready), 10036);
+    EXPECT_EQ(ready, nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(MakeTerminalPortReady(1, &ready), 10036);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZTK2 Error");
+
+    SetTerminalPort(GetPortByName("COM1"));
+    EXPECT_EQ(GetTerminalPort(), GetPortByName("COM1"));
+    EXPECT_EQ(MakeTerminalPortReady(1, &ready), 0);
+    EXPECT_EQ(ready, GetPortByName("COM1"));
+    EXPECT_EQ(ready->isOpen, 1);
+    EXPECT_EQ(MakeTerminalPortReady(1, &ready), 0);
+
+    SetTerminalPort(GetPortByName("COM2"));
+    EXPECT_EQ(MakeTerminalPortReady(1, &ready), kPortMissing);
+    EXPECT_EQ(ready, nullptr);
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+// --- Writes ---------------------------------------------------------------------------------
+
+TEST_F(PortsTest, EveryByteArrivesUnchanged) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    EXPECT_EQ(WriteChars(port, 0, all.data(), all.size()), 0);
+    EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
+    EXPECT_EQ(pty["COM1"]->Receive(all.size()), all);
+    EXPECT_EQ(WriteChars(port, 0, "", 0), 0);
+    EXPECT_EQ(StartWrite(port, "", 0), 0);
+    EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);  // nothing started
+    EXPECT_EQ(StartWrite(port, "x", 4294967296ull), kWriteTooLong);
+}
+
+TEST_F(PortsTest, AWriteThatStaysPendingIsPolledToCompletion) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 3);
+    ASSERT_EQ(StartWrite(port, "held", 4), 0);
+    int done = -1;
+    for (int poll = 0; poll < 3; ++poll) {
+        EXPECT_EQ(PollWrite(port, &done), 0);
+        EXPECT_EQ(done, 0);
+        EXPECT_NE(port->writeOverlapped.hEvent, nullptr);
+    }
+    EXPECT_EQ(PollWrite(port, &done), 0);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
+    EXPECT_EQ(pty["COM1"]->Receive(4), "held");
+
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 50);
+    EXPECT_EQ(WriteChars(port, 0, "later", 5), 0);
+    EXPECT_EQ(pty["COM1"]->Receive(5), "later");
+}
+
+TEST_F(PortsTest, AWriteStartedWhileAnotherRunsWaitsForItAndKeepsTheOrder) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
+    static const char kChunk[] = "chunk;";
+    ASSERT_EQ(StartWrite(port, kChunk, 6), 0);  // a transfer's chunk, polled at idle
+    std::thread release([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 0);
+    });
+    EXPECT_EQ(WriteChars(port, 0, "key", 3), 0);  // a typed key
+    release.join();
+    EXPECT_EQ(pty["COM1"]->Receive(9), "chunk;key");
+    int done = 0;
+    EXPECT_EQ(PollWrite(port, &done), 0);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(PortsTest, AbortOrDeadlineWhileWritingCancelsThePortsIO) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
+    EXPECT_EQ(WriteChars(port, TicksFromNow(3), "late", 4), kWriteTimeout);
+    EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
+
+    ASSERT_EQ(StartWrite(port, "first", 5), 0);
+    DesktopTapKey(VK_CANCEL);
+    EXPECT_EQ(WriteChars(port, 0, "second", 6), kUserAbort);  // ends the wait for the first
+    EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
+    PlatformClearSerialFaults();
+    EXPECT_EQ(pty["COM1"]->Receive(1, std::chrono::milliseconds(50)), "");
+}
+
+// --- Reads ----------------------------------------------------------------------------------
+
+TEST_F(PortsTest, ReadsTakeWhatCameWaitForTheRestAndStopAtTheDeadline) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PtyPair& far = *pty["COM1"];
+    char buffer[16] = {};
+    std::uint64_t count = 0;
+    EXPECT_EQ(ReadChars(port, 0, buffer, &count), 0);
+
+    far.Send("ab");
+    {
+        LateSender later(far, "cd", std::chrono::milliseconds(40));
+        count = 4;
+        EXPECT_EQ(ReadChars(port, TicksFromNow(60), buffer, &count), 0);
+    }
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+
+    far.Send("efg");
+    count = 5;
+    EXPECT_EQ(ReadChars(port, TicksFromNow(3), buffer, &count), kReadTimeout);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(std::string(buffer, 3), "efg");
+
+    far.Send("hijkl");
+    ASSERT_TRUE(far.WaitQueued(5));
+    count = 2;
+    EXPECT_EQ(ReadChars(port, 0, buffer, &count), 0);
+    EXPECT_EQ(std::string(buffer, 2), "hi");
+    EXPECT_EQ(port->inputCount, 3);  // the rest waits in the input buffer
+    count = 3;
+    EXPECT_EQ(ReadChars(port, 0, buffer, &count), 0);
+    EXPECT_EQ(std::string(buffer, 3), "jkl");
+}
+
+TEST_F(PortsTest, APassedDeadlineEndsAReadBeforeItTakesWaitingBytes) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    pty["COM1"]->Send("xy");
+    ASSERT_TRUE(pty["COM1"]->WaitQueued(2));
+    tarq::HoldTickCount(1000);
+    char buffer[4];
+    std::uint64_t count = 2;
+    EXPECT_EQ(ReadChars(port, 999, buffer, &count), kReadTimeout);
+    EXPECT_EQ(count, 0u);
+    count = 2;
+    EXPECT_EQ(ReadChars(port, 0, buffer, &count), 0);  // no clock check within 6 ticks
+    EXPECT_EQ(std::string(buffer, 2), "xy");
+}
+
+TEST_F(PortsTest, CtrlBreakEndsAWaitingRead) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    DesktopSetKeyDown(VK_CANCEL, 1);
+    char buffer[4];
+    std::uint64_t count = 3;
+    EXPECT_EQ(ReadChars(port, 0, buffer, &count), kUserAbort);
+    EXPECT_EQ(count, 0u);
+    DesktopSetKeyDown(VK_MENU, 1);  // Alt+Break is no abort
+    LateSender later(*pty["COM1"], "zz", std::chrono::milliseconds(150));
+    count = 2;
+    EXPECT_EQ(ReadChars(port, 0, buffer, &count), 0);
+    EXPECT_EQ(std::string(buffer, 2), "zz");
+}
+
+TEST_F(PortsTest, ReadsThatGoPendingAreCancelledWithoutLosingAByte) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_READS_PEND, 1);
+    EXPECT_EQ(ReadAvailable(port), 0);
+    EXPECT_EQ(port->readOverlapped.hEvent, nullptr);
+    {
+        LateSender later(*pty["COM1"], "hello", std::chrono::milliseconds(30));
+        char buffer[5];
+        std::uint64_t count = 5;
+        EXPECT_EQ(ReadChars(port, TicksFromNow(60), buffer, &count), 0);
+        EXPECT_EQ(std::string(buffer, count), "hello");
+    }
+}
+
+// The system's reads, counted; the first `empty` of them find nothing although bytes are
+// queued, so that bytes arrive while a read is pending.
+std::atomic<int> readCalls{0};
+std::atomic<int> emptyReads{0};
+ssize_t CountingRead(int fd, void* buffer, size_t size) {
+    ++readCalls;
+    if (emptyReads > 0) {
+        --emptyReads;
+        errno = EAGAIN;
+        return -1;
+    }
+    return ::read(fd, buffer, size);
+}
+
+class CountedReads {
+public:
+    CountedReads() {
+        readCalls = 0;
+        PlatformSetSystemCall("read", reinterpret_cast<void*>(&CountingRead));
+    }
+    ~CountedReads() {
+        PlatformSetSystemCall("read", nullptr);
+        emptyReads = 0;
+    }
+};
+
+TEST_F(PortsTest, BytesThatCompleteAPendingReadAreKept) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_READS_PEND, 1);
+    // 1: they come before the first look at the pending read; 2: only at its cancel.
+    for (int missed : {1, 2}) {
+        pty["COM1"]->Send("xy");
+        ASSERT_TRUE(pty["COM1"]->WaitQueued(2));
+        CountedReads counted;
+        emptyReads = missed;
+        EXPECT_EQ(ReadAvailable(port), 2) << missed;
+        EXPECT_EQ(std::string(port->inputBuffer, 2), "xy");
+        EXPECT_EQ(port->readOverlapped.hEvent, nullptr);
+        port->inputCount = 0;
+    }
+}
+
+TEST_F(PortsTest, ReadingAMegabyteByteByByteMakesOneSystemReadPerKilobyte) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    constexpr std::size_t kTotal = 1 << 20;
+    std::string sent(kTotal, '\0');
+    for (std::size_t i = 0; i < kTotal; ++i) sent[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    PtyPair& far = *pty["COM1"];
+    std::thread writer([&] { far.Send(sent); });
+    std::string got(kTotal, '\0');
+    {
+        CountedReads counted;
+        for (std::size_t i = 0; i < kTotal; ++i) {
+            // Each system read should find a full kilobyte: wait for the pty to hold one.
+            if (port->inputCount == 0) {
+                ASSERT_TRUE(far.WaitQueued(static_cast<int>(std::min<std::size_t>(1024, kTotal - i))));
+            }
+            std::uint64_t count = 1;
+            ASSERT_EQ(ReadChars(port, 0, &got[i], &count), 0);
+        }
+        EXPECT_LE(readCalls.load(), static_cast<int>(kTotal / 1024));
+    }
+    writer.join();
+    EXPECT_TRUE(got == sent);
+}
+
+TEST_F(PortsTest, CancelEmptiesTheInputBufferAndBothQueues) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PtyPair& far = *pty["COM1"];
+    far.Send("abc");
+    ASSERT_TRUE(far.WaitQueued(3));
+    ASSERT_EQ(ReadAvailable(port), 3);
+    far.Send("def");
+    ASSERT_TRUE(far.WaitQueued(3));
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
+    ASSERT_EQ(StartWrite(port, "out", 3), 0);
+    port->errorFlags[0] = 1;
+
+    CancelPortIO(port);
+    EXPECT_EQ(port->inputCount, 0);
+    EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
+    EXPECT_EQ(port->errorFlags[0], 1u);
+    DWORD errors = 0;
+    COMSTAT status{};
+    ASSERT_TRUE(ClearCommError(port->handle, &errors, &status));
+    EXPECT_EQ(status.cbInQue, 0u);
+    EXPECT_EQ(status.cbOutQue, 0u);
+    PlatformClearSerialFaults();
+    EXPECT_EQ(far.Receive(1, std::chrono::milliseconds(50)), "");
+    char buffer[4];
+    std::uint64_t count = 1;
+    EXPECT_EQ(ReadChars(port, TicksFromNow(1), buffer, &count), kReadTimeout);
+    EXPECT_EQ(count, 0u);
+
+    CancelPortIOAndClearFlags(port);
+    EXPECT_EQ(port->errorFlags[0], 0u);
+}
+
+// --- Status and error flags -----------------------------------------------------------------
+
+TEST_F(PortsTest, TheStatusQueryMapsEveryLineErrorFlag) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    const struct {
+        DWORD windows;
+        std::int32_t status;
+    } flags[] = {{CE_RXOVER, 0x0001}, {CE_BREAK, 0x0008}, {CE_RXPARITY, 0x0010}, {CE_OVERRUN, 0x0020},
+                 {CE_FRAME, 0x0040},  {CE_DNS, 0x0100},   {CE_IOE, 0x0200},      {CE_MODE, 0x0400},
+                 {CE_OOP, 0x0800},    {CE_PTO, 0x1000},   {CE_TXFULL, 0x2000},   {0x4000 | 0x0080 | 0x0020, 0}};
+    std::int32_t all = 0;
+    DWORD allWindows = 0;
+    for (const auto& flag : flags) {
+        PlatformSetSerialFault("COM1", PLATFORM_FAULT_LINE_ERRORS, flag.windows);
+        std::int32_t answers[6] = {-1, -1, -1, -1, -1, -1};
+        ASSERT_EQ(QueryPortStatus(port, answers), 0);
+        EXPECT_EQ(answers[0], flag.status) << std::hex << flag.windows;
+        EXPECT_EQ(answers[1] | answers[2] | answers[3] | answers[4] | answers[5], 0);
+        all |= flag.status;
+        allWindows |= flag.windows;
+    }
+    EXPECT_EQ(static_cast<std::int32_t>(LineStatusFlags(allWindows)), all);
+    std::int32_t answers[6];
+    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    EXPECT_EQ(answers[0], 0);  // the query cleared them
+}
+
+TEST_F(PortsTest, TheStatusQueryReportsCtsAWriteUnderWayAndFailures) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    std::int32_t answers[6];
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_CTS, 1);
+    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    EXPECT_EQ(answers[4], 1);
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_CTS, 0);
+    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    EXPECT_EQ(answers[4], 0);
+
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 2);
+    ASSERT_EQ(StartWrite(port, "abc", 3), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    EXPECT_EQ(answers[3], 1);
+    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    EXPECT_EQ(answers[3], 1);
+    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    EXPECT_EQ(answers[3], 0);  // finished, and its event closed
+    EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
+
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_MODEM_STATUS, ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(QueryPortStatus(port, answers), kHostCodeBase + ERROR_NOT_SUPPORTED);
+}
+
+TEST_F(PortsTest, ErrorFlagsPerChannel) {
+    StartWith({"COM1"});
+    PortRecord* port = GetPortByName("COM1");
+    OrErrorFlags(port, 0, 0x40);
+    OrErrorFlags(port, 0, 0x08);
+    OrErrorFlags(port, 1, 0x10);
+    OrErrorFlags(port, 2, 0xFF);
+    EXPECT_EQ(GetErrorFlags(port, 0), 0x48u);
+    EXPECT_EQ(GetErrorFlags(port, 1), 0x10u);
+    EXPECT_EQ(GetErrorFlags(port, 2), 0u);
+    ClearErrorFlags(port);
+    EXPECT_EQ(GetErrorFlags(port, 0) | GetErrorFlags(port, 1), 0u);
+}
+
+// --- Test mode ------------------------------------------------------------------------------
+
+TEST_F(PortsTest, TestModeRoundTripsThroughTheTestBuffer) {
+    ASSERT_TRUE(StartHost());
+    SetTestMode(1);
+    ASSERT_EQ(TestModeWrite(nullptr, 0, "ABC", 3), 0);
+    char buffer[8] = {};
+    std::uint64_t count = 2;
+    EXPECT_EQ(TestModeRead(nullptr, 0, buffer, &count), 0);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(std::string(buffer, 2), "AB");
+    count = 5;
+    EXPECT_EQ(TestModeRead(nullptr, 0, buffer, &count), 0);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(buffer[0], 'C');
+    count = 5;
+    EXPECT_EQ(TestModeRead(nullptr, TicksFromNow(600), buffer, &count), kReadTimeout);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(PortsTest, WithTestModeOffTheOperationsUseThePort) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    SetTestMode(1);
+    ASSERT_EQ(TestModeWrite(port, 0, "buffer", 6), 0);
+    SetTestMode(0);
+    ASSERT_EQ(TestModeWrite(port, 0, "port", 4), 0);
+    EXPECT_EQ(pty["COM1"]->Receive(4), "port");
+    pty["COM1"]->Send("in");
+    char buffer[2];
+    std::uint64_t count = 2;
+    EXPECT_EQ(TestModeRead(port, TicksFromNow(60), buffer, &count), 0);
+    EXPECT_EQ(std::string(buffer, 2), "in");
+    EXPECT_EQ(GetHandleSize(ports.testBuffer), 6);
+}
+
+struct DumpCase {
+    const char* title;
+    std::string contents;
+    std::string printed;  // after the size line
+};
+
+std::string Lines(int first, int last) {
+    std::string text;
+    for (int i = first; i <= last; ++i) text += "line " + std::to_string(i) + "\r";
+    return text;
+}
+
+TEST_F(PortsTest, DumpsPrintTheBufferAsHexOrText) {
+    std::string hexRows;
+    std::string longBinary(401, '\x01');
+    for (int row = 0; row < 25; ++row) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%02d: ", row);
+        hexRows += line;
+        for (int i = 0; i < 16; ++i) hexRows += i < 15 ? "01 " : "01\r";
+    }
+    const DumpCase cases[] = {
+        {"control bytes", std::string("AB\r\n\0", 5), "00: 41 42 0D 0A 00\r"},
+        {"a full row and more", std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10", 17),
+         "00: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r01: 10\r"},
+        {"only the first 400 bytes", longBinary, hexRows},
+        {"text of 30 lines", Lines(1, 30), Lines(1, 25)},
+        {"text without a last CR", "one\r\ttwo\nthree", "one\r\ttwo\nthree\r"},
+    };
+    for (const DumpCase& c : cases) {
+        ASSERT_TRUE(StartHost());
+        history.clear();
+        SetTestMode(1);
+        ASSERT_EQ(TestModeWrite(nullptr, 0, c.contents.data(), c.contents.size()), 0);
+        DumpTestBuffer();
+        EXPECT_EQ(history, "Number of bytes in buffer: " + std::to_string(c.contents.size()) + "\r" + c.printed)
+            << c.title;
+        EXPECT_EQ(GetHandleSize(ports.testBuffer), static_cast<std::int64_t>(c.contents.size())) << c.title;
+    }
+}
+
+TEST_F(PortsTest, DumpsOfNoOrAnEmptyTestBuffer) {
+    ASSERT_TRUE(StartHost());
+    history.clear();
+    DumpTestBuffer();
+    EXPECT_EQ(history, "ZTK2 Test Buffer is NULL.\r");
+    SetTestMode(1);
+    ASSERT_EQ(TestModeWrite(nullptr, 0, "AB", 2), 0);
+    char buffer[2];
+    std::uint64_t count = 2;
+    ASSERT_EQ(TestModeRead(nullptr, 0, buffer, &count), 0);
+    history.clear();
+    DumpTestBuffer();
+    EXPECT_EQ(history, "Number of bytes in buffer: 0\r");
+}
+
+}  // namespace
+}  // namespace ztk::testing
