@@ -4,13 +4,7 @@
 
 namespace ztk {
 
-int ExecuteZTKGetPortList2(void*) { return 0; }
-int ExecuteZTKOpenPort2(void*) { return 0; }
-int ExecuteZTKClosePort2(void*) { return 0; }
-int ExecuteZTKTerminalPort2(void*) { return 0; }
-int ExecuteZTKOperationsPort2(void*) { return 0; }
 int ExecuteZTK2(void*) { return 0; }
-int ExecuteZTKGetStatus2(void*) { return 0; }
 int ExecuteZTKRead2(void*) { return 0; }
 int ExecuteZTKReadWave2(void*) { return 0; }
 int ExecuteZTKReadBinary2(void*) { return 0; }

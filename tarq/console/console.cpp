@@ -1,5 +1,6 @@
 // Command lines: commands separated by ";" or line ends, "//" comments, blank lines skipped. A
-// line's first name is a host command or, followed by "=" or "[", the target of an assignment.
+// line's first name is a host command, an operation the extension registered or, followed by
+// "=" or "[", the target of an assignment.
 #include "console.h"
 
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include "commands.h"
 #include "data_commands.h"
 #include "language/lexer.h"
+#include "operation_calls.h"
 
 namespace tarq {
 
@@ -64,6 +66,8 @@ bool Console::RunCommand(const std::string& command) {
         anyFailed_ = true;
         return false;
     }
+    if (const RegisteredOperation* operation = FindOperation(host_, name))
+        return RunOperation(*this, host_, *operation, rest);
     if (IsAssignment(rest)) {
         if (RunAssignment(*this, host_, command)) return true;
         anyFailed_ = true;

@@ -382,4 +382,6 @@ bool RunAssignment(Console& console, Host& host, const std::string& command) {
     return Report(console, host, Assign(host, command));
 }
 
+std::unique_ptr<ValueSource> NewStoreValues(DataStore& data) { return std::make_unique<StoreValues>(data); }
+
 }  // namespace tarq

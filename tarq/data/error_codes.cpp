@@ -25,6 +25,9 @@ const CodeText kTexts[] = {
     {kBadDimensions, "Not a valid wave size."},
     {kNullAddress, "A host call was given a null address."},
     {kWaveExists, "A wave of that name exists; Make/O replaces it."},
+    {kUnknownKeyword, "Unknown keyword."},
+    {kMissingParameter, "A required parameter is missing."},
+    {kTooManyValues, "Too many values."},
 };
 
 }  // namespace

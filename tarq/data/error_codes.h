@@ -28,6 +28,9 @@ enum DataError : int {
     kBadDimensions = 2110,
     kNullAddress = 2111,
     kWaveExists = 2112,
+    kUnknownKeyword = 2113,
+    kMissingParameter = 2114,
+    kTooManyValues = 2115,
 };
 
 // The text of code 413 or of one of the codes from 2101; null for any other code.

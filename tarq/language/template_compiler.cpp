@@ -113,7 +113,7 @@ private:
         if (layout_.FindFlag(flag.name)) return Fail(at, "the flag /" + flag.name + " appears twice");
         if (Peek() == '=') {
             ++pos_;
-            if (!Group(&flag.parameters)) return false;
+            if (!Group(&flag.parameters, &flag.group)) return false;
         }
         LayOutSwitch(&flag);
         layout_.flags.push_back(std::move(flag));
@@ -121,11 +121,12 @@ private:
     }
 
     // The parameters after a flag's or a keyword's '=': one parameter, "{...}" or "[...]".
-    bool Group(std::vector<ParameterLayout>* parameters) {
+    bool Group(std::vector<ParameterLayout>* parameters, char* group) {
         SkipSpace();
         const std::size_t at = pos_;
         if (Peek() == '{' || Peek() == '[') {
             const char opener = text_[pos_++];
+            *group = opener;
             if (!GroupBody(opener, at, opener == '[', parameters)) return false;
         } else {
             parameters->emplace_back();
@@ -258,7 +259,7 @@ private:
         if (layout_.FindKeyword(name)) return Fail(at, "the keyword " + name + " appears twice");
         if (hasGroup) {
             ++pos_;
-            if (!Group(&keyword.parameters)) return false;
+            if (!Group(&keyword.parameters, &keyword.group)) return false;
         }
         LayOutSwitch(&keyword);
         layout_.keywords.push_back(std::move(keyword));

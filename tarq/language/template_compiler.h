@@ -47,6 +47,7 @@ struct SwitchLayout {
     std::string name;  // without the slash
     int presenceOffset = 0;
     std::vector<ParameterLayout> parameters;
+    char group = '\0';  // '{' or '[' when the parameters are written as a group, else 0
 };
 using FlagLayout = SwitchLayout;
 using KeywordLayout = SwitchLayout;

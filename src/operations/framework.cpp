@@ -1,0 +1,95 @@
+// The operations' shared steps.
+#include "operations/framework.h"
+
+#include <cstring>
+
+#include "data/store_rules.h"
+#include "host/helpers.h"
+#include "host/host_calls.h"
+#include "ports/port_io.h"
+#include "ports/port_list.h"
+#include "ports/port_settings.h"
+#include "ports/test_mode.h"
+#include "ztk2_abi.h"
+
+namespace ztk {
+
+namespace {
+
+constexpr double kTicksPerSecond = 60.0;
+constexpr const char* kNone = "None";
+
+}  // namespace
+
+int OpenOperationsPort(PortRecord** port) {
+    *port = nullptr;
+    PortRecord* operations = GetOperationsPort();
+    if (!operations) return kNoOperationsPort;
+    if (operations->isOpen) {
+        *port = operations;
+    } else {
+        PortRecord* opened = nullptr;
+        if (const int error = OpenPortByName(operations->name, &opened)) return error;
+        *port = opened;
+    }
+    DetachTerminalPort();
+    return 0;
+}
+
+void DetachTerminalPort() {
+    PortRecord* terminal = GetTerminalPort();
+    if (terminal && terminal == GetOperationsPort()) SetTerminalPort(nullptr);
+}
+
+std::uint32_t TimeoutToDeadline(std::int32_t timeOutPresent, double seconds) {
+    if (!timeOutPresent || seconds == 0) return 0;
+    const std::uint32_t now = TickCount();
+    // NaN and time-outs too long for 64 bits truncate to -2^63, whose low 32 bits are 0: the
+    // deadline is now.
+    const std::int64_t ticks = StoreRuleToInt64Pattern(seconds * kTicksPerSecond);
+    return now + static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks));
+}
+
+int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const char* terminators) {
+    const std::size_t terminatorCount = std::strlen(terminators);
+    char* position = buffer;
+    for (std::int64_t count = 0; count < maxChars; ++count) {
+        std::uint64_t taken = 1;
+        if (const int error = TestModeRead(port, deadline, position, &taken)) {
+            *position = '\0';
+            return error;
+        }
+        if (*position == '\0' || std::memchr(terminators, *position, terminatorCount)) break;
+        ++position;
+    }
+    *position = '\0';
+    return 0;
+}
+
+int CheckPortName(const char* name, char* copy, bool allowNone) {
+    // The field is the host's; a name that fills it without a terminator is cut, never overrun.
+    const std::size_t length = strnlen(name, kPortNameSize - 1);
+    std::memcpy(copy, name, length);
+    copy[length] = '\0';
+    if (CompareNoCase(copy, kNone) == 0) return allowNone ? 0 : kExpectedPortName;
+    MapOldPortName(copy);
+    if (GetPortByName(copy)) return 0;
+    return allowNone ? kExpectedPortNameOrNone : kExpectedPortName;
+}
+
+void ReportSelectedPort(PortSelection selection) {
+    const PortRecord* port = selection == PortSelection::kTerminal ? GetTerminalPort() : GetOperationsPort();
+    StoreOutputString("S_ZTK", port ? port->name : kNone);
+}
+
+void StoreVZTK(double value) { StoreOutputNumber("V_ZTK", value); }
+
+int QuietReadResult(int error, std::int32_t quietPresent) {
+    return quietPresent && error == kReadTimeout ? 0 : error;
+}
+
+int QuietWriteResult(int error, std::int32_t quietPresent) {
+    return quietPresent && error == kWriteTimeout ? 0 : error;
+}
+
+}  // namespace ztk

@@ -1,0 +1,48 @@
+// The steps the operations share: getting the operations port ready, turning an /O time-out into
+// a deadline, the quiet flag, reading one item of characters, checking a port-name parameter,
+// and reporting a selection in S_ZTK or a result in V_ZTK.
+#pragma once
+
+#include <cstdint>
+
+#include "ports/port_record.h"
+
+namespace ztk {
+
+constexpr int kNoOperationsPort = 10035;
+constexpr int kExpectedPortName = 10037;        // "None" not allowed
+constexpr int kExpectedPortNameOrNone = 10038;  // "None" allowed
+
+// 0 with *port the operations port, open, taken off the terminal if it was the terminal port
+// too; 10035 when none is selected, or the opening code (*port null then).
+int OpenOperationsPort(PortRecord** port);
+// If the terminal port is the operations port, the terminal port becomes none.
+void DetachTerminalPort();
+
+// The deadline of an /O time-out in seconds: 0 (none) when /O is absent or 0, else TickCount
+// plus the seconds in ticks, modulo 2^32. A negative time-out gives a deadline already past.
+std::uint32_t TimeoutToDeadline(std::int32_t timeOutPresent, double seconds);
+
+// Reads one item, a byte at a time, into `buffer` (maxChars + 1 bytes, at least 1): until a zero
+// byte or a byte of `terminators` (consumed, not kept) or until maxChars bytes. The item is
+// zero-terminated whatever the result; on a failed read it holds what came before. 0, 134, -1
+// or the read's code.
+int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const char* terminators);
+
+// Copies a name parameter (a 256-byte field) into `copy` (256 bytes) and checks it: "None" (any
+// case) is 0 when allowed, else 10037; Modem and Printer become COM1 and COM2; a name in the port
+// list is 0, any other 10038 when "None" is allowed, else 10037.
+int CheckPortName(const char* name, char* copy, bool allowNone);
+
+enum class PortSelection { kTerminal, kOperations };
+// S_ZTK := the selected port's name, or "None".
+void ReportSelectedPort(PortSelection selection);
+
+// V_ZTK := value (the store's result is not looked at).
+void StoreVZTK(double value);
+
+// With /Q a read's time-out (134) and a write's (135) are no error; every other code stays.
+int QuietReadResult(int error, std::int32_t quietPresent);
+int QuietWriteResult(int error, std::int32_t quietPresent);
+
+}  // namespace ztk
