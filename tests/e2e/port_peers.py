@@ -1,0 +1,109 @@
+"""Pseudo-terminal pairs entered in a temporary device map, and a tarq session to talk to while it
+runs: the library opens each pair's slave end by its port name, the test plays the instrument on
+the master end."""
+import fcntl
+import os
+import select
+import shutil
+import tempfile
+import termios
+import time
+import tty
+
+import tarq_harness as tarq
+
+END = '"--end of commands--"'
+
+
+class PtyMap:
+    """A device map directory with ptys (and plain links) entered under port names."""
+
+    def __init__(self):
+        self.directory = tempfile.mkdtemp(prefix="ztk2-e2e-ops-")
+        self.masters = {}
+        self.slaves = {}
+
+    def add(self, name):
+        master, slave = os.openpty()
+        tty.setraw(master)
+        os.set_blocking(master, False)
+        # Holding the slave keeps the pair alive between the library's opens.
+        self.masters[name], self.slaves[name] = master, slave
+        self.link(name, os.ttyname(slave))
+        return master
+
+    def link(self, name, target):
+        os.symlink(target, os.path.join(self.directory, name))
+
+    def device(self, name):
+        return os.path.realpath(os.path.join(self.directory, name))
+
+    def queued(self, name):
+        """Bytes waiting at the library's end of the pair."""
+        return int.from_bytes(fcntl.ioctl(self.slaves[name], termios.FIONREAD, b"\0\0\0\0"), "little")
+
+    def is_open_by_tarq(self, name):
+        """The library holds its ports with an exclusive lock; another lock on the device fails."""
+        fd = os.open(self.device(name), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            fcntl.flock(fd, fcntl.LOCK_UN)
+            return False
+        except BlockingIOError:
+            return True
+        finally:
+            os.close(fd)
+
+    def close(self):
+        for fd in list(self.masters.values()) + list(self.slaves.values()):
+            os.close(fd)
+        shutil.rmtree(self.directory, True)
+
+
+def wait_for(condition, timeout=5.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.005)
+    return False
+
+
+class Session:
+    """tarq running with the map, fed command lines one batch at a time."""
+
+    def __init__(self, directory, *arguments):
+        self.process = tarq.start("--devices", directory, *arguments)
+        self.pending = b""
+
+    def run(self, *lines, timeout=10.0):
+        """Runs the lines; returns what they printed, line by line."""
+        text = "\n".join(lines + ("print " + END,)) + "\n"
+        self.process.stdin.write(text.encode("latin-1"))
+        self.process.stdin.flush()
+        output = []
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            while b"\n" in self.pending:
+                line, self.pending = self.pending.split(b"\n", 1)
+                decoded = line.decode("latin-1")
+                if decoded == END:
+                    return output
+                output.append(decoded)
+            readable, _, _ = select.select([self.process.stdout], [], [], 0.05)
+            if readable:
+                chunk = os.read(self.process.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                self.pending += chunk
+        raise AssertionError("tarq did not finish the commands; it printed %r" % output)
+
+    def close(self):
+        """Ends the session: its exit status."""
+        if self.process.poll() is None:
+            try:
+                self.process.communicate(b"quit\n", timeout=10)
+            except Exception:
+                self.process.kill()
+                self.process.communicate()
+        return self.process.returncode
