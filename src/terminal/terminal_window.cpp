@@ -60,7 +60,7 @@ void FormatStatusText(char text[kStatusTextSize]) {
 }
 
 void RefreshStatusArea() {
-    // Ports open and close before the window exists and after it is gone (start-up, cleanup).
+    // Without a window (a start-up that failed) there is no area to refresh.
     if (!extension.terminalText) return;
     char text[kStatusTextSize];
     FormatStatusText(text);

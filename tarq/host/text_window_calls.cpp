@@ -16,6 +16,7 @@ namespace tarq {
 namespace {
 
 constexpr std::int64_t kRefused = 1;
+constexpr std::int64_t kNotProvided = 5000;
 constexpr std::int64_t kFileReadFailed = 603;
 constexpr std::int64_t kFileWriteFailed = 604;
 constexpr std::int64_t kFileOpenFailed = 606;
@@ -130,9 +131,10 @@ std::int64_t Key(Host& host, const std::int64_t* items) {
     });
 }
 
+// Said in the history; the result is the one for a call this host does not provide at all.
 std::int64_t NotAvailable(Host& host, const char* what) {
     host.PrintHistory(std::string(what) + " is not available in tarq.\r");
-    return 0;
+    return kNotProvided;
 }
 std::int64_t Print(Host& host, const std::int64_t*) { return NotAvailable(host, "Printing"); }
 std::int64_t PageSetup(Host& host, const std::int64_t*) { return NotAvailable(host, "Page setup"); }
