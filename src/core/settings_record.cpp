@@ -52,9 +52,7 @@ std::int32_t Get32(const unsigned char* at) {
 }
 
 // At most `limit` characters of the text; the field is already zero.
-void PutText(unsigned char* at, const char* text, std::size_t limit) {
-    std::memcpy(at, text, strnlen(text, limit));
-}
+void PutText(unsigned char* at, const char* text, std::size_t limit) { std::memcpy(at, text, strnlen(text, limit)); }
 
 // A text field of kTextSize bytes into a name buffer, terminated even when the field is not.
 void GetText(const unsigned char* at, char* name) {

@@ -4,6 +4,7 @@
 // and step that fails, and never refuses to close the dialog.
 #include "dialog/settings_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -276,8 +277,8 @@ void Command(HWND dialog, int item) {
         case kBufferSizeField: {
             int size;
             if (ReadControlInt(dialog, kBufferSizeField, &size) != 0) return;
-            shown.bufferSize = static_cast<std::int32_t>(
-                size < kSmallestBufferSize ? kSmallestBufferSize : size > kLargestBufferSize ? kLargestBufferSize : size);
+            shown.bufferSize =
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(size, kSmallestBufferSize, kLargestBufferSize));
             break;
         }
         default: {
@@ -329,10 +330,9 @@ int RunSettingsDialog(int saveWithExperiment, int* newFlag) {
     }
     Select(&s, first);
 
-    const INT_PTR ended = DialogBoxParamA(static_cast<HINSTANCE>(GetZEPModule(kit.ioRecord)),
-                                          MAKEINTRESOURCEA(kSettingsDialogId),
-                                          static_cast<HWND>(GetTarqClientHWND()), &SettingsDialogProc,
-                                          reinterpret_cast<LPARAM>(&s));
+    const INT_PTR ended =
+        DialogBoxParamA(static_cast<HINSTANCE>(GetZEPModule(kit.ioRecord)), MAKEINTRESOURCEA(kSettingsDialogId),
+                        static_cast<HWND>(GetTarqClientHWND()), &SettingsDialogProc, reinterpret_cast<LPARAM>(&s));
     state = nullptr;
     for (const PortRecord* copy = s.copies; copy; copy = copy->next)
         if (PortRecord* port = GetPortByName(copy->name)) port->dialogSelected = copy->dialogSelected;

@@ -3,10 +3,10 @@
 
 namespace ztk {
 
-constexpr int kMainMenuId = 100;          // "ZTK2", in the host's menu
-constexpr int kTerminalPortMenuId = 101;  // hangs on item 5 of the main menu
+constexpr int kMainMenuId = 100;            // "ZTK2", in the host's menu
+constexpr int kTerminalPortMenuId = 101;    // hangs on item 5 of the main menu
 constexpr int kOperationsPortMenuId = 102;  // hangs on item 12
-constexpr int kSettingsItem = 3;          // "ZTK2 Settings..."
+constexpr int kSettingsItem = 3;            // "ZTK2 Settings..."
 
 void FillPortSubmenus();
 // Message 10: the host's menu ID and the 1-based item; always answers 0.

@@ -36,7 +36,8 @@ bool PathArgument(Console& console, const std::string& arguments, const char* us
 }
 
 std::string Described(std::int64_t settingsSize) {
-    return settingsSize < 0 ? "without ZTK2 settings" : "with " + std::to_string(settingsSize) + " bytes of ZTK2 settings";
+    return settingsSize < 0 ? "without ZTK2 settings"
+                            : "with " + std::to_string(settingsSize) + " bytes of ZTK2 settings";
 }
 
 bool Settings(Console& console, Host& host, const std::string& arguments) {

@@ -71,7 +71,8 @@ bool LoadExperiment(Host& host, const std::string& path, std::int64_t* settingsS
         return false;
     }
     // The record stays the host's: the extension reads it during the message.
-    Handle record = settings ? NewHandleWithBytes(settings->data(), static_cast<std::int64_t>(settings->size())) : nullptr;
+    Handle record =
+        settings ? NewHandleWithBytes(settings->data(), static_cast<std::int64_t>(settings->size())) : nullptr;
     host.SendMessage(zep::kMessageLoadSettings, {Item(record)});
     if (record) DisposeHandle(record);
     if (settings) *settingsSize = static_cast<std::int64_t>(settings->size());

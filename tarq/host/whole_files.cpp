@@ -15,6 +15,14 @@ namespace tarq {
 
 bool ReadWholeFile(const std::string& path, std::optional<std::string>* bytes, std::string* problem) {
     bytes->reset();
+    // A device or a pipe could keep the reader waiting for ever: only regular files are read.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    if (status.type() != std::filesystem::file_type::regular) {
+        *problem = "cannot read " + path + ": " + (error ? error.message() : std::string("not a regular file"));
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         if (errno == ENOENT) return true;

@@ -7,7 +7,7 @@
 namespace tarq {
 
 // The file's bytes, or nothing when there is no file; false with the reason when it cannot be
-// read.
+// read or is not a regular file.
 bool ReadWholeFile(const std::string& path, std::optional<std::string>* bytes, std::string* problem);
 
 // Replaces the file as a whole, making its directory if need be; false with the reason.

@@ -9,8 +9,8 @@
 #include <deque>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/extension.h"
@@ -51,7 +51,8 @@ public:
         return *this;
     }
     RecordBytes& Put32(std::int64_t at, std::int32_t value) {
-        for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<unsigned char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes.at(at + i) = static_cast<unsigned char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
         return *this;
     }
     RecordBytes& Text(std::int64_t at, const std::string& text) {
@@ -279,7 +280,9 @@ TEST_F(SettingsTest, LoadingMapsOldNamesRepairsBaudIndexesAndSkipsWhatIsNotRegis
     record.Port(0, "Printer").Put16(RecordBytes::Block(0) + kBaudIndexAt, 99);
     record.Port(1, "modem").Put16(RecordBytes::Block(1) + kBaudIndexAt, 14).Put16(RecordBytes::Block(1) + kParityAt, 7);
     record.Port(2, "COM9").Put16(RecordBytes::Block(2) + kBaudIndexAt, 1);
-    record.Port(3, "COM3").Put16(RecordBytes::Block(3) + kBaudIndexAt, 20).Put32(RecordBytes::Block(3) + kBufferSizeAt, 10);
+    record.Port(3, "COM3")
+        .Put16(RecordBytes::Block(3) + kBaudIndexAt, 20)
+        .Put32(RecordBytes::Block(3) + kBufferSizeAt, 10);
     record.Text(kOperationsNameAt, "COM7").Text(kTerminalNameAt, "COM7");
     Port("COM2").baudIndex = 2;
     SetTerminalPort(&Port("COM1"));
@@ -313,7 +316,9 @@ TEST_F(SettingsTest, RecordsThatCannotBeReadWholeChangeNothing) {
         edit(copy);
         return copy.bytes;
     };
-    auto cut = [&](std::size_t size) { return std::vector<unsigned char>(whole.bytes.begin(), whole.bytes.begin() + size); };
+    auto cut = [&](std::size_t size) {
+        return std::vector<unsigned char>(whole.bytes.begin(), whole.bytes.begin() + size);
+    };
     const Case cases[] = {
         {"version 3", edited([](RecordBytes& r) { r.Put16(kVersionAt, 3); }), kSettingsWrongVersion},
         {"version 5", edited([](RecordBytes& r) { r.Put16(kVersionAt, 5); }), kSettingsWrongVersion},
@@ -388,11 +393,13 @@ TEST_F(SettingsTest, OpenPortsTakeLoadedSettingsAndEachRefusalIsAlerted) {
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_SET_COMM_STATE, ERROR_GEN_FAILURE);
     PlatformSetSerialFault("COM3", PLATFORM_FAULT_SET_COMM_STATE, ERROR_GEN_FAILURE);
     RecordBytes record(3);
-    for (int i = 0; i < 3; ++i) record.Port(i, "COM" + std::to_string(i + 1)).Put16(RecordBytes::Block(i) + kBaudIndexAt, 6);
+    for (int i = 0; i < 3; ++i)
+        record.Port(i, "COM" + std::to_string(i + 1)).Put16(RecordBytes::Block(i) + kBaudIndexAt, 6);
 
     Handle handle = record.ToHandle();
     EXPECT_EQ(LoadSettingsRecord(handle, 1), kSettingsLoaded);
-    const std::string failure = ", the following error occurred: Error number " + std::to_string(kHostCodeBase + ERROR_GEN_FAILURE);
+    const std::string failure =
+        ", the following error occurred: Error number " + std::to_string(kHostCodeBase + ERROR_GEN_FAILURE);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
                               "ZTK2 Error: While changing settings for COM1 port" + failure,
                               "ZTK2 Error: While changing settings for COM3 port" + failure,
@@ -458,7 +465,8 @@ TEST_F(SettingsTest, AnExperimentsRecordIsLoadedOnlyWhenItsFlagIsSet) {
     StartWith({"COM1"});
     auto send = [&](Handle record) {
         extension.settingsChanged = 1;
-        return Host().SendMessage(zep::kMessageLoadSettings, {static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(record))});
+        return Host().SendMessage(zep::kMessageLoadSettings,
+                                  {static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(record))});
     };
     extension.saveWithExperiment = 1;
     EXPECT_EQ(send(nullptr), 0);
@@ -504,9 +512,9 @@ TEST_F(SettingsTest, TheDialogShowsThePortLastShownWithItsSettings) {
     EXPECT_EQ(RunDialog({kCancel}, 1), -1);
     ASSERT_EQ(seen.size(), 1u);
     DialogSeen& dialog = seen[0];
-    const std::map<int, std::string> texts = {{4, "COM2"}, {14, "115200"}, {16, "XON-XOFF"}, {18, "7"},
-                                              {20, "CTS-DTR"}, {22, "1"}, {24, "1000"}, {26, "Odd"},
-                                              {28, "Off"}, {30, "CRLF"}};
+    const std::map<int, std::string> texts = {{4, "COM2"},     {14, "115200"}, {16, "XON-XOFF"}, {18, "7"},
+                                              {20, "CTS-DTR"}, {22, "1"},      {24, "1000"},     {26, "Odd"},
+                                              {28, "Off"},     {30, "CRLF"}};
     for (const auto& [item, text] : texts) EXPECT_EQ(dialog[item].text, text) << "item " << item;
     EXPECT_EQ(dialog[4].entries, (std::vector<std::string>{"COM1", "COM2"}));
     EXPECT_EQ(dialog[14].entries,
@@ -636,7 +644,8 @@ TEST_F(SettingsTest, EachPortAndStepThatFailsGetsItsOwnAlertAndTheRestIsApplied)
                               "ZTK2 Error: While opening COM1 port" + inUse,
                               "ZTK2 Error: While opening COM2 port" + inUse,
                               "ZTK2 Error: While changing settings for COM4 port, the following error occurred: "
-                              "Error number " + std::to_string(kHostCodeBase + ERROR_GEN_FAILURE),
+                              "Error number " +
+                                  std::to_string(kHostCodeBase + ERROR_GEN_FAILURE),
                           }));
     EXPECT_EQ(Port("COM3").isOpen, 1);
     EXPECT_EQ(DeviceTermios(pty["COM3"]->Path()).c_ospeed, 38400u);
