@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "host/host.h"
 #include "host/loopback.h"
 #include "host/module_loader.h"
+#include "host/preferences.h"
+#include "host/whole_files.h"
 
 namespace {
 
@@ -49,6 +52,8 @@ constexpr const char* kUsage =
     "  --loopback COMn         a virtual port COMn with a loopback plug: every byte sent comes\n"
     "                          back (may be given several times; entered in the device map, a\n"
     "                          temporary one when none is given)\n"
+    "  --prefs DIR             where the extension's preferences are kept: read at start and\n"
+    "                          written at the end, as DIR/ztk2.prefs (default ~/.config/tarq)\n"
     "  --help                  show this text\n"
     "\n"
     "Exit status: 0, or 1 when the library refused to start or any command failed.\n";
@@ -61,6 +66,7 @@ struct Arguments {
     bool echo = false;
     std::string devices;
     std::vector<std::string> loopbacks;
+    std::string preferences;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -94,6 +100,9 @@ Arguments Parse(int argc, char** argv) {
             arguments.commands.push_back(value());
         } else if (option == "--devices") {
             arguments.devices = value();
+        } else if (option == "--prefs") {
+            arguments.preferences = value();
+            if (arguments.preferences.empty()) Usage("--prefs needs a directory");
         } else if (option == "--loopback") {
             arguments.loopbacks.push_back(value());
         } else if (option == "--trace") {
@@ -138,6 +147,7 @@ Arguments Parse(int argc, char** argv) {
         }
     }
     if (arguments.library.empty()) arguments.library = tarq::ProgramDirectory() + "/libztk2.so";
+    if (arguments.preferences.empty()) arguments.preferences = tarq::DefaultPreferencesDirectory();
     return arguments;
 }
 
@@ -186,6 +196,14 @@ int main(int argc, char** argv) {
     tarq::DialogDesk::Instance().Install();
     std::string problem;
     bool failed = false;
+    // The extension reads its preferences while it starts, and writes them at its cleanup.
+    const std::string preferencesFile =
+        arguments.preferences.empty() ? std::string() : tarq::PreferencesFile(arguments.preferences, arguments.library);
+    if (preferencesFile.empty())
+        std::fprintf(stderr, "tarq: no home directory; preferences are not kept (see --prefs)\n");
+    else if (!tarq::ReadWholeFile(preferencesFile, &host.Preferences(), &problem))
+        std::fprintf(stderr, "tarq: %s; starting without preferences\n", problem.c_str());
+    const std::optional<std::string> preferencesRead = host.Preferences();
     if (!host.LoadLibrary(arguments.library, &problem)) {
         std::fprintf(stderr, "tarq: cannot load %s: %s\n", arguments.library.c_str(), problem.c_str());
         return 1;
@@ -219,5 +237,10 @@ int main(int argc, char** argv) {
     }
 
     host.Shutdown();
+    if (!preferencesFile.empty() && host.Preferences() && host.Preferences() != preferencesRead &&
+        !tarq::ReplaceWholeFile(preferencesFile, *host.Preferences(), &problem)) {
+        std::fprintf(stderr, "tarq: %s; preferences not saved\n", problem.c_str());
+        failed = true;
+    }
     return failed || console.AnyFailed() ? 1 : 0;
 }

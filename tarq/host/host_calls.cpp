@@ -124,6 +124,11 @@ struct HostCalls {
         return 0;
     }
 
+    // Menus: until tarq installs menus of its own, each menu keeps its resource number and its
+    // items their resource numbering.
+    static std::int64_t ActualToResourceMenuID(Host&, const std::int64_t* items) { return items[0]; }
+    static std::int64_t ResourceToActualItem(Host&, const std::int64_t* items) { return items[1]; }
+
     static Handler Find(std::int32_t code) {
         struct Row {
             std::int32_t code;
@@ -144,6 +149,8 @@ struct HostCalls {
             {zep::kCallMemoryFunctions, &MemoryFunctions},
             {zep::kCallTUNew2, &NewTextWindow},
             {zep::kCallTUDispose, &DisposeTextWindow},
+            {zep::kCallActualToResourceMenuID, &ActualToResourceMenuID},
+            {zep::kCallResourceToActualItem, &ResourceToActualItem},
             // Waves and variables.
             {zep::kCallNotifyWaveChanged, &AnswerNotifyWaveChanged},
             {zep::kCallWaveType, &AnswerWaveType},
