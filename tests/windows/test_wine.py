@@ -2,6 +2,8 @@
 scripts/test-windows, which makes the prefix, the ports (WINE_TEST_PORTS: "COM5=/dev/pts/N ...")
 and points TARQ at tests/windows/tarq-wine."""
 import os
+import re
+import subprocess
 import sys
 import unittest
 
@@ -12,11 +14,34 @@ import definitions  # noqa: E402
 import tarq_harness as tarq  # noqa: E402
 
 PROBE = "desktop_probe.dll"
+ROOT = os.path.join(HERE, "..", "..")
+BIN = os.path.join(os.environ.get("ZTK2_WINDOWS_BUILD_DIR", os.path.join(ROOT, "build-windows")), "bin")
 HOST_TOO_OLD = "error 10018: This version of ZTK2 requires Tarq version 8.00 or later\n"
 
 
 def ports():
     return dict(entry.split("=", 1) for entry in os.environ.get("WINE_TEST_PORTS", "").split())
+
+
+def exports(path):
+    """The names in a PE file's export table."""
+    dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", path], capture_output=True, text=True, check=True).stdout
+    table = dump.split("[Ordinal/Name Pointer] Table", 1)
+    return re.findall(r"^\s*\[\s*\d+\] (\S+)$", table[1].split("\n\n", 1)[0], re.M) if len(table) > 1 else []
+
+
+class Exports(unittest.TestCase):
+    def test_zepmain_is_the_only_export_of_the_dll(self):
+        self.assertEqual(exports(os.path.join(BIN, "ztk2.dll")), ["ZEPMain"])
+
+    def test_tarq64_exports_the_host_routines_of_the_abi_header_and_the_def_file(self):
+        with open(os.path.join(ROOT, "abi", "ztk2_abi.h")) as header:
+            declared = re.findall(r"^TARQ_API .*?\b(\w+)\(", header.read(), re.M)
+        with open(os.path.join(ROOT, "abi", "tarq64.def")) as definitions:
+            listed = definitions.read().split("EXPORTS", 1)[1].split()
+        self.assertEqual(len(declared), 20)
+        self.assertEqual(sorted(listed), sorted(declared))
+        self.assertEqual(sorted(exports(os.path.join(BIN, "Tarq64.exe"))), sorted(declared))
 
 
 class Library(unittest.TestCase):
