@@ -9,6 +9,7 @@
 // library alone), so CLOSED reports it unknown; the keys tarq "holds" are real key presses.
 #include <algorithm>
 #include <cstdio>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ struct Desktop {
     UINT_PTR timer = 0;
     HWND client = nullptr;
     RECT clientRect = {0, 0, 1280, 800};
-    std::vector<Tracked> tracked;  // innermost last
+    // Innermost last. A list, since an action on one may open another while it is referred to.
+    std::list<Tracked> tracked;
 };
 
 Desktop desktop;
@@ -153,8 +155,8 @@ void Fill(Snapshot& snapshot, HWND dialog, DesktopDialogEvent event) {
         if (combo) {
             const int entryCount = static_cast<int>(SendMessageA(control, CB_GETCOUNT, 0, 0));
             for (int i = 0; i < entryCount; ++i) {
-                std::string entry(static_cast<std::size_t>(std::max<LRESULT>(0, SendMessageA(control, CB_GETLBTEXTLEN, i, 0))), '\0');
-                std::vector<char> buffer(entry.size() + 1);
+                const LRESULT length = SendMessageA(control, CB_GETLBTEXTLEN, i, 0);
+                std::vector<char> buffer(static_cast<std::size_t>(std::max<LRESULT>(0, length)) + 1);
                 SendMessageA(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buffer.data()));
                 entryTexts.emplace_back(buffer.data());
             }
