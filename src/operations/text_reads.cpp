@@ -1,6 +1,7 @@
 // ZTKRead2 and ZTKReadWave2: items of text from the operations port, each ended by a terminator
 // character or a character count, into numeric and string variables, or point by point across
 // numeric and text waves. A number is parsed out of its item; a text is the item itself.
+#include <cstdint>
 #include <cstring>
 
 #include "data/number_types.h"
