@@ -240,6 +240,20 @@ TEST_F(TextIoTest, ItemsArrivingInPiecesAreReadAsTheyCome) {
     EXPECT_EQ(Show("V_ZTK"), "0");
 }
 
+TEST_F(TextIoTest, CtrlBreakKeepsThePartialTextAndIsNoTimeOut) {
+    Given("Variable a = 5; String s");
+    device->Send("1,ab");
+    std::thread user([] {
+        usleep(30'000);
+        DesktopSetKeyDown(VK_CANCEL, 1);
+    });
+    EXPECT_EQ(Run("ZTKRead2/Q a, s"), -1);
+    user.join();
+    EXPECT_EQ(Show("a"), "1");
+    EXPECT_EQ(Show("s"), "\"ab\"");
+    EXPECT_EQ(Show("V_ZTK"), "1");
+}
+
 struct WriteCase {
     const char* setup;
     std::string line;
