@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/store_rules.h"
+#include "data/waves.h"
 #include "host/helpers.h"
 #include "host/host_calls.h"
 #include "ports/port_io.h"
@@ -75,6 +76,18 @@ int CheckPortName(const char* name, char* copy, bool allowNone) {
     MapOldPortName(copy);
     if (GetPortByName(copy)) return 0;
     return allowNone ? kExpectedPortNameOrNone : kExpectedPortName;
+}
+
+int PointRange(const RangeFlag& range, WaveHandle firstWave, std::int64_t* start, std::int64_t* end) {
+    if (range.present) {
+        *start = StoreRuleToInt64Pattern(range.start);
+        *end = StoreRuleToInt64Pattern(range.end);
+        return 0;
+    }
+    if (!firstWave) return kNoWave;
+    *start = 0;
+    *end = GetWavePointCount(firstWave) - 1;
+    return 0;
 }
 
 void ReportSelectedPort(PortSelection selection) {

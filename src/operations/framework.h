@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "operations/parameter_blocks.h"
 #include "ports/port_record.h"
 
 namespace ztk {
@@ -12,6 +13,7 @@ namespace ztk {
 constexpr int kNoOperationsPort = 10035;
 constexpr int kExpectedPortName = 10037;        // "None" not allowed
 constexpr int kExpectedPortNameOrNone = 10038;  // "None" allowed
+constexpr int kNoWave = 330;                    // a wave parameter that names no wave
 
 // 0 with *port the operations port, open, taken off the terminal if it was the terminal port
 // too; 10035 when none is selected, or the opening code (*port null then).
@@ -33,6 +35,11 @@ int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_
 // case) is 0 when allowed, else 10037; Modem and Printer become COM1 and COM2; a name in the port
 // list is 0, any other 10038 when "None" is allowed, else 10037.
 int CheckPortName(const char* name, char* copy, bool allowNone);
+
+// The point numbers a wave operation runs over: with /R its start and end, each truncated toward
+// zero to 64 bits; without it, 0 to the first wave's last point. 330 when /R is absent and the
+// first wave does not exist. An end below the start means no points.
+int PointRange(const RangeFlag& range, WaveHandle firstWave, std::int64_t* start, std::int64_t* end);
 
 enum class PortSelection { kTerminal, kOperations };
 // S_ZTK := the selected port's name, or "None".

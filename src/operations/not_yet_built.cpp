@@ -5,12 +5,8 @@
 namespace ztk {
 
 int ExecuteZTK2(void*) { return 0; }
-int ExecuteZTKRead2(void*) { return 0; }
-int ExecuteZTKReadWave2(void*) { return 0; }
 int ExecuteZTKReadBinary2(void*) { return 0; }
 int ExecuteZTKReadBinaryWave2(void*) { return 0; }
-int ExecuteZTKWrite2(void*) { return 0; }
-int ExecuteZTKWriteWave2(void*) { return 0; }
 int ExecuteZTKWriteBinary2(void*) { return 0; }
 int ExecuteZTKWriteBinaryWave2(void*) { return 0; }
 

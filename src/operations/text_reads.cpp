@@ -1,0 +1,178 @@
+// ZTKRead2 and ZTKReadWave2: items of text from the operations port, each ended by a terminator
+// character or a character count, into numeric and string variables, or point by point across
+// numeric and text waves. A number is parsed out of its item; a text is the item itself.
+#include <cstdint>
+#include <cstring>
+
+#include "data/number_types.h"
+#include "data/store_rules.h"
+#include "data/waves.h"
+#include "host/helpers.h"
+#include "host/host_calls.h"
+#include "host/memory.h"
+#include "operations/framework.h"
+#include "operations/number_text.h"
+#include "operations/operations.h"
+#include "operations/parameter_blocks.h"
+#include "ports/port_io.h"
+
+namespace ztk {
+
+namespace {
+
+constexpr int kNoMemory = 1;
+constexpr std::int64_t kDefaultMaxChars = 255;
+constexpr std::int64_t kTerminatorsMax = 255;
+
+// How items are read: their longest length, the deadline and the terminator set.
+struct ItemRules {
+    std::int64_t maxChars = kDefaultMaxChars;
+    std::uint32_t deadline = 0;
+    char terminators[kTerminatorsMax + 1] = ",\t\r";
+};
+
+ItemRules TakeItemRules(const NumberFlag& maxChars, const NumberFlag& timeOut) {
+    ItemRules rules;
+    if (maxChars.present) rules.maxChars = StoreRuleToInt64Pattern(maxChars.value);
+    rules.deadline = TimeoutToDeadline(timeOut.present, timeOut.value);
+    return rules;
+}
+
+// /T's string becomes the terminator set. A zero byte ends every item anyway, so one in the
+// string is dropped from the set instead of cutting off the characters after it.
+int TakeTerminators(const StringFlag& flag, ItemRules* rules) {
+    if (!flag.present) return 0;
+    const Handle text = flag.text;
+    if (const int error = HandleToCString(text, rules->terminators, kTerminatorsMax)) return error;
+    const std::int64_t length = GetHandleSize(text);
+    char* kept = rules->terminators;
+    for (std::int64_t i = 0; i < length; ++i)
+        if (rules->terminators[i] != '\0') *kept++ = rules->terminators[i];
+    *kept = '\0';
+    return 0;
+}
+
+// The block one item is read into: maxChars + 1 bytes, and never less than the one byte that
+// the terminating zero of an empty item needs, whatever /N says.
+class ItemBuffer {
+public:
+    explicit ItemBuffer(std::int64_t maxChars)
+        : bytes_(maxChars < INT64_MAX ? NewPtr(maxChars > 0 ? maxChars + 1 : 1) : nullptr) {}
+    ~ItemBuffer() { DisposePtr(bytes_); }
+    ItemBuffer(const ItemBuffer&) = delete;
+    ItemBuffer& operator=(const ItemBuffer&) = delete;
+
+    char* Data() const { return bytes_; }
+
+private:
+    Ptr bytes_;
+};
+
+struct ItemReader {
+    PortRecord* port;
+    const ItemRules& rules;
+    char* item;
+    std::int64_t count = 0;  // values parsed (each part of a complex one) and texts stored
+
+    int ReadOne() { return ReadItem(port, rules.deadline, item, rules.maxChars, rules.terminators); }
+
+    // The items of one number: the real part, then for a complex one the imaginary part. Each
+    // part counts as soon as it is parsed, even if the number is never stored.
+    int ReadNumber(bool isComplex, double value[2]) {
+        value[1] = 0;
+        for (int part = 0; part < (isComplex ? 2 : 1); ++part) {
+            if (const int error = ReadOne()) return error;
+            value[part] = ParseNumber(item);
+            ++count;
+        }
+        return 0;
+    }
+
+    int ReadVariable(const char* name) {
+        int type = 0;
+        if (const int error = GetNamedVariableType(name, &type)) return error;
+        if (type != kTextType) {
+            double value[2];
+            if (const int error = ReadNumber(type & kComplexBit, value)) return error;
+            return StoreNumberInVariable(name, value[0], value[1]);
+        }
+        const int error = ReadOne();
+        if (error != 0 && error != kReadTimeout && error != kUserAbort) return error;
+        // What came before a time-out or a Ctrl+Break is kept, though not counted.
+        const int stored = StoreTextInVariable(name, item, static_cast<std::int64_t>(std::strlen(item)));
+        if (error) return error;
+        if (stored) return stored;
+        ++count;
+        return 0;
+    }
+
+    int ReadPoint(WaveHandle wave, std::int64_t point, bool isFirstPoint) {
+        if (!wave) return kNoWave;
+        std::int64_t indices[kDimensionIndexCount] = {point};
+        const int type = GetWaveNumberType(wave);
+        if (type == kTextType) {
+            if (const int error = ReadOne()) return error;
+            const std::size_t length = std::strlen(item);
+            Handle text = NewHandle(static_cast<std::int64_t>(length));
+            if (!text) return kNoMemory;
+            if (length > 0) std::memcpy(*text, item, length);
+            const int error = WriteTextPoint(wave, indices, text);
+            DisposeHandle(text);
+            if (error) return error;
+            ++count;
+        } else {
+            double value[2];
+            if (const int error = ReadNumber(type & kComplexBit, value)) return error;
+            if (const int error = WriteNumericPoint(wave, indices, value)) return error;
+        }
+        if (isFirstPoint) NotifyWaveChanged(wave);
+        return 0;
+    }
+};
+
+}  // namespace
+
+int ExecuteZTKRead2(void* parameters) {
+    const auto& block = *static_cast<const ReadBlock*>(parameters);
+    PortRecord* port = nullptr;
+    if (const int error = OpenOperationsPort(&port)) return error;
+    WatchCursor();
+    ItemRules rules = TakeItemRules(block.maxChars, block.timeOut);
+    if (const int error = TakeTerminators(block.terminator, &rules)) return error;
+    const ItemBuffer item(rules.maxChars);
+    if (!item.Data()) return kNoMemory;
+
+    ItemReader reader{port, rules, item.Data()};
+    int result = 0;
+    for (int i = 0; i < kMaxRepeats && block.varNames.set[i] && result == 0; ++i)
+        result = reader.ReadVariable(block.varNames.names[i]);
+    StoreVZTK(static_cast<double>(reader.count));
+    return QuietReadResult(result, block.quietPresent);
+}
+
+int ExecuteZTKReadWave2(void* parameters) {
+    const auto& block = *static_cast<const ReadWaveBlock*>(parameters);
+    PortRecord* port = nullptr;
+    if (const int error = OpenOperationsPort(&port)) return error;
+    WatchCursor();
+    ItemRules rules = TakeItemRules(block.maxChars, block.timeOut);
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    if (const int error = PointRange(block.range, block.waves.waves[0], &start, &end)) return error;
+    if (const int error = TakeTerminators(block.terminator, &rules)) return error;
+    const ItemBuffer item(rules.maxChars);
+    if (!item.Data()) return kNoMemory;
+
+    // Point by point across the waves, as the columns of a table are read row by row.
+    ItemReader reader{port, rules, item.Data()};
+    int result = 0;
+    for (std::int64_t point = start; start <= end && result == 0; ++point) {
+        for (int i = 0; i < kMaxRepeats && block.waves.set[i] && result == 0; ++i)
+            result = reader.ReadPoint(block.waves.waves[i], point, point == start);
+        if (point == end) break;
+    }
+    StoreVZTK(static_cast<double>(reader.count));
+    return QuietReadResult(result, block.quietPresent);
+}
+
+}  // namespace ztk

@@ -1,0 +1,158 @@
+// ZTKWrite2 and ZTKWriteWave2: a string sent as it is, and waves sent as the columns of a text
+// table, one line per point number: a leader, each wave's value formatted and followed by a
+// separator (the last one dropped), and a terminator.
+#include <cstring>
+
+#include "data/number_types.h"
+#include "data/waves.h"
+#include "host/helpers.h"
+#include "host/host_calls.h"
+#include "host/memory.h"
+#include "operations/framework.h"
+#include "operations/number_format.h"
+#include "operations/operations.h"
+#include "operations/parameter_blocks.h"
+#include "ports/test_mode.h"
+
+namespace ztk {
+
+namespace {
+
+constexpr int kNoMemory = 1;
+constexpr std::int64_t kFormatMax = 15;
+constexpr std::int64_t kTextPartMax = 255;
+constexpr std::int64_t kLineMax = 100'000;
+
+// A leader, separator or terminator: all the bytes given, zero bytes included.
+struct TextPart {
+    char bytes[kTextPartMax + 1];
+    std::int64_t length;
+};
+
+// A part of /F that was given replaces its default.
+int TakeTextPart(Handle text, std::int32_t set, TextPart* part) {
+    if (!set) return 0;
+    if (const int error = HandleToCString(text, part->bytes, kTextPartMax)) return error;
+    part->length = GetHandleSize(text);
+    return 0;
+}
+
+// One line of the table, in a block allocated once for the run.
+class Line {
+public:
+    Line() : bytes_(NewPtr(kLineMax + 1)) {}
+    ~Line() { DisposePtr(bytes_); }
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+
+    bool Allocated() const { return bytes_ != nullptr; }
+    const char* Data() const { return bytes_; }
+    std::int64_t Length() const { return length_; }
+    void Clear() { length_ = 0; }
+
+    // 2006, with nothing appended, when the line would grow beyond kLineMax bytes.
+    int Append(const char* bytes, std::int64_t count) {
+        if (count > kLineMax - length_) return kStringTooLong;
+        if (count > 0) std::memcpy(bytes_ + length_, bytes, static_cast<std::size_t>(count));
+        length_ += count;
+        return 0;
+    }
+    int Append(const TextPart& part) { return Append(part.bytes, part.length); }
+    void DropLast(std::int64_t count) { length_ = count < length_ ? length_ - count : 0; }
+
+private:
+    Ptr bytes_;
+    std::int64_t length_ = 0;
+};
+
+struct TableWriter {
+    const NumericFormat& format;
+    const TextPart& separator;
+    Line& line;
+
+    int AppendValue(double value) {
+        char text[kFormattedNumberMax + 1];
+        const std::size_t length = FormatNumber(format, value, text, sizeof text);
+        if (const int error = line.Append(text, static_cast<std::int64_t>(length))) return error;
+        return line.Append(separator);
+    }
+
+    int AppendText(WaveHandle wave, const std::int64_t indices[kDimensionIndexCount]) {
+        Handle text = NewHandle(0);
+        if (!text) return kNoMemory;
+        int error = ReadTextPoint(wave, indices, text);
+        if (!error) error = line.Append(*text, GetHandleSize(text));
+        DisposeHandle(text);
+        return error ? error : line.Append(separator);
+    }
+
+    int AppendPoint(WaveHandle wave, std::int64_t point) {
+        if (!wave) return kNoWave;
+        std::int64_t indices[kDimensionIndexCount] = {point};
+        const int type = GetWaveNumberType(wave);
+        if (type == kTextType) return AppendText(wave, indices);
+        double value[2] = {};
+        if (const int error = ReadNumericPoint(wave, indices, value)) return error;
+        if (const int error = AppendValue(value[0])) return error;
+        return type & kComplexBit ? AppendValue(value[1]) : 0;
+    }
+};
+
+}  // namespace
+
+int ExecuteZTKWrite2(void* parameters) {
+    const auto& block = *static_cast<const WriteBlock*>(parameters);
+    PortRecord* port = nullptr;
+    if (const int error = OpenOperationsPort(&port)) return error;
+    WatchCursor();
+    const std::uint32_t deadline = TimeoutToDeadline(block.timeOut.present, block.timeOut.value);
+    const Handle text = block.str;
+    if (!text) return kNullStringHandle;
+    const std::int64_t size = GetHandleSize(text);
+    const int result = TestModeWrite(port, deadline, *text, static_cast<std::uint64_t>(size));
+    StoreVZTK(result == 0 ? 1 : 0);
+    return QuietWriteResult(result, block.quietPresent);
+}
+
+int ExecuteZTKWriteWave2(void* parameters) {
+    const auto& block = *static_cast<const WriteWaveBlock*>(parameters);
+    PortRecord* port = nullptr;
+    if (const int error = OpenOperationsPort(&port)) return error;
+    WatchCursor();
+    char formatText[kFormatMax + 1] = "%g";
+    TextPart leader{"", 0};
+    TextPart separator{"\t", 1};
+    TextPart terminator{"\r", 1};
+    if (block.numericFormatSet) {
+        if (const int error = HandleToCString(block.numericFormat, formatText, kFormatMax)) return error;
+    }
+    if (const int error = TakeTextPart(block.leader, block.leaderSet, &leader)) return error;
+    if (const int error = TakeTextPart(block.separator, block.separatorSet, &separator)) return error;
+    if (const int error = TakeTextPart(block.terminator, block.terminatorSet, &terminator)) return error;
+    const std::uint32_t deadline = TimeoutToDeadline(block.timeOut.present, block.timeOut.value);
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    if (const int error = PointRange(block.range, block.waves.waves[0], &start, &end)) return error;
+    NumericFormat format;
+    if (const int error = CheckNumericFormat(formatText, &format)) return error;
+    Line line;
+    if (!line.Allocated()) return kNoMemory;
+
+    TableWriter writer{format, separator, line};
+    int result = 0;
+    for (std::int64_t point = start; start <= end && result == 0; ++point) {
+        line.Clear();
+        result = line.Append(leader);
+        for (int i = 0; i < kMaxRepeats && block.waves.set[i] && result == 0; ++i)
+            result = writer.AppendPoint(block.waves.waves[i], point);
+        if (result) break;
+        line.DropLast(separator.length);
+        if ((result = line.Append(terminator))) break;
+        result = TestModeWrite(port, deadline, line.Data(), static_cast<std::uint64_t>(line.Length()));
+        if (point == end) break;
+    }
+    StoreVZTK(0);
+    return QuietWriteResult(result, block.quietPresent);
+}
+
+}  // namespace ztk
