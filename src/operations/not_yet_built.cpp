@@ -7,14 +7,10 @@ namespace ztk {
 int ExecuteZTK2(void*) { return 0; }
 int ExecuteZTKRead2(void*) { return 0; }
 int ExecuteZTKReadWave2(void*) { return 0; }
-int ExecuteZTKReadBinary2(void*) { return 0; }
-int ExecuteZTKReadBinaryWave2(void*) { return 0; }
 int ExecuteZTKReadHex2(void*) { return 0; }
 int ExecuteZTKReadHexWave2(void*) { return 0; }
 int ExecuteZTKWrite2(void*) { return 0; }
 int ExecuteZTKWriteWave2(void*) { return 0; }
-int ExecuteZTKWriteBinary2(void*) { return 0; }
-int ExecuteZTKWriteBinaryWave2(void*) { return 0; }
 int ExecuteZTKWriteHex2(void*) { return 0; }
 int ExecuteZTKWriteHexWave2(void*) { return 0; }
 
