@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/number_types.h"
@@ -151,6 +152,30 @@ TEST_F(BinaryIoTest, AFailedWaveReadKeepsWhatCameInPlaceAndTellsTheHostAllTheSam
     EXPECT_EQ(ExecuteZTKReadBinaryWave2(&block), 0);
     EXPECT_EQ(NotifyCalls(), 2);
     EXPECT_EQ(Elements<std::int8_t>(*bytes, 2), (std::vector<std::int8_t>{9, 9}));
+}
+
+TEST_F(BinaryIoTest, ALargeReadTakesExactlyItsBytesAfterThoseAlreadyBuffered) {
+    std::string sent(9000, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 + i / 256);
+    port->Send(sent.substr(0, 2000));
+    ASSERT_TRUE(port->WaitQueued(2000));
+    Host().Data().SetVariable("a", {false, 0, 0});
+    ReadBinaryBlock value{};
+    value.dataType = {1, kUInt8Type, 1};
+    value.varNames.present = 1;
+    std::strcpy(value.varNames.names[0], "a");
+    value.varNames.set[0] = 1;
+    ASSERT_EQ(ExecuteZTKReadBinary2(&value), 0);  // the rest of the first attempt stays buffered
+    EXPECT_EQ(Variable("a"), static_cast<unsigned char>(sent[0]));
+    std::thread sender([&] { port->Send(sent.substr(2000)); });
+    tarq::Wave* wave = MakeWave("w", kUInt8Type, 8000);
+    ReadBinaryWaveBlock block = WaveRead(wave->GetHandle(), kUInt8Type);
+    block.timeOut = {1, 5, 1};
+    EXPECT_EQ(ExecuteZTKReadBinaryWave2(&block), 0);
+    sender.join();
+    EXPECT_EQ(std::string(wave->Data(), 8000), sent.substr(1, 8000));
+    ASSERT_EQ(ExecuteZTKReadBinary2(&value), 0);
+    EXPECT_EQ(Variable("a"), static_cast<unsigned char>(sent[8001]));
 }
 
 TEST_F(BinaryIoTest, AComplexValueIsStoredOnlyWhenBothPartsCame) {
