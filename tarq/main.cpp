@@ -1,25 +1,26 @@
 // tarq: the stand-in host. Loads ZTK2, then runs commands given with -c, a script, or the
 // interactive prompt, and sends the extension its cleanup message at the end.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/dialog_box_answers.h"
 #include "console/error_text.h"
-#include "desktop.h"
+#include "console/signals.h"
+#include "console/terminal.h"
 #include "host/dialog_desk.h"
 #include "host/device_map.h"
 #include "host/host.h"
 #include "host/loopback.h"
 #include "host/module_loader.h"
+#include "host/preferences.h"
+#include "host/whole_files.h"
+#include "host/resources.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ constexpr const char* kUsage =
     "\n"
     "options:\n"
     "  -c COMMAND              run COMMAND (may be given several times, run in order)\n"
-    "  --lib PATH              the library to load (default: libztk2.so beside tarq)\n"
+    "  --lib PATH              the library to load (default: libztk2.so, on Windows ztk2.dll,\n"
+    "                          beside tarq)\n"
     "  --call-form record|io   how host calls reach tarq: call records (default) or the I/O record\n"
     "  --host-version N        the host version answered to the library, e.g. 804 for 8.0.4\n"
     "  --host-version file:A.B.C.D\n"
@@ -49,6 +51,8 @@ constexpr const char* kUsage =
     "  --loopback COMn         a virtual port COMn with a loopback plug: every byte sent comes\n"
     "                          back (may be given several times; entered in the device map, a\n"
     "                          temporary one when none is given)\n"
+    "  --prefs DIR             where the extension's preferences are kept: read at start and\n"
+    "                          written at the end, as DIR/ztk2.prefs (default ~/.config/tarq)\n"
     "  --help                  show this text\n"
     "\n"
     "Exit status: 0, or 1 when the library refused to start or any command failed.\n";
@@ -61,6 +65,7 @@ struct Arguments {
     bool echo = false;
     std::string devices;
     std::vector<std::string> loopbacks;
+    std::string preferences;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -94,6 +99,9 @@ Arguments Parse(int argc, char** argv) {
             arguments.commands.push_back(value());
         } else if (option == "--devices") {
             arguments.devices = value();
+        } else if (option == "--prefs") {
+            arguments.preferences = value();
+            if (arguments.preferences.empty()) Usage("--prefs needs a directory");
         } else if (option == "--loopback") {
             arguments.loopbacks.push_back(value());
         } else if (option == "--trace") {
@@ -115,6 +123,9 @@ Arguments Parse(int argc, char** argv) {
             if (version.rfind("file:", 0) == 0) {
                 if (!ParseFileVersion(version.substr(5), arguments.host.fileVersion))
                     Usage("--host-version file: takes four numbers, e.g. file:8.0.4.0");
+                if (!tarq::CanSetProgramFileVersion(arguments.host.fileVersion))
+                    Usage("--host-version file: here takes only the version in the program's own version "
+                          "resource, which is fixed when the program is built");
                 arguments.host.versionFromFile = true;
             } else {
                 char* end = nullptr;
@@ -137,31 +148,17 @@ Arguments Parse(int argc, char** argv) {
             Usage("only one script may be given");
         }
     }
-    if (arguments.library.empty()) arguments.library = tarq::ProgramDirectory() + "/libztk2.so";
+    if (arguments.library.empty()) arguments.library = tarq::DefaultLibraryPath();
+    if (arguments.preferences.empty()) arguments.preferences = tarq::DefaultPreferencesDirectory();
     return arguments;
-}
-
-void OnStopSignal(int) { tarq::Console::stopRequested = true; }
-
-// Ctrl+C is the host's Ctrl+Break: it ends a port wait. At the prompt the line editor reads it
-// as a key instead.
-void OnInterrupt(int) { DesktopTapKey(VK_CANCEL); }
-
-void InstallSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = &OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    action.sa_handler = &OnInterrupt;
-    sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Arguments arguments = Parse(argc, argv);
-    InstallSignalHandlers();
+    tarq::PrepareStandardStreams();
+    tarq::InstallSignalHandlers();
 
     // The ports must be in the map before the library scans it at start-up, and stay until
     // after its cleanup message has closed them.
@@ -186,6 +183,14 @@ int main(int argc, char** argv) {
     tarq::DialogDesk::Instance().Install();
     std::string problem;
     bool failed = false;
+    // The extension reads its preferences while it starts, and writes them at its cleanup.
+    const std::string preferencesFile =
+        arguments.preferences.empty() ? std::string() : tarq::PreferencesFile(arguments.preferences, arguments.library);
+    if (preferencesFile.empty())
+        std::fprintf(stderr, "tarq: no home directory; preferences are not kept (see --prefs)\n");
+    else if (!tarq::ReadWholeFile(preferencesFile, &host.Preferences(), &problem))
+        std::fprintf(stderr, "tarq: %s; starting without preferences\n", problem.c_str());
+    const std::optional<std::string> preferencesRead = host.Preferences();
     if (!host.LoadLibrary(arguments.library, &problem)) {
         std::fprintf(stderr, "tarq: cannot load %s: %s\n", arguments.library.c_str(), problem.c_str());
         return 1;
@@ -202,22 +207,28 @@ int main(int argc, char** argv) {
         console.RunLine(command);
     }
     if (!arguments.script.empty()) {
-        const int fd = open(arguments.script.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string reason;
+        const int fd = tarq::OpenInputFile(arguments.script, &reason);
         if (fd < 0) {
-            console.Fail("error: cannot read " + arguments.script + ": " + std::strerror(errno));
+            console.Fail("error: cannot read " + arguments.script + ": " + reason);
         } else {
             console.RunDescriptor(fd);
-            close(fd);
+            tarq::CloseInputFile(fd);
         }
     } else if (arguments.commands.empty()) {
-        if (isatty(STDIN_FILENO)) {
+        if (tarq::InputIsTerminal(tarq::kStandardInput)) {
             tarq::UseKeyboardForDialogs();
             console.RunInteractive();
         } else {
-            console.RunDescriptor(STDIN_FILENO);
+            console.RunDescriptor(tarq::kStandardInput);
         }
     }
 
     host.Shutdown();
+    if (!preferencesFile.empty() && host.Preferences() && host.Preferences() != preferencesRead &&
+        !tarq::ReplaceWholeFile(preferencesFile, *host.Preferences(), &problem)) {
+        std::fprintf(stderr, "tarq: %s; preferences not saved\n", problem.c_str());
+        failed = true;
+    }
     return failed || console.AnyFailed() ? 1 : 0;
 }

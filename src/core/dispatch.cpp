@@ -78,7 +78,8 @@ std::int64_t EditMessage(int message, std::int64_t window, std::int64_t item1) {
 std::int64_t SaveSettings() {
     if (extension.saveWithExperiment == 0) return 0;
     Handle record = nullptr;
-    BuildSettingsRecord(&record);
+    // Without memory nothing went to the experiment, so the preferences must still be written.
+    if (BuildSettingsRecord(&record) != 0) return 0;
     extension.settingsChanged = 0;
     return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(record));
 }

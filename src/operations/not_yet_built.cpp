@@ -7,11 +7,7 @@ namespace ztk {
 int ExecuteZTK2(void*) { return 0; }
 int ExecuteZTKRead2(void*) { return 0; }
 int ExecuteZTKReadWave2(void*) { return 0; }
-int ExecuteZTKReadHex2(void*) { return 0; }
-int ExecuteZTKReadHexWave2(void*) { return 0; }
 int ExecuteZTKWrite2(void*) { return 0; }
 int ExecuteZTKWriteWave2(void*) { return 0; }
-int ExecuteZTKWriteHex2(void*) { return 0; }
-int ExecuteZTKWriteHexWave2(void*) { return 0; }
 
 }  // namespace ztk

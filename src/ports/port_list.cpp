@@ -30,16 +30,7 @@ void CopyName(char* destination, std::size_t size, const char* name) {
 
 PortRecord* NewPortRecord(const char* name) {
     auto* port = reinterpret_cast<PortRecord*>(NewPtr(sizeof(PortRecord)));
-    if (!port) return nullptr;
-    std::memset(port, 0, sizeof *port);
-    CopyName(port->name, sizeof port->name, name);
-    CopyName(port->name2, sizeof port->name2, name);
-    CopyName(port->name3, sizeof port->name3, name);
-    port->baudIndex = kDefaultBaudIndex;
-    port->twoStopBits = 1;
-    port->eightDataBits = 1;
-    port->echo = 1;
-    port->bufferSize = kDefaultBufferSize;
+    if (port) InitPortRecord(port, name);
     return port;
 }
 
@@ -49,6 +40,18 @@ void ReleasePortRecord(PortRecord* port) {
 }
 
 }  // namespace
+
+void InitPortRecord(PortRecord* port, const char* name) {
+    std::memset(port, 0, sizeof *port);
+    CopyName(port->name, sizeof port->name, name);
+    CopyName(port->name2, sizeof port->name2, name);
+    CopyName(port->name3, sizeof port->name3, name);
+    port->baudIndex = kDefaultBaudIndex;
+    port->twoStopBits = 1;
+    port->eightDataBits = 1;
+    port->echo = 1;
+    port->bufferSize = kDefaultBufferSize;
+}
 
 int AddZTKPort(PortRecord* port) {
     PortRecord** link = &ports.list;

@@ -24,6 +24,10 @@ struct PortState {
 // One instance per load.
 extern PortState ports;
 
+// A record of that name with the default settings (9600 baud, 8 data bits, 2 stop bits, no parity,
+// echo on, no handshake, CR line ends, RTS on, 4096-byte buffer), closed, zero elsewhere.
+void InitPortRecord(PortRecord* port, const char* name);
+
 // The list. Building scans the registry and switches test mode off: 0, or 1 when there is no
 // memory for a record (the list and the scan result are then empty).
 int BuildPortList();

@@ -1,10 +1,173 @@
-// The terminal window. Its port traffic comes with the port layer; until then it does nothing.
+// The terminal window: a host text window that is a dumb terminal on the terminal port. Keys go
+// out with no deadline (the user can still break off with Ctrl+Break); received characters come
+// in only at idle time, a chunk at a time, so a chatty instrument cannot hold up the host.
 #include "terminal/terminal_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "core/extension.h"
+#include "host/host_calls.h"
+#include "ports/port_io.h"
+#include "ports/port_list.h"
+#include "terminal/transfers.h"
+#include "ztk2_abi.h"
 
 namespace ztk {
 
-void RefreshStatusArea() {}
-int HandleTerminalKey(const unsigned char*) { return 0; }
-void TerminalIdle() {}
+namespace {
+
+constexpr std::int16_t kKeyEventKind = 1;
+constexpr std::int16_t kSpecialReturn = 200;
+constexpr std::int16_t kSpecialEnter = 201;
+constexpr std::int16_t kSpecialTab = 202;
+constexpr std::int16_t kSpecialEscape = 204;
+constexpr unsigned char kCR = 13;
+constexpr unsigned char kLF = 10;
+
+void FormatPortPart(char part[kStatusPartSize], const PortRecord* port) {
+    if (!port)
+        std::snprintf(part, kStatusPartSize, "Off line");
+    else
+        std::snprintf(part, kStatusPartSize, port->isOpen ? "%s (open)" : "%s (closed)", port->name);
+}
+
+std::int16_t ReadInt16(const unsigned char* at) {
+    std::int16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+bool SameLocation(const zep::TextLocation& a, const zep::TextLocation& b) {
+    return a.paragraph == b.paragraph && a.position == b.position;
+}
+
+}  // namespace
+
+void FormatStatusText(char text[kStatusTextSize]) {
+    char terminal[kStatusPartSize];
+    char operations[kStatusPartSize];
+    FormatPortPart(terminal, GetTerminalPort());
+    FormatPortPart(operations, GetOperationsPort());
+    // Two long names are cut to fit the area's 511 characters.
+    const std::string whole = std::string("Terminal port: ") + terminal + ".  Operations port: " + operations + ".";
+    const std::size_t length = std::min(whole.size(), static_cast<std::size_t>(kStatusTextSize - 1));
+    std::memcpy(text, whole.data(), length);
+    text[length] = '\0';
+}
+
+void RefreshStatusArea() {
+    // Without a window (a start-up that failed) there is no area to refresh.
+    if (!extension.terminalText) return;
+    char text[kStatusTextSize];
+    FormatStatusText(text);
+    TUSetStatusArea(extension.terminalText, text, 0, -1);
+}
+
+int HandleTerminalKey(const unsigned char* keyEvent) {
+    if (!keyEvent || ReadInt16(keyEvent + zep::kKeyEventKindOffset) != kKeyEventKind) return 0;
+    Handle text = extension.terminalText;
+    if (!GetTerminalPort()) {
+        // Off line the window is an ordinary text editor.
+        TUKey(text, keyEvent);
+        extension.windowModified = 1;
+        return 1;
+    }
+    PortRecord* port = nullptr;
+    if (MakeTerminalPortReady(1, &port) != 0 || !port) return 0;
+    int answer = 0;
+    if (port->echo) {
+        TUKey(text, keyEvent);
+        extension.windowModified = 1;
+        answer = 1;
+    }
+
+    const char* typed = reinterpret_cast<const char*>(keyEvent + zep::kKeyEventTextOffset);
+    std::size_t count = 0;
+    switch (ReadInt16(keyEvent + zep::kKeyEventSpecialOffset)) {
+        case 0: count = std::strlen(typed); break;
+        case kSpecialReturn:
+        case kSpecialEnter: typed = "\r"; count = 1; break;
+        case kSpecialTab: typed = "\t"; count = 1; break;
+        case kSpecialEscape: typed = "\x1b"; count = 1; break;
+        default: break;  // arrows, function keys and the like mean nothing to the line
+    }
+    // After a failure the rest of the key would fail the same way: one report is enough.
+    for (std::size_t i = 0; i < count; ++i)
+        if (SendTerminalCharacter(port, static_cast<unsigned char>(typed[i])) != 0) break;
+    return answer;
+}
+
+int SendTerminalCharacter(PortRecord* port, unsigned char byte) {
+    unsigned char bytes[2] = {byte, 0};
+    std::uint64_t count = 1;
+    if (byte == kCR) {
+        switch (port->terminalEOL) {
+            case 1: bytes[0] = kLF; break;
+            case 2: bytes[1] = kLF; count = 2; break;
+            default: break;
+        }
+    }
+    // The port itself, never the test buffer: test mode belongs to the operations.
+    const int error = WriteChars(port, 0, bytes, count);
+    if (error) ReportError(error);
+    return error;
+}
+
+int ConvertLineEnds(const unsigned char* input, int count, std::uint8_t* lastReceived, unsigned char* output) {
+    int out = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char byte = input[i];
+        if (byte == kLF) {
+            if (*lastReceived != kCR) output[out++] = kCR;
+        } else {
+            output[out++] = byte;
+        }
+        *lastReceived = byte;
+    }
+    return out;
+}
+
+void ShowReceivedCharacters(PortRecord* port) {
+    const int available = ReadAvailable(port);
+    if (available <= 0) return;
+    unsigned char received[kDisplayChunk];
+    std::uint64_t count = static_cast<std::uint64_t>(available < kDisplayChunk ? available : kDisplayChunk);
+    // The bytes are in the input buffer already; only Ctrl+Break can make this take fewer.
+    ReadChars(port, 0, received, &count);
+    unsigned char shown[kDisplayChunk];
+    const int length = ConvertLineEnds(received, static_cast<int>(count), &port->lastReceived, shown);
+    if (length == 0) return;
+
+    Handle text = extension.terminalText;
+    zep::TextLocation start{};
+    zep::TextLocation end{};
+    TUGetSelLocs(text, &start, &end);
+    // Received text goes in before a selection, never over it.
+    if (!SameLocation(start, end)) TUSetSelLocs(text, &start, &start, 0);
+    TUInsert(text, reinterpret_cast<const char*>(shown), length);
+    TUDisplaySelection(text);
+    extension.windowModified = 1;
+}
+
+void TerminalIdle() {
+    PortRecord* port = GetTerminalPort();
+    // Idle time never opens the port: only a typed key or a menu choice does.
+    if (!port || !port->isOpen) return;
+    if (port->transfer)
+        TransferStep(port);
+    else
+        ShowReceivedCharacters(port);
+}
+
+bool TerminalSelectionIsEmpty() {
+    zep::TextLocation start{};
+    zep::TextLocation end{};
+    TUGetSelLocs(extension.terminalText, &start, &end);
+    return SameLocation(start, end);
+}
 
 }  // namespace ztk

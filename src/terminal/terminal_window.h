@@ -1,12 +1,40 @@
-// The terminal window: its status area, typed keys and received characters.
+// The terminal window: its status area, typed keys sent to the terminal port, and received
+// characters shown at idle time.
 #pragma once
+
+#include <cstdint>
+
+#include "ports/port_record.h"
 
 namespace ztk {
 
+// Status texts are formatted into these, terminator included.
+constexpr int kStatusPartSize = 256;
+constexpr int kStatusTextSize = 512;
+// Received bytes shown per idle message.
+constexpr int kDisplayChunk = 256;
+
+// "Terminal port: %s.  Operations port: %s." with each port's name and open state, or "Off line".
+void FormatStatusText(char text[kStatusTextSize]);
+// Passes the status text to the terminal window's status area.
 void RefreshStatusArea();
-// Edit message 1509 with the host's key-event record; answers whether the window took the key.
+
+// Edit message 1509 with the host's key-event record: answers 1 when the window itself was given
+// the key, else 0.
 int HandleTerminalKey(const unsigned char* keyEvent);
+// One byte typed on the terminal port, CR as the port's line end: 0 or the reported error.
+int SendTerminalCharacter(PortRecord* port, unsigned char byte);
+
 // The terminal's share of an idle message: show received characters, or move a transfer along.
 void TerminalIdle();
+// Up to kDisplayChunk received bytes from the open port into the window, line ends converted.
+void ShowReceivedCharacters(PortRecord* port);
+// Received bytes with CR LF, LF and CR each turned into one CR, also when a CR LF pair is split
+// between calls: `lastReceived` carries the previous input byte. Answers the output count
+// (at most `count`).
+int ConvertLineEnds(const unsigned char* input, int count, std::uint8_t* lastReceived, unsigned char* output);
+
+// True when the terminal window's selection is an insertion point.
+bool TerminalSelectionIsEmpty();
 
 }  // namespace ztk

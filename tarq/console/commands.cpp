@@ -7,7 +7,8 @@ namespace tarq {
 
 namespace {
 std::vector<std::span<const HostCommand>> Groups() {
-    return {SessionCommands(), DialogCommands(), DataCommands(), DialogBoxCommands(), PortCommands()};
+    return {SessionCommands(), DialogCommands(), DataCommands(), DialogBoxCommands(), PortCommands(),
+            TerminalCommands(), SettingsCommands()};
 }
 }  // namespace
 

@@ -25,6 +25,8 @@ std::span<const HostCommand> DialogCommands();
 std::span<const HostCommand> DataCommands();
 std::span<const HostCommand> DialogBoxCommands();
 std::span<const HostCommand> PortCommands();
+std::span<const HostCommand> TerminalCommands();
+std::span<const HostCommand> SettingsCommands();
 
 // Command names are matched with ASCII letters folded, as the host's users type them.
 const HostCommand* FindHostCommand(const std::string& name);

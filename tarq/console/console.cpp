@@ -3,15 +3,13 @@
 // "=" or "[", the target of an assignment.
 #include "console.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "commands.h"
 #include "data_commands.h"
 #include "language/lexer.h"
 #include "operation_calls.h"
+#include "terminal.h"
 
 namespace tarq {
 
@@ -88,14 +86,13 @@ void Console::RunDescriptor(int fd) {
             RunLine(line);
             continue;
         }
-        pollfd input{fd, POLLIN, 0};
-        const int ready = poll(&input, 1, kTickMilliseconds);
-        if (ready == 0) {
+        const InputState state = WaitForInput(fd, kTickMilliseconds);
+        if (state == InputState::kQuiet) {
             host_.Idle();
             continue;
         }
-        if (ready < 0) continue;  // a signal; the loop condition decides
-        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (state == InputState::kInterrupted) continue;  // a signal; the loop condition decides
+        const long count = ReadInput(fd, buffer, sizeof buffer);
         if (count <= 0) break;
         pending.append(buffer, static_cast<std::size_t>(count));
     }

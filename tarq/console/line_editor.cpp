@@ -2,11 +2,9 @@
 // history with Up/Down, Ctrl+C to drop the line, Ctrl+D to end input.
 #include "line_editor.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "terminal.h"
 
 namespace tarq {
 
@@ -14,41 +12,19 @@ namespace {
 
 constexpr int kTickMilliseconds = 16;
 
-class RawMode {
-public:
-    RawMode() {
-        if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-        termios raw = saved_;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
-    }
-    ~RawMode() {
-        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-    }
-
-private:
-    termios saved_{};
-    bool active_ = false;
-};
-
 void Redraw(const std::string& prompt, const std::string& line, std::size_t cursor) {
     std::string out = "\r" + prompt + line + "\x1b[K";
     if (cursor < line.size()) out += "\x1b[" + std::to_string(line.size() - cursor) + "D";
-    (void)!write(STDOUT_FILENO, out.data(), out.size());
+    WriteTerminal(out);
 }
 
 // Next byte from the terminal, calling whileWaiting every tick; -1 when stopped or at end.
 int NextByte(const std::function<void()>& whileWaiting, const std::function<bool()>& stop) {
     for (;;) {
         if (stop()) return -1;
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, kTickMilliseconds);
-        if (ready > 0) {
-            unsigned char byte;
-            return read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
+        if (WaitForInput(kStandardInput, kTickMilliseconds) == InputState::kReady) {
+            char byte;
+            return ReadInput(kStandardInput, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
         }
         whileWaiting();
     }
@@ -58,7 +34,7 @@ int NextByte(const std::function<void()>& whileWaiting, const std::function<bool
 
 std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const std::function<void()>& whileWaiting,
                                                 const std::function<bool()>& stop) {
-    RawMode raw;
+    RawTerminal raw;
     std::string line;
     std::size_t cursor = 0;
     std::size_t historyIndex = history_.size();
@@ -69,18 +45,18 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
         switch (byte) {
             case '\r':
             case '\n':
-                (void)!write(STDOUT_FILENO, "\r\n", 2);
+                WriteTerminal("\r\n");
                 if (!line.empty() && (history_.empty() || history_.back() != line)) history_.push_back(line);
                 return line;
             case 4:  // Ctrl+D
                 if (line.empty()) {
-                    (void)!write(STDOUT_FILENO, "\r\n", 2);
+                    WriteTerminal("\r\n");
                     return std::nullopt;
                 }
                 if (cursor < line.size()) line.erase(cursor, 1);
                 break;
             case 3:  // Ctrl+C drops the line
-                (void)!write(STDOUT_FILENO, "^C\r\n", 4);
+                WriteTerminal("^C\r\n");
                 line.clear();
                 cursor = 0;
                 break;

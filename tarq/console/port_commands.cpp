@@ -9,20 +9,16 @@
 #include "language/lexer.h"
 #include "serial_devices.h"
 #include "serial_faults.h"
+#include "host/serial_port_map.h"
 
 namespace tarq {
 
 namespace {
 
-void AddLine(void* context, const char* name, const char* device) {
-    static_cast<std::vector<std::string>*>(context)->push_back(std::string(name) + " -> " + device);
-}
-
 bool ListPorts(Console& console, Host&, const std::string&) {
-    std::vector<std::string> lines;
-    PlatformListSerialDevices(&AddLine, &lines);
-    if (lines.empty()) console.Print("No serial ports are mapped.");
-    for (const std::string& line : lines) console.Print(line);
+    const auto ports = SerialPortMap();
+    if (ports.empty()) console.Print("No serial ports are mapped.");
+    for (const auto& [name, device] : ports) console.Print(name + " -> " + device);
     return true;
 }
 

@@ -79,7 +79,8 @@ void DialogDesk::Closed(const DesktopDialogView& view) {
         altHeld_.pop_back();
     }
     shown_.erase(view.dialog);
-    Print("dialog \"" + std::string(view.caption) + "\" closed with " + std::to_string(view.result));
+    const std::string result = view.resultUnknown ? std::string() : " with " + std::to_string(view.result);
+    Print("dialog \"" + std::string(view.caption) + "\" closed" + result);
 }
 
 void DialogDesk::Show(const DesktopDialogView& view) {

@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "client_window.h"
 #include "host.h"
 #include "module_loader.h"
 #include "win32.h"
 
 namespace {
-char clientWindow;  // the owner every alert and dialog is given
 constexpr int kWindowsErrorBase = 100000;  // host codes for Windows errors: base + the error
 }  // namespace
 
@@ -20,7 +20,7 @@ void* GetZEPModule(zep::IORecordHandle) {
     return host ? host->Module() : nullptr;
 }
 
-void* GetTarqClientHWND(void) { return &clientWindow; }
+void* GetTarqClientHWND(void) { return tarq::ClientWindow(); }
 
 // A string list resource ("STR#"): a 16-bit count, then each string NUL-terminated.
 void GetWinIndString(void* module, char* buffer, int listNumber, int index) {

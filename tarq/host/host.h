@@ -97,6 +97,9 @@ public:
     // Variables, strings and waves.
     DataStore& Data() { return data_; }
 
+    // What the text windows' cut and copy put aside for paste.
+    std::string& Clipboard() { return clipboard_; }
+
     // The block the library last saved as its preferences.
     std::optional<std::string>& Preferences() { return preferences_; }
 
@@ -118,6 +121,7 @@ private:
     std::vector<HostCallRecord> callLog_;
     std::vector<std::unique_ptr<TextWindow>> windows_;
     std::optional<std::string> preferences_;
+    std::string clipboard_;
     std::function<void(const std::string&)> historySink_;
     Dialogs dialogs_;
 };

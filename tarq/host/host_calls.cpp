@@ -6,6 +6,7 @@
 #include "console/error_text.h"
 #include "data/data_calls.h"
 #include "host.h"
+#include "text_window_calls.h"
 
 namespace tarq {
 
@@ -123,115 +124,10 @@ struct HostCalls {
         return 0;
     }
 
-    // The text-window calls below act on the window the first item names; an unknown handle is
-    // answered with an error rather than touched.
-    static TextWindow* Window(Host& host, std::int64_t item) { return host.WindowByHandle(Address<void>(item)); }
-
-    static std::int64_t SetStatusArea(Host& host, const std::int64_t* items) {
-        TextWindow* window = Window(host, items[0]);
-        if (!window) return kRefused;
-        window->statusText = Text(items[1]);
-        if (items[3] >= 0) window->statusWidth = static_cast<int>(items[3]);
-        return 0;
-    }
-
-    static std::int64_t InsertText(Host& host, const std::int64_t* items) {
-        TextWindow* window = Window(host, items[0]);
-        if (!window) return kRefused;
-        window->Insert(Address<const char>(items[1]), static_cast<std::size_t>(items[2]));
-        return 0;
-    }
-
-    static std::int64_t DeleteSelection(Host& host, const std::int64_t* items) {
-        TextWindow* window = Window(host, items[0]);
-        if (!window) return kRefused;
-        window->DeleteSelection();
-        return 0;
-    }
-
-    static std::int64_t SelectAll(Host& host, const std::int64_t* items) {
-        TextWindow* window = Window(host, items[0]);
-        if (!window) return kRefused;
-        window->SelectAll();
-        return 0;
-    }
-
-    static std::int64_t GetSelection(Host& host, const std::int64_t* items) {
-        TextWindow* window = Window(host, items[0]);
-        if (!window) return kRefused;
-        *Address<zep::TextLocation>(items[1]) = window->LocationOf(window->selectionStart);
-        *Address<zep::TextLocation>(items[2]) = window->LocationOf(window->selectionEnd);
-        return 0;
-    }
-
-    static std::int64_t SetSelection(Host& host, const std::int64_t* items) {
-        TextWindow* window = Window(host, items[0]);
-        if (!window) return kRefused;
-        window->selectionStart = window->OffsetOf(*Address<zep::TextLocation>(items[1]));
-        window->selectionEnd = std::max(window->selectionStart, window->OffsetOf(*Address<zep::TextLocation>(items[2])));
-        return 0;
-    }
-
-    static std::int64_t FetchSelectedText(Host& host, const std::int64_t* items) {
-        TextWindow* window = Window(host, items[0]);
-        if (!window) return kRefused;
-        const std::string text = window->SelectedText();
-        *Address<Handle>(items[1]) = NewHandleWithBytes(text.data(), static_cast<std::int64_t>(text.size()));
-        return 0;
-    }
-
-    static std::int64_t FetchText(Host& host, const std::int64_t* items) {
-        TextWindow* window = Window(host, items[0]);
-        if (!window) return kRefused;
-        const std::size_t start = items[1] ? window->OffsetOf(*Address<zep::TextLocation>(items[1])) : 0;
-        const std::size_t end = items[2] ? window->OffsetOf(*Address<zep::TextLocation>(items[2])) : window->text.size();
-        const std::string text = start < end ? window->text.substr(start, end - start) : std::string();
-        *Address<Handle>(items[3]) = NewHandleWithBytes(text.data(), static_cast<std::int64_t>(text.size()));
-        return 0;
-    }
-
-    static std::int64_t Key(Host& host, const std::int64_t* items) {
-        TextWindow* window = Window(host, items[0]);
-        const auto* event = Address<const unsigned char>(items[1]);
-        if (!window || !event) return kRefused;
-        std::int16_t special;
-        std::memcpy(&special, event + zep::kKeyEventSpecialOffset, sizeof special);
-        const char* typed = reinterpret_cast<const char*>(event + zep::kKeyEventTextOffset);
-        if (special == 0)
-            window->Insert(typed, std::strlen(typed));
-        else if (special == 200 || special == 201)
-            window->Insert("\r", 1);
-        return 0;
-    }
-
-    static std::int64_t GetWindowPlace(Host& host, const std::int64_t* items) {
-        TextWindow* window = host.WindowByReference(Address<void>(items[0]));
-        if (!window) return kRefused;
-        *Address<zep::HostRect>(items[1]) = window->rect;
-        *Address<std::int32_t>(items[2]) = window->state;
-        return 0;
-    }
-
-    static std::int64_t SetWindowPlace(Host& host, const std::int64_t* items) {
-        TextWindow* window = host.WindowByReference(Address<void>(items[0]));
-        if (!window) return kRefused;
-        window->rect = *Address<zep::HostRect>(items[1]);
-        window->state = static_cast<int>(items[2]);
-        return 0;
-    }
-
-    static std::int64_t IsWindowActive(Host& host, const std::int64_t* items) {
-        TextWindow* window = host.WindowByReference(Address<void>(items[0]));
-        return window && window->active ? 1 : 0;
-    }
-
-    static std::int64_t ShowWindow(Host& host, const std::int64_t* items) {
-        TextWindow* window = host.WindowByReference(Address<void>(items[0]));
-        if (!window) return kRefused;
-        for (TextWindow* other : host.Windows()) other->active = false;
-        window->visible = window->active = true;
-        return 0;
-    }
+    // Menus: until tarq installs menus of its own, each menu keeps its resource number and its
+    // items their resource numbering.
+    static std::int64_t ActualToResourceMenuID(Host&, const std::int64_t* items) { return items[0]; }
+    static std::int64_t ResourceToActualItem(Host&, const std::int64_t* items) { return items[1]; }
 
     static Handler Find(std::int32_t code) {
         struct Row {
@@ -253,19 +149,8 @@ struct HostCalls {
             {zep::kCallMemoryFunctions, &MemoryFunctions},
             {zep::kCallTUNew2, &NewTextWindow},
             {zep::kCallTUDispose, &DisposeTextWindow},
-            {zep::kCallTUSetStatusArea, &SetStatusArea},
-            {zep::kCallTUInsert, &InsertText},
-            {zep::kCallTUDelete, &DeleteSelection},
-            {zep::kCallTUSelectAll, &SelectAll},
-            {zep::kCallTUGetSelLocs, &GetSelection},
-            {zep::kCallTUSetSelLocs, &SetSelection},
-            {zep::kCallTUFetchSelectedText, &FetchSelectedText},
-            {zep::kCallTUFetchText2, &FetchText},
-            {zep::kCallTUKey, &Key},
-            {zep::kCallGetTarqWindowPositionAndState, &GetWindowPlace},
-            {zep::kCallSetTarqWindowPositionAndState, &SetWindowPlace},
-            {zep::kCallIsTarqWindowActive, &IsWindowActive},
-            {zep::kCallShowAndActivateTarqWindow, &ShowWindow},
+            {zep::kCallActualToResourceMenuID, &ActualToResourceMenuID},
+            {zep::kCallResourceToActualItem, &ResourceToActualItem},
             // Waves and variables.
             {zep::kCallNotifyWaveChanged, &AnswerNotifyWaveChanged},
             {zep::kCallWaveType, &AnswerWaveType},
@@ -280,23 +165,10 @@ struct HostCalls {
             {zep::kCallGetNamedVariableType, &AnswerGetNamedVariableType},
             {zep::kCallStoreNumberInVariable, &AnswerStoreNumberInVariable},
             {zep::kCallStoreTextInVariable, &AnswerStoreTextInVariable},
-            // Window chores with nothing to show in a console.
-            {zep::kCallTUDisplaySelection, &Nothing},
-            {zep::kCallTUGrow, &Nothing},
-            {zep::kCallTUUpdate, &Nothing},
-            {zep::kCallTUClick, &Nothing},
-            {zep::kCallTUActivate, &Nothing},
-            {zep::kCallTUIdle, &Nothing},
-            {zep::kCallTUNull, &Nothing},
-            {zep::kCallTUFixEditMenu, &Nothing},
-            {zep::kCallTUFixFileMenu, &Nothing},
-            {zep::kCallTUMoveToPreferredPosition, &Nothing},
-            {zep::kCallTUMoveToFullSizePosition, &Nothing},
-            {zep::kCallTURetrieveWindow, &Nothing},
         };
         for (const Row& row : kRows)
             if (row.code == code) return row.handler;
-        return nullptr;
+        return FindTextWindowCall(code);
     }
 };
 

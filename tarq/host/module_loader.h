@@ -13,5 +13,7 @@ void UnloadModule(void* module);
 void* ProgramModule();
 // The directory the host program was started from.
 std::string ProgramDirectory();
+// The library beside the program (libztk2.so, or ztk2.dll on Windows).
+std::string DefaultLibraryPath();
 
 }  // namespace tarq

@@ -31,4 +31,6 @@ std::string ProgramDirectory() {
     return program.substr(0, program.rfind('/'));
 }
 
+std::string DefaultLibraryPath() { return ProgramDirectory() + "/libztk2.so"; }
+
 }  // namespace tarq

@@ -45,6 +45,8 @@ asm(".pushsection " PLATFORM_RESOURCE_NOTE_SECTION ", \"a\"\n"
 
 namespace tarq {
 
+bool CanSetProgramFileVersion(const std::uint16_t[4]) { return true; }
+
 void SetProgramFileVersion(const std::uint16_t version[4]) {
     std::memset(tarqVersionBlock, 0, sizeof tarqVersionBlock);
     const WORD header[3] = {static_cast<WORD>(kBlockSize), static_cast<WORD>(sizeof(VS_FIXEDFILEINFO)), 0};

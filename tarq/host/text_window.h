@@ -1,23 +1,37 @@
-// A text window as the host keeps it: title, text, selection, status area, place and state.
-// Paragraphs are separated by "\r", as in the host's text windows.
+// A text window as the host keeps it: title, text, selection, one level of undo, status area,
+// place and state. Paragraphs are separated by "\r"; the library addresses the text by
+// paragraph and character position, the window by byte offsets.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ztk2_abi.h"
 
 namespace tarq {
 
+// Special-key codes of the key-event record that tarq's text windows act on.
+constexpr std::int16_t kSpecialReturn = 200;
+constexpr std::int16_t kSpecialEnter = 201;
+constexpr std::int16_t kSpecialTab = 202;
+constexpr std::int16_t kSpecialDelete = 203;  // forward delete: edits the window, types nothing
+constexpr std::int16_t kSpecialEscape = 204;
+
+// Bit 0 of the state word exchanged with the library (calls 1016, 1017): the window is shown.
+constexpr int kWindowVisibleState = 1;
+
 struct TextWindow {
     std::string title;
     std::string text;
-    std::size_t selectionStart = 0;  // byte offsets into text
+    std::size_t selectionStart = 0;  // byte offsets into text, start <= end
     std::size_t selectionEnd = 0;
     std::string statusText;
     int statusWidth = 0;
     zep::HostRect rect{};
-    int state = 0;
+    int state = 0;  // the bits other than kWindowVisibleState, kept as the library set them
     bool visible = false;
     bool active = false;
 
@@ -25,14 +39,54 @@ struct TextWindow {
     char handleTag = 0;
     char windowTag = 0;
 
+    // Edits. Each one that changes the text can be undone by the next Undo.
     // Replaces the selection with the bytes and puts the insertion point after them.
     void Insert(const char* bytes, std::size_t length);
     void DeleteSelection();
+    // Backspace: the selection, or the character before the insertion point.
+    void DeleteBackward();
+    // Forward delete: the selection, or the character after the insertion point.
+    void DeleteForward();
+    void Cut(std::string* clipboard);
+    void Copy(std::string* clipboard) const;
+    void Paste(const std::string& clipboard);
+    // A typed key: its text inserted, Return and Enter as a new paragraph, Tab as a tab,
+    // Backspace (8 or 127 typed) and Delete (special code 203) deleting; other keys change nothing.
+    void Key(std::int16_t special, std::string_view typed);
+    // A tab added at (removed from) the start of every paragraph the selection touches.
+    void IndentRight();
+    void IndentLeft();
+    // Swaps the text and selection with those before the last edit: a second Undo redoes.
+    void Undo();
+
     void SelectAll();
+    // Start and end are clamped to the text and put in order.
+    void Select(std::size_t start, std::size_t end);
     std::string SelectedText() const;
 
+    // Paragraph and position of a byte offset; a position past 32767 is given as 32767.
     zep::TextLocation LocationOf(std::size_t offset) const;
+    // The byte offset of a location, clamped to its paragraph and to the text.
     std::size_t OffsetOf(const zep::TextLocation& location) const;
+
+private:
+    struct Snapshot {
+        std::string text;
+        std::size_t selectionStart;
+        std::size_t selectionEnd;
+    };
+    void SaveForUndo();
+    // The start offsets of the paragraphs the selection touches, first to last.
+    std::vector<std::size_t> TouchedParagraphs() const;
+    // Replaces bytes [start, end) with the given ones, the insertion point after them.
+    void Replace(std::size_t start, std::size_t end, std::string_view bytes);
+
+    std::optional<Snapshot> undo_;
 };
+
+// Text as the window keeps it (paragraphs ended by CR) from a file's CR LF, LF or CR line ends,
+// and back to a file's LF line ends.
+std::string TextFromFile(std::string_view bytes);
+std::string TextToFile(std::string_view text);
 
 }  // namespace tarq

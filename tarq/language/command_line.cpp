@@ -14,7 +14,7 @@ namespace tarq {
 
 namespace {
 
-const char* ClosingOf(char opener) { return opener == '{' ? "}" : "]"; }
+char ClosingOf(char opener) { return opener == '{' ? '}' : ']'; }
 
 class Parser {
 public:
@@ -83,7 +83,7 @@ private:
     // and its set word stays 0; at least one must be given.
     int Group(const SwitchLayout& item, const std::string& label) {
         const char opener = item.group;
-        const char closer = ClosingOf(opener)[0];
+        const char closer = ClosingOf(opener);
         const std::string shape = std::string(1, opener) + "..." + closer;
         if (!lexer_.Accept(opener)) {
             if (lexer_.Peek().Is(TokenKind::kBad)) return BadToken();

@@ -103,9 +103,11 @@ TEST_F(CommandLineTest, NumbersFromLiteralsVariablesAndWavePoints) {
     ASSERT_EQ(Parse("ZTKGetStatus2", "-1.5e3,NaN,0x1F"), 0) << problem;
     GetStatusBlock read;
     std::memcpy(&read, block->Bytes().data(), sizeof read);
-    EXPECT_EQ(read.channelNumber.value, -1500);
-    EXPECT_TRUE(std::isnan(read.whichStatus.value));
-    EXPECT_EQ(read.options.value, 31);
+    // Packed fields are read by value: a reference to one may be misaligned.
+    const double channel = read.channelNumber.value, which = read.whichStatus.value, options = read.options.value;
+    EXPECT_EQ(channel, -1500);
+    EXPECT_TRUE(std::isnan(which));
+    EXPECT_EQ(options, 31);
 }
 
 TEST_F(CommandLineTest, FlagsInAnyCaseAndRepeatedNamesInCommandLineOrder) {
@@ -122,7 +124,7 @@ TEST_F(CommandLineTest, FlagsInAnyCaseAndRepeatedNamesInCommandLineOrder) {
         expected.varNames.set[i] = 1;
     }
     ExpectBlock(expected);
-    EXPECT_EQ(Text(expected.terminator.text), ",\t");
+    EXPECT_EQ(Text(HandleAt(offsetof(ReadBlock, terminator.text))), ",\t");
 }
 
 TEST_F(CommandLineTest, WavesGiveTheirHandlesAndOtherNamesNull) {
@@ -159,8 +161,8 @@ TEST_F(CommandLineTest, GroupsMayBeGivenInPart) {
     wave.waves.waves[0] = WaveHandle("wa");
     wave.waves.set[0] = 1;
     ExpectBlock(wave);
-    EXPECT_EQ(Text(wave.numericFormat), "%d");
-    EXPECT_EQ(Text(wave.separator), ",");
+    EXPECT_EQ(Text(HandleAt(offsetof(WriteWaveBlock, numericFormat))), "%d");
+    EXPECT_EQ(Text(HandleAt(offsetof(WriteWaveBlock, separator))), ",");
 
     ASSERT_EQ(Parse("ZTKWriteHexWave2", "/F={\"\", \", \", \"\\r\"} /W wb"), 0) << problem;
     WriteHexWaveBlock hex{};
@@ -174,9 +176,10 @@ TEST_F(CommandLineTest, GroupsMayBeGivenInPart) {
     hex.waves.waves[0] = WaveHandle("wb");
     hex.waves.set[0] = 1;
     ExpectBlock(hex);
-    ASSERT_NE(hex.leader, nullptr);  // an empty string is a text, not a missing one
-    EXPECT_EQ(::GetHandleSize(hex.leader), 0);
-    EXPECT_EQ(Text(hex.terminator), "\r");
+    const Handle leader = HandleAt(offsetof(WriteHexWaveBlock, leader));
+    ASSERT_NE(leader, nullptr);  // an empty string is a text, not a missing one
+    EXPECT_EQ(::GetHandleSize(leader), 0);
+    EXPECT_EQ(Text(HandleAt(offsetof(WriteHexWaveBlock, terminator))), "\r");
 }
 
 TEST_F(CommandLineTest, KeywordsInAnyOrder) {

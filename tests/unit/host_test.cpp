@@ -43,8 +43,8 @@ TEST_F(KitTest, IORecordFormWritesTheRecordAndTheMessageResultComesAfterTheLastC
     PrintNotice("x\r");
     EXPECT_EQ(Record().message, zep::kCallPrintNotice);
     EXPECT_EQ(Record().itemCount, 1);
-    // Page setup makes a host call this host does not answer (a nonzero result), and the
-    // message itself answers 0.
+    // Page setup makes a host call this host answers with a nonzero result (it cannot print),
+    // and the message itself answers 0.
     EXPECT_EQ(Host().SendMessage(zep::kMessagePageSetup, {1}), 0);
     EXPECT_EQ(Host().CallLog().back().code, zep::kCallTUPageSetupDialog);
 }

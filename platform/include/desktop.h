@@ -1,5 +1,6 @@
 // The desktop API: how the host plays the user for the platform's user-interface calls.
-// The host answers message boxes and presses keys; nothing in the library calls these.
+// The host answers message boxes and presses keys; nothing in the library calls these. On POSIX
+// the platform implements it; on Windows tarq does, over the real windows (desktop_windows.cpp).
 #pragma once
 
 #include "win32.h"
@@ -63,6 +64,7 @@ struct DesktopDialogView {
     const DesktopDialogControl* controls;
     const char* refusal;  // ASK: why the previous action was not carried out, or null
     INT_PTR result;       // CLOSED: what DialogBoxParamA returns
+    int resultUnknown;    // CLOSED: nonzero when the desktop cannot see that result (Windows)
 };
 
 struct DesktopDialogAction {

@@ -1,0 +1,29 @@
+// Console control events on Windows. Ctrl+Break is a real key there, which the library sees for
+// itself, so the event is only kept from ending the process; Ctrl+C taps Ctrl+Break, as on POSIX.
+// Closing the console, logging off and shutting down end the session.
+#include "console.h"
+#include "desktop.h"
+#include "signals.h"
+
+namespace tarq {
+
+namespace {
+
+BOOL WINAPI OnControlEvent(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT: DesktopTapKey(VK_CANCEL); return TRUE;
+        case CTRL_BREAK_EVENT: return TRUE;
+        default:
+            // The main thread ends the process once the library has had its cleanup message;
+            // Windows ends it anyway when the event's grace time is up.
+            Console::stopRequested = true;
+            Sleep(INFINITE);
+            return TRUE;
+    }
+}
+
+}  // namespace
+
+void InstallSignalHandlers() { SetConsoleCtrlHandler(&OnControlEvent, TRUE); }
+
+}  // namespace tarq

@@ -1,0 +1,49 @@
+// The console's input and the terminal at the prompt, one implementation per OS: waiting for
+// input with a time-out (so that idle messages keep flowing), reading it, and raw key input.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace tarq {
+
+constexpr int kStandardInput = 0;
+
+enum class InputState { kReady, kQuiet, kInterrupted };
+
+// Waits up to `milliseconds` for input on the descriptor: kReady when there is some (or its end),
+// kQuiet when none came, kInterrupted when a signal broke the wait.
+InputState WaitForInput(int fd, int milliseconds);
+// Reads what has arrived: the byte count, 0 at the end, -1 on an error.
+long ReadInput(int fd, char* buffer, std::size_t size);
+
+// A script file opened for reading, or -1 with the reason.
+int OpenInputFile(const std::string& path, std::string* problem);
+void CloseInputFile(int fd);
+
+// Standard input, output and error pass bytes unchanged (on Windows: no line-end translation,
+// so that tarq prints the same bytes everywhere).
+void PrepareStandardStreams();
+
+// Whether someone types on the descriptor (a terminal or console).
+bool InputIsTerminal(int fd);
+
+// Writes straight to the terminal, for the line editor's redrawing.
+void WriteTerminal(const std::string& text);
+
+// While it lives, keys reach standard input one at a time, unechoed and untranslated, and
+// cursor sequences work on output.
+class RawTerminal {
+public:
+    RawTerminal();
+    ~RawTerminal();
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+}  // namespace tarq

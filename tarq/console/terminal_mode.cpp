@@ -1,0 +1,258 @@
+// Terminal mode and the key events behind it. The console's terminal is put in raw mode but
+// keeps its signals, so that Ctrl+C still reaches the host as Ctrl+Break and can end a write the
+// line holds up; suspend and quit keys are switched off, since they would take the terminal away
+// from the instrument. Escape sequences of cursor and editing keys are read as one key: Delete
+// edits the window, the others are dropped.
+#include "terminal_mode.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+
+namespace tarq {
+
+namespace {
+
+constexpr int kTickMilliseconds = 16;
+// How long the rest of an escape sequence may take to arrive after its ESC.
+constexpr int kSequenceMilliseconds = 30;
+constexpr unsigned char kLeaveKey = 0x1D;  // Ctrl+]
+constexpr unsigned char kEscape = 0x1B;
+constexpr std::int16_t kKeyKind = 1;
+constexpr const char* kTerminalTitle = "ZTK2";
+
+class TerminalRawMode {
+public:
+    TerminalRawMode() {
+        if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+        termios raw = saved_;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+        raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+        active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+    }
+    ~TerminalRawMode() {
+        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    }
+    TerminalRawMode(const TerminalRawMode&) = delete;
+    TerminalRawMode& operator=(const TerminalRawMode&) = delete;
+
+private:
+    termios saved_{};
+    bool active_ = false;
+};
+
+void Write(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (count <= 0) return;
+        done += static_cast<std::size_t>(count);
+    }
+}
+
+int ScreenRows() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+    return 24;
+}
+
+// One byte as the screen shows it.
+void AppendShown(std::string* out, unsigned char byte) {
+    if (byte == '\r') {
+        *out += "\r\n";
+    } else if (byte == '\t' || (byte >= 0x20 && byte != 0x7F)) {
+        *out += static_cast<char>(byte);
+    } else {
+        *out += '^';
+        *out += static_cast<char>(byte ^ 0x40);
+    }
+}
+
+std::string Shown(std::string_view text) {
+    std::string out;
+    for (const char c : text) AppendShown(&out, static_cast<unsigned char>(c));
+    return out;
+}
+
+// Screen columns of text that holds no line end or tab: a UTF-8 sequence takes one.
+std::size_t Columns(std::string_view text) {
+    std::size_t columns = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) == 0x80) continue;
+        columns += byte < 0x20 || byte == 0x7F ? 2 : 1;
+    }
+    return columns;
+}
+
+// Bytes typed at the console, with a look at what follows an ESC.
+class KeyReader {
+public:
+    // The next byte within `milliseconds` (-1 waits without end); -1 when none came, -2 at the
+    // end of input.
+    int Next(int milliseconds) {
+        if (!pending_.empty()) {
+            const int byte = pending_.front();
+            pending_.pop_front();
+            return byte;
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, milliseconds);
+        if (ready <= 0) return -1;
+        unsigned char buffer[256];
+        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) return -2;
+        pending_.insert(pending_.end(), buffer + 1, buffer + count);
+        return buffer[0];
+    }
+
+private:
+    std::deque<unsigned char> pending_;
+};
+
+// After an ESC: the key it starts. False for a sequence that means nothing to the window.
+bool ReadEscapeKey(KeyReader& keys, KeyEvent* event, bool* ended) {
+    const int next = keys.Next(kSequenceMilliseconds);
+    if (next == -2) *ended = true;
+    if (next < 0) {
+        *event = MakeKeyEvent(kSpecialEscape, "\x1b");
+        return true;
+    }
+    if (next != '[' && next != 'O') {
+        // ESC then another key (Alt+key): both go as typed.
+        const char typed[2] = {static_cast<char>(kEscape), static_cast<char>(next)};
+        *event = MakeKeyEvent(0, std::string_view(typed, 2));
+        return true;
+    }
+    std::string sequence;
+    for (;;) {
+        const int byte = keys.Next(kSequenceMilliseconds);
+        if (byte == -2) *ended = true;
+        if (byte < 0) return false;
+        sequence += static_cast<char>(byte);
+        if (byte >= 0x40 && byte <= 0x7E) break;
+    }
+    if (next == '[' && sequence == "3~") {
+        *event = MakeKeyEvent(kSpecialDelete, "");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+KeyEvent MakeKeyEvent(std::int16_t special, std::string_view typed) {
+    KeyEvent event{};
+    std::memcpy(event.data() + zep::kKeyEventKindOffset, &kKeyKind, sizeof kKeyKind);
+    std::memcpy(event.data() + zep::kKeyEventSpecialOffset, &special, sizeof special);
+    const std::size_t room = kKeyEventSize - zep::kKeyEventTextOffset - 1;
+    std::memcpy(event.data() + zep::kKeyEventTextOffset, typed.data(), std::min(typed.size(), room));
+    return event;
+}
+
+KeyEvent KeyEventOfByte(unsigned char byte) {
+    const char typed[1] = {static_cast<char>(byte)};
+    switch (byte) {
+        case '\r': return MakeKeyEvent(kSpecialReturn, std::string_view(typed, 1));
+        case '\t': return MakeKeyEvent(kSpecialTab, std::string_view(typed, 1));
+        case kEscape: return MakeKeyEvent(kSpecialEscape, std::string_view(typed, 1));
+        default: return MakeKeyEvent(0, std::string_view(typed, 1));
+    }
+}
+
+TextWindow* FindTerminalWindow(Host& host) {
+    for (TextWindow* window : host.Windows())
+        if (window->title == kTerminalTitle) return window;
+    return nullptr;
+}
+
+std::int64_t SendKey(Host& host, TextWindow& window, const KeyEvent& event) {
+    return host.SendMessage(zep::kMessageKey, {reinterpret_cast<std::intptr_t>(&window.windowTag),
+                                               reinterpret_cast<std::intptr_t>(event.data())});
+}
+
+std::int64_t SendEditMessage(Host& host, TextWindow& window, std::int16_t message) {
+    return host.SendMessage(message, {reinterpret_cast<std::intptr_t>(&window.windowTag), 0});
+}
+
+std::string ScreenMirror::LastLines(const std::string& text) const {
+    std::size_t start = text.size();
+    for (int lines = 0; start > 0; --start)
+        if (text[start - 1] == '\r' && ++lines == rows_ - 1) break;
+    return Shown(std::string_view(text).substr(start));
+}
+
+std::string ScreenMirror::Start(const std::string& text) {
+    shown_ = text;
+    return LastLines(text);
+}
+
+std::string ScreenMirror::Redraw(const std::string& text) {
+    shown_ = text;
+    return "\x1b[H\x1b[2J" + LastLines(text);
+}
+
+std::string ScreenMirror::Update(const std::string& text) {
+    if (text == shown_) return {};
+    if (text.size() >= shown_.size() && text.compare(0, shown_.size(), shown_) == 0) {
+        std::string added = Shown(std::string_view(text).substr(shown_.size()));
+        shown_ = text;
+        return added;
+    }
+    if (text.size() < shown_.size() && shown_.compare(0, text.size(), text) == 0) {
+        const std::string_view removed = std::string_view(shown_).substr(text.size());
+        if (removed.find_first_of("\r\t") == std::string_view::npos) {
+            std::string out;
+            for (std::size_t i = Columns(removed); i > 0; --i) out += "\b \b";
+            shown_ = text;
+            return out;
+        }
+    }
+    return Redraw(text);
+}
+
+void RunTerminalMode(Host& host, const std::function<bool()>& stop) {
+    TerminalRawMode raw;
+    Write("Terminal mode: keys go to the ZTK2 window. Ctrl+] leaves, Ctrl+C breaks off a wait.\r\n");
+    TextWindow* window = FindTerminalWindow(host);
+    if (!window) return;
+    ScreenMirror mirror(ScreenRows());
+    Write(mirror.Start(window->text));
+
+    KeyReader keys;
+    auto lastIdle = std::chrono::steady_clock::now();
+    bool ended = false;
+    while (!ended && !stop()) {
+        const int byte = keys.Next(kTickMilliseconds);
+        if (byte == kLeaveKey) break;
+        if (byte == -2) break;
+        if (byte >= 0) {
+            KeyEvent event{};
+            const bool isKey = byte == kEscape ? ReadEscapeKey(keys, &event, &ended)
+                                               : (event = KeyEventOfByte(static_cast<unsigned char>(byte)), true);
+            if (isKey) SendKey(host, *window, event);
+        }
+        // Idle about every tick, also while keys keep coming.
+        const auto now = std::chrono::steady_clock::now();
+        if (byte < 0 || now - lastIdle >= std::chrono::milliseconds(kTickMilliseconds)) {
+            host.Idle();
+            lastIdle = now;
+        }
+        window = FindTerminalWindow(host);
+        if (!window) break;
+        Write(mirror.Update(window->text));
+    }
+    Write("\r\nLeft terminal mode.\r\n");
+}
+
+}  // namespace tarq

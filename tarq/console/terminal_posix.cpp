@@ -1,0 +1,56 @@
+// The console's input and terminal on POSIX: poll, read and termios.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "terminal.h"
+
+namespace tarq {
+
+InputState WaitForInput(int fd, int milliseconds) {
+    pollfd input{fd, POLLIN, 0};
+    const int ready = poll(&input, 1, milliseconds);
+    if (ready == 0) return InputState::kQuiet;
+    return ready < 0 ? InputState::kInterrupted : InputState::kReady;
+}
+
+long ReadInput(int fd, char* buffer, std::size_t size) { return static_cast<long>(read(fd, buffer, size)); }
+
+int OpenInputFile(const std::string& path, std::string* problem) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && problem) *problem = std::strerror(errno);
+    return fd;
+}
+
+void CloseInputFile(int fd) { close(fd); }
+
+void PrepareStandardStreams() {}
+
+bool InputIsTerminal(int fd) { return isatty(fd) != 0; }
+
+void WriteTerminal(const std::string& text) { (void)!write(STDOUT_FILENO, text.data(), text.size()); }
+
+struct RawTerminal::Saved {
+    termios settings{};
+};
+
+RawTerminal::RawTerminal() {
+    auto saved = std::make_unique<Saved>();
+    if (tcgetattr(STDIN_FILENO, &saved->settings) != 0) return;
+    termios raw = saved->settings;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) saved_ = std::move(saved);
+}
+
+RawTerminal::~RawTerminal() {
+    if (saved_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_->settings);
+}
+
+}  // namespace tarq

@@ -1,0 +1,157 @@
+// The console's input and terminal on Windows. A disk file is always ready; anything else (a
+// pipe, the console) is read by a thread of its own that hands over what arrives, since Windows
+// has no one wait with a time-out for all of them. The console's raw mode is its
+// virtual-terminal mode, so that the line editor sees the same key sequences as on POSIX.
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "terminal.h"
+#include "win32.h"
+
+namespace tarq {
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(HANDLE handle) : handle_(handle) {
+        InitializeCriticalSection(&lock_);
+        InitializeConditionVariable(&changed_);
+        HANDLE thread = CreateThread(nullptr, 0, &Reader::Run, this, 0, nullptr);
+        if (thread) CloseHandle(thread);
+        else ended_ = failed_ = true;
+    }
+
+    // The thread blocks in ReadFile until the process ends; the reader is never destroyed.
+    InputState Wait(int milliseconds) {
+        EnterCriticalSection(&lock_);
+        if (buffer_.empty() && !ended_)
+            SleepConditionVariableCS(&changed_, &lock_, static_cast<DWORD>(std::max(milliseconds, 0)));
+        const bool ready = !buffer_.empty() || ended_;
+        LeaveCriticalSection(&lock_);
+        return ready ? InputState::kReady : InputState::kQuiet;
+    }
+
+    long Read(char* buffer, std::size_t size) {
+        EnterCriticalSection(&lock_);
+        while (buffer_.empty() && !ended_) SleepConditionVariableCS(&changed_, &lock_, INFINITE);
+        const std::size_t count = std::min(size, buffer_.size());
+        std::memcpy(buffer, buffer_.data(), count);
+        buffer_.erase(0, count);
+        const long result = count > 0 ? static_cast<long>(count) : failed_ ? -1 : 0;
+        LeaveCriticalSection(&lock_);
+        return result;
+    }
+
+private:
+    static DWORD WINAPI Run(void* context) {
+        auto* reader = static_cast<Reader*>(context);
+        char chunk[4096];
+        for (;;) {
+            DWORD count = 0;
+            const BOOL read = ReadFile(reader->handle_, chunk, sizeof chunk, &count, nullptr);
+            // A broken pipe is the writer closing its end: the end of input, not a failure.
+            const bool failed = !read && GetLastError() != ERROR_BROKEN_PIPE;
+            EnterCriticalSection(&reader->lock_);
+            reader->buffer_.append(chunk, count);
+            if (!read || count == 0) {
+                reader->ended_ = true;
+                reader->failed_ = failed;
+            }
+            WakeAllConditionVariable(&reader->changed_);
+            const bool ended = reader->ended_;
+            LeaveCriticalSection(&reader->lock_);
+            if (ended) return 0;
+        }
+    }
+
+    HANDLE handle_;
+    CRITICAL_SECTION lock_;
+    CONDITION_VARIABLE changed_;
+    std::string buffer_;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+bool IsDiskFile(int fd) { return GetFileType(HandleOf(fd)) == FILE_TYPE_DISK; }
+
+Reader& ReaderFor(int fd) {
+    static std::mutex lock;
+    static std::map<int, Reader*> readers;
+    std::lock_guard<std::mutex> guard(lock);
+    Reader*& reader = readers[fd];
+    if (!reader) reader = new Reader(HandleOf(fd));
+    return *reader;
+}
+
+}  // namespace
+
+InputState WaitForInput(int fd, int milliseconds) {
+    if (IsDiskFile(fd)) return InputState::kReady;
+    return ReaderFor(fd).Wait(milliseconds);
+}
+
+long ReadInput(int fd, char* buffer, std::size_t size) {
+    if (IsDiskFile(fd)) return _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+    return ReaderFor(fd).Read(buffer, size);
+}
+
+int OpenInputFile(const std::string& path, std::string* problem) {
+    const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0 && problem) *problem = std::strerror(errno);
+    return fd;
+}
+
+void CloseInputFile(int fd) { _close(fd); }
+
+void PrepareStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
+bool InputIsTerminal(int fd) {
+    DWORD mode;
+    return GetConsoleMode(HandleOf(fd), &mode) != 0;
+}
+
+void WriteTerminal(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+struct RawTerminal::Saved {
+    HANDLE input;
+    HANDLE output;
+    DWORD inputMode;
+    DWORD outputMode;
+};
+
+RawTerminal::RawTerminal() {
+    Saved saved{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
+    if (!GetConsoleMode(saved.input, &saved.inputMode)) return;
+    const DWORD raw = saved.inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    // Consoles without virtual-terminal input still deliver keys one at a time; only the cursor
+    // keys are then lost.
+    if (!SetConsoleMode(saved.input, raw | ENABLE_VIRTUAL_TERMINAL_INPUT) && !SetConsoleMode(saved.input, raw)) return;
+    if (GetConsoleMode(saved.output, &saved.outputMode))
+        SetConsoleMode(saved.output, saved.outputMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    saved_ = std::make_unique<Saved>(saved);
+}
+
+RawTerminal::~RawTerminal() {
+    if (!saved_) return;
+    SetConsoleMode(saved_->input, saved_->inputMode);
+    if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
+}
+
+}  // namespace tarq

@@ -1,0 +1,469 @@
+// The terminal window on a pseudo-terminal pair under an in-process tarq host: the status area,
+// typed keys and what reaches the far end, received characters at idle time with their line
+// ends; and the host's side of it: tarq's text windows behind the text-window calls, its key
+// events and the screen mirror of terminal mode.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/terminal_mode.h"
+#include "core/errors.h"
+#include "host/host_calls.h"
+#include "host/memory.h"
+#include "host_fixture.h"
+#include "ports/port_list.h"
+#include "ports/port_settings.h"
+#include "pty_fixture.h"
+#include "serial_faults.h"
+#include "terminal/terminal_window.h"
+
+namespace ztk::testing {
+namespace {
+
+class TerminalTest : public HostTest {
+protected:
+    void SetUp() override {
+        com1 = &map.AddPty("COM1");
+        map.AddPty("COM2");
+        map.Link("COM3", "/nonexistent/ttyUSB9");
+        ASSERT_TRUE(StartHost());
+        port = GetPortByName("COM1");
+        ASSERT_NE(port, nullptr);
+        Host().UserDialogs().SetOutput([this](const std::string& line) { dialogLines.push_back(line); });
+    }
+
+    tarq::TextWindow& Window() { return *tarq::FindTerminalWindow(Host()); }
+    Handle Text() { return extension.terminalText; }
+
+    void Key(std::int16_t special, std::string_view typed) {
+        tarq::SendKey(Host(), Window(), tarq::MakeKeyEvent(special, typed));
+    }
+    void Type(std::string_view keys) {
+        for (const char key : keys) tarq::SendKey(Host(), Window(), tarq::KeyEventOfByte(static_cast<unsigned char>(key)));
+    }
+    // The terminal port on line and open, with these settings.
+    void OnLine(int echo, int terminalEOL = 0) {
+        SetTerminalPort(port);
+        PortRecord* ready = nullptr;
+        ASSERT_EQ(MakeTerminalPortReady(0, &ready), 0);
+        port->echo = static_cast<std::int16_t>(echo);
+        port->terminalEOL = static_cast<std::int16_t>(terminalEOL);
+    }
+    // The far end sends the bytes; one idle message once they have reached the port.
+    void Receive(const std::string& bytes) {
+        com1->Send(bytes);
+        ASSERT_TRUE(com1->WaitQueued(static_cast<int>(bytes.size())));
+        Host().Idle();
+    }
+    int CallsOf(std::int32_t code) {
+        int count = 0;
+        for (const auto& call : Host().CallLog()) count += call.code == code;
+        return count;
+    }
+
+    DeviceMap map;
+    PtyPair* com1 = nullptr;
+    PortRecord* port = nullptr;
+    std::vector<std::string> dialogLines;
+};
+
+// --- The status area ------------------------------------------------------------------------
+
+TEST_F(TerminalTest, TheStatusAreaFollowsTheSelectionsAndWhetherTheirPortsAreOpen) {
+    EXPECT_EQ(Window().statusText, "Terminal port: Off line.  Operations port: Off line.");
+    SetTerminalPort(port);
+    EXPECT_EQ(Window().statusText, "Terminal port: COM1 (closed).  Operations port: Off line.");
+    PortRecord* opened = nullptr;
+    ASSERT_EQ(OpenPortByName("COM1", &opened), 0);
+    EXPECT_EQ(Window().statusText, "Terminal port: COM1 (open).  Operations port: Off line.");
+    SetOperationsPort(GetPortByName("COM2"));
+    EXPECT_EQ(Window().statusText, "Terminal port: COM1 (open).  Operations port: COM2 (closed).");
+    ASSERT_EQ(ClosePortByName("COM1"), 0);
+    SetTerminalPort(nullptr);
+    EXPECT_EQ(Window().statusText, "Terminal port: Off line.  Operations port: COM2 (closed).");
+    EXPECT_EQ(Window().statusWidth, 300) << "later refreshes keep the width given at start-up";
+}
+
+TEST_F(TerminalTest, ATypedKeyOpensTheTerminalPortAndTheStatusSaysSo) {
+    SetTerminalPort(port);
+    Type("x");
+    EXPECT_EQ(port->isOpen, 1);
+    EXPECT_EQ(com1->Receive(1), "x");
+    EXPECT_EQ(Window().statusText, "Terminal port: COM1 (open).  Operations port: Off line.");
+}
+
+// --- Typed keys -----------------------------------------------------------------------------
+
+TEST_F(TerminalTest, KeysGoOutAsTheirBytesWithReturnAsThePortsLineEnd) {
+    struct Case {
+        int terminalEOL;
+        std::int16_t special;
+        std::string typed;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {0, 200, "\r", "\r"},     {1, 200, "\r", "\n"},   {2, 200, "\r", "\r\n"}, {2, 201, "", "\r\n"},
+        {7, 200, "\r", "\r"},     {0, 202, "\t", "\t"},   {0, 204, "\x1b", "\x1b"}, {0, 0, "hi", "hi"},
+        {2, 0, "a\rb", "a\r\nb"}, {0, 203, "x", ""},      {0, 100, "x", ""},
+    };
+    OnLine(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "special " << c.special << ", terminalEOL " << c.terminalEOL);
+        port->terminalEOL = static_cast<std::int16_t>(c.terminalEOL);
+        Key(c.special, c.typed);
+        Key(0, "|");  // a marker: whatever the key sent comes before it
+        EXPECT_EQ(com1->Receive(c.sent.size() + 1), c.sent + "|");
+    }
+    EXPECT_EQ(Window().text, "") << "with echo off the window never sees the keys";
+    EXPECT_EQ(CallsOf(zep::kCallTUKey), 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TerminalTest, WithEchoTheWindowShowsEveryKeyEvenOneThatSendsNothing) {
+    OnLine(1, 2);
+    Type("ok\r");
+    EXPECT_EQ(com1->Receive(4), "ok\r\n");
+    EXPECT_EQ(Window().text, "ok\r");
+    EXPECT_EQ(extension.windowModified, 1);
+
+    Host().ClearCallLog();
+    Key(203, "");
+    Key(0, "|");
+    EXPECT_EQ(com1->Receive(1), "|");
+    EXPECT_EQ(CallsOf(zep::kCallTUKey), 2) << "code 203 goes to the window as well";
+}
+
+TEST_F(TerminalTest, OffLineTheWindowIsATextEditorAndNothingIsSent) {
+    Type("ab\rc");
+    EXPECT_EQ(Window().text, "ab\rc");
+    EXPECT_EQ(port->isOpen, 0);
+    const tarq::KeyEvent event = tarq::MakeKeyEvent(0, "d");
+    EXPECT_EQ(HandleTerminalKey(event.data()), 1);
+    EXPECT_EQ(Window().text, "ab\rcd");
+}
+
+TEST_F(TerminalTest, OnlyKeyEventsAreHandled) {
+    OnLine(1);
+    tarq::KeyEvent event = tarq::MakeKeyEvent(0, "k");
+    event[0] = 2;
+    EXPECT_EQ(HandleTerminalKey(event.data()), 0);
+    EXPECT_EQ(HandleTerminalKey(nullptr), 0);
+    EXPECT_EQ(Host().SendMessage(zep::kMessageKey, {reinterpret_cast<std::intptr_t>(extension.terminalWindow), 0}), 0);
+    Key(0, "|");
+    EXPECT_EQ(com1->Receive(1), "|");
+    EXPECT_EQ(Window().text, "|");
+}
+
+TEST_F(TerminalTest, APortThatCannotBeOpenedDropsTheKeyWithAnAlert) {
+    SetTerminalPort(GetPortByName("COM3"));
+    Type("a");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZTK2 Error");
+    EXPECT_EQ(Window().text, "") << "the key is neither shown nor sent";
+    EXPECT_EQ(Window().statusText, "Terminal port: COM3 (closed).  Operations port: Off line.");
+}
+
+TEST_F(TerminalTest, AFailedOrBrokenOffWriteIsReportedOnce) {
+    OnLine(0);
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
+    DesktopSetKeyDown(VK_CANCEL, 1);
+    Type("a");
+    DesktopSetKeyDown(VK_CANCEL, 0);
+    EXPECT_EQ(history, "ZTK2 Error: error -1: User abort.\r");
+    PlatformClearSerialFaults();
+
+    history.clear();
+    com1->CloseMaster();
+    Key(0, "abc");
+    EXPECT_EQ(history.rfind("ZTK2 Error: error ", 0), 0u) << history;
+    EXPECT_EQ(history.find('\r'), history.size() - 1) << "one report for the whole key: " << history;
+}
+
+// --- Received characters --------------------------------------------------------------------
+
+TEST_F(TerminalTest, LineEndsBecomeOneCROverAnyIdleMessages) {
+    struct Case {
+        std::vector<std::string> chunks;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"A\r", "\nB"}, "A\rB"},     {{"a\nb"}, "a\rb"},        {{"\r\r"}, "\r\r"},
+        {{"\n\n"}, "\r\r"},           {{"x\r\n\r\ny"}, "x\r\ry"}, {{"\r", "\n", "\n"}, "\r\r"},
+        {{"tab\there\x07"}, "tab\there\x07"},
+    };
+    OnLine(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Host().SendMessage(zep::kMessageClear);
+        port->lastReceived = 0;
+        for (const std::string& chunk : c.chunks) Receive(chunk);
+        EXPECT_EQ(Window().text, c.shown);
+        EXPECT_EQ(extension.windowModified, 1);
+    }
+}
+
+TEST_F(TerminalTest, AtMost256BytesAreShownPerIdleMessage) {
+    OnLine(1);
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes += static_cast<char>('a' + i % 26);
+    Receive(bytes);
+    EXPECT_EQ(Window().text, bytes.substr(0, 256));
+    Host().Idle();
+    EXPECT_EQ(Window().text, bytes);
+}
+
+TEST_F(TerminalTest, ReceivedTextGoesInBeforeASelectionWithoutReplacingIt) {
+    OnLine(1);
+    Window().Insert("abcdef", 6);
+    Window().Select(1, 3);
+    EXPECT_FALSE(TerminalSelectionIsEmpty());
+    Receive("XY");
+    EXPECT_EQ(Window().text, "aXYbcdef");
+    EXPECT_EQ(Window().selectionStart, 3u);
+    EXPECT_TRUE(TerminalSelectionIsEmpty());
+}
+
+TEST_F(TerminalTest, IdleTimeNeverOpensThePort) {
+    SetTerminalPort(port);
+    com1->Send("hi");
+    Host().Idle();
+    Host().Idle();
+    EXPECT_EQ(port->isOpen, 0);
+    EXPECT_EQ(Window().text, "");
+    EXPECT_EQ(extension.windowModified, 0);
+}
+
+// --- tarq's text windows behind the text-window calls ----------------------------------------
+
+TEST_F(TerminalTest, LocationsAreParagraphsAndPositions) {
+    tarq::TextWindow& window = Window();
+    window.Insert("ab\rcde\r\rf", 9);
+    const std::pair<std::size_t, zep::TextLocation> cases[] = {
+        {0, {0, 0, 0}}, {2, {0, 2, 0}}, {3, {1, 0, 0}}, {6, {1, 3, 0}}, {7, {2, 0, 0}}, {9, {3, 1, 0}},
+    };
+    for (const auto& [offset, location] : cases) {
+        SCOPED_TRACE(offset);
+        const zep::TextLocation found = window.LocationOf(offset);
+        EXPECT_EQ(found.paragraph, location.paragraph);
+        EXPECT_EQ(found.position, location.position);
+        EXPECT_EQ(window.OffsetOf(location), offset);
+    }
+    EXPECT_EQ(window.OffsetOf({1, 99, 0}), 6u) << "a position past its paragraph's end";
+    EXPECT_EQ(window.OffsetOf({9, 0, 0}), 9u);
+    EXPECT_EQ(window.OffsetOf({1, -4, 0}), 3u);
+
+    // Through the calls: an end before the start is put in order.
+    const zep::TextLocation start{1, 1, 0}, end{0, 1, 0};
+    EXPECT_EQ(TUSetSelLocs(Text(), &start, &end, 0), 0);
+    EXPECT_EQ(window.SelectedText(), "b\rc");
+    zep::TextLocation gotStart{}, gotEnd{};
+    EXPECT_EQ(TUGetSelLocs(Text(), &gotStart, &gotEnd), 0);
+    EXPECT_EQ(gotStart.paragraph * 100 + gotStart.position, 1);
+    EXPECT_EQ(gotEnd.paragraph * 100 + gotEnd.position, 101);
+
+    const std::string longParagraph(40000, 'x');
+    window.Select(window.text.size(), window.text.size());
+    window.Insert(longParagraph.data(), longParagraph.size());
+    EXPECT_EQ(window.LocationOf(window.text.size()).position, 32767);
+}
+
+TEST_F(TerminalTest, EditMessagesCutCopyPasteClearAndUndoOnce) {
+    tarq::TextWindow& window = Window();
+    window.Insert("hello world", 11);
+    window.Select(5, 11);
+    const std::intptr_t item = reinterpret_cast<std::intptr_t>(extension.terminalWindow);
+    auto edit = [&](std::int16_t message) { return Host().SendMessage(message, {item, 0}); };
+
+    EXPECT_EQ(edit(zep::kMessageCut), 0);
+    EXPECT_EQ(window.text, "hello");
+    EXPECT_EQ(Host().Clipboard(), " world");
+    edit(zep::kMessageUndo);
+    EXPECT_EQ(window.text, "hello world");
+    EXPECT_EQ(window.SelectedText(), " world");
+    edit(zep::kMessageUndo);
+    EXPECT_EQ(window.text, "hello") << "a second undo redoes";
+    edit(zep::kMessagePaste);
+    edit(zep::kMessagePaste);
+    EXPECT_EQ(window.text, "hello world world");
+    edit(zep::kMessageSelectAll);
+    edit(zep::kMessageCopy);
+    EXPECT_EQ(Host().Clipboard(), "hello world world");
+    edit(zep::kMessageClearSelection);
+    EXPECT_EQ(window.text, "");
+    EXPECT_EQ(extension.windowModified, 1);
+
+    window.Insert("one\rtwo", 7);
+    Handle whole = nullptr;
+    Handle part = nullptr;
+    const zep::TextLocation from{0, 1, 0}, to{1, 1, 0};
+    ASSERT_EQ(TUFetchText2(Text(), nullptr, nullptr, &whole, 0, 0), 0);
+    ASSERT_EQ(TUFetchText2(Text(), &from, &to, &part, 0, 0), 0);
+    EXPECT_EQ(std::string(*whole, static_cast<std::size_t>(GetHandleSize(whole))), "one\rtwo");
+    EXPECT_EQ(std::string(*part, static_cast<std::size_t>(GetHandleSize(part))), "ne\rt");
+    DisposeHandle(whole);
+    DisposeHandle(part);
+    window.Select(4, 7);
+    Handle selected = nullptr;
+    ASSERT_EQ(TUFetchSelectedText(Text(), &selected, 0, 0), 0);
+    EXPECT_EQ(std::string(*selected, static_cast<std::size_t>(GetHandleSize(selected))), "two");
+    DisposeHandle(selected);
+}
+
+TEST_F(TerminalTest, KeysEditTheTextWindow) {
+    struct Case {
+        std::int16_t special;
+        std::string typed;
+        std::string text;  // after the key, starting from "ab|cd" with the insertion point at |
+    };
+    const Case cases[] = {
+        {0, "xy", "abxy|cd"},   {200, "\r", "ab\r|cd"}, {201, "", "ab\r|cd"}, {202, "\t", "ab\t|cd"},
+        {204, "\x1b", "ab|cd"}, {0, "\x7f", "a|cd"},    {0, "\b", "a|cd"},     {203, "", "ab|d"},
+        {0, "\x01", "ab|cd"},   {150, "x", "ab|cd"},    {0, "z\x7fq", "abq|cd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        tarq::TextWindow window;
+        window.Insert("abcd", 4);
+        window.Select(2, 2);
+        window.Key(c.special, c.typed);
+        EXPECT_EQ(window.text.substr(0, window.selectionStart) + "|" + window.text.substr(window.selectionStart), c.text);
+    }
+    tarq::TextWindow window;
+    window.Insert("a\xc3\xa9", 3);
+    window.Key(0, "\x7f");
+    EXPECT_EQ(window.text, "a") << "backspace takes a whole UTF-8 character";
+}
+
+TEST_F(TerminalTest, IndentingAddsAndTakesATabAtEveryTouchedParagraph) {
+    tarq::TextWindow& window = Window();
+    window.Insert("a\rb\rc", 5);
+    window.Select(1, 3);  // from the end of "a" into "b"
+    const std::intptr_t item = reinterpret_cast<std::intptr_t>(extension.terminalWindow);
+    Host().SendMessage(zep::kMessageIndentRight, {item, 0});
+    EXPECT_EQ(window.text, "\ta\r\tb\rc");
+    Host().SendMessage(zep::kMessageIndentLeft, {item, 0});
+    EXPECT_EQ(window.text, "a\rb\rc");
+    Host().SendMessage(zep::kMessageIndentLeft, {item, 0});
+    EXPECT_EQ(window.text, "a\rb\rc");
+}
+
+std::string FileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+// A temporary directory for the test's files, removed afterwards.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ztk2-files-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST_F(TerminalTest, FilesAreWrittenAndInsertedThroughTheFileDialog) {
+    ScratchDirectory scratch;
+    const std::filesystem::path& directory = scratch.Path();
+    ASSERT_FALSE(directory.empty());
+    const std::string saved = (directory / "saved.txt").string();
+    Window().Insert("one\rtwo", 7);
+    Host().UserDialogs().QueueFileAnswer({.path = saved});
+    EXPECT_EQ(TUSFWriteFile(Text(), "Save ZTK text as:", FourCharCode("TEXT"), 1), 0);
+    EXPECT_EQ(FileContents(saved), "one\ntwo");
+    EXPECT_EQ(dialogLines.at(0), "== Save file: Save ZTK text as: ==");
+
+    const std::string source = (directory / "source.txt").string();
+    std::ofstream(source, std::ios::binary) << "x\r\ny\nz";
+    Window().Select(3, 3);
+    Host().UserDialogs().QueueFileAnswer({.path = source});
+    const std::uint32_t anyType = FourCharCode("????");
+    EXPECT_EQ(TUSFInsertFile(Text(), "File to insert in ZTK window:", &anyType, 1), 0);
+    EXPECT_EQ(Window().text, "onex\ry\rz\rtwo");
+
+    tarq::FileAnswer cancel;
+    cancel.cancel = true;
+    Host().UserDialogs().QueueFileAnswer(cancel);
+    EXPECT_EQ(TUSFInsertFile(Text(), "File to insert in ZTK window:", &anyType, 1), 0);
+    Host().UserDialogs().QueueFileAnswer({.path = (directory / "missing.txt").string()});
+    EXPECT_EQ(TUSFInsertFile(Text(), "File to insert in ZTK window:", &anyType, 1), 606);
+    Host().UserDialogs().QueueFileAnswer({.path = (directory / "no" / "such.txt").string()});
+    EXPECT_EQ(TUSFWriteFile(Text(), "Save ZTK text as:", FourCharCode("TEXT"), 1), 606);
+    EXPECT_EQ(Window().text, "onex\ry\rz\rtwo");
+}
+
+TEST_F(TerminalTest, WindowPlaceStateAndActivation) {
+    WindowRef window = extension.terminalWindow;
+    const zep::HostRect rect{10, 20, 300, 400};
+    SetTarqWindowPositionAndState(window, &rect, 0x103);
+    zep::HostRect got{};
+    int state = 0;
+    GetTarqWindowPositionAndState(window, &got, &state);
+    EXPECT_EQ(std::memcmp(&got, &rect, sizeof rect), 0);
+    EXPECT_EQ(state, 0x103);
+    EXPECT_TRUE(Window().visible);
+    SetTarqWindowPositionAndState(window, &rect, 0x102);
+    GetTarqWindowPositionAndState(window, &got, &state);
+    EXPECT_EQ(state, 0x102);
+    EXPECT_FALSE(Window().visible);
+
+    EXPECT_EQ(IsTarqWindowActive(window), 0);
+    ShowAndActivateTarqWindow(window);
+    EXPECT_EQ(IsTarqWindowActive(window), 1);
+    EXPECT_TRUE(Window().visible);
+}
+
+// --- Terminal mode's key events and screen ---------------------------------------------------
+
+TEST(TerminalModeTest, KeyEventsCarryKindSpecialCodeAndTypedText) {
+    struct Case {
+        unsigned char byte;
+        std::int16_t special;
+    };
+    for (const Case c : {Case{'\r', 200}, Case{'\t', 202}, Case{0x1B, 204}, Case{'a', 0}, Case{0x7F, 0}}) {
+        const tarq::KeyEvent event = tarq::KeyEventOfByte(c.byte);
+        std::int16_t kind, special;
+        std::memcpy(&kind, event.data(), 2);
+        std::memcpy(&special, event.data() + 40, 2);
+        EXPECT_EQ(kind, 1);
+        EXPECT_EQ(special, c.special);
+        EXPECT_EQ(event[74], c.byte);
+        EXPECT_EQ(event[75], 0);
+    }
+    const tarq::KeyEvent cut = tarq::MakeKeyEvent(0, std::string(500, 'x'));
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(cut.data() + 74)), tarq::kKeyEventSize - 75);
+}
+
+TEST(TerminalModeTest, TheScreenShowsWhatTheTextGains) {
+    tarq::ScreenMirror mirror(3);
+    EXPECT_EQ(mirror.Start("1\r2\r3\r4"), "3\r\n4");
+    const std::pair<std::string, std::string> steps[] = {
+        {"1\r2\r3\r4", ""},
+        {"1\r2\r3\r4ab", "ab"},
+        {"1\r2\r3\r4ab\rc\x07", "\r\nc^G"},
+        {"1\r2\r3\r4ab\rc", "\b \b\b \b"},
+        {"1\r2\r3\r4ab\r", "\b \b"},
+        {"1\r2\r3\r4ab", "\x1b[H\x1b[2J3\r\n4ab"},
+        {"x", "\x1b[H\x1b[2Jx"},
+    };
+    for (const auto& [text, written] : steps) EXPECT_EQ(mirror.Update(text), written);
+}
+
+}  // namespace
+}  // namespace ztk::testing
