@@ -8,8 +8,6 @@
 
 namespace ztk {
 
-constexpr int kNoMemory = 1;
-constexpr int kNoWave = 330;
 constexpr int kBadBinaryType = 10046;
 constexpr int kWaveReadTooLong = 10047;
 constexpr int kWaveWriteTooLong = 10048;
