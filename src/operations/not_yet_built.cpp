@@ -5,9 +5,5 @@
 namespace ztk {
 
 int ExecuteZTK2(void*) { return 0; }
-int ExecuteZTKReadBinary2(void*) { return 0; }
-int ExecuteZTKReadBinaryWave2(void*) { return 0; }
-int ExecuteZTKWriteBinary2(void*) { return 0; }
-int ExecuteZTKWriteBinaryWave2(void*) { return 0; }
 
 }  // namespace ztk

@@ -46,6 +46,28 @@ DWORD EndPendingRead(PortRecord* port) {
     return count;
 }
 
+// One read attempt that returns at once with what has arrived, up to `space` bytes: false when
+// the attempt failed, else true with the bytes it took (0 when nothing came) in *count.
+bool ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count) {
+    *count = 0;
+    OVERLAPPED* block = &port->readOverlapped;
+    block->Offset = 0;
+    block->OffsetHigh = 0;
+    block->hEvent = NewEvent();
+    if (!block->hEvent) return false;
+    bool took = false;
+    if (ReadFile(port->handle, destination, space, nullptr, block)) {
+        took = GetOverlappedResult(port->handle, block, count, TRUE) != FALSE;
+    } else if (GetLastError() == ERROR_IO_PENDING) {
+        *count = EndPendingRead(port);
+        took = true;
+    }
+    EndIo(port, block);
+    // A failed attempt counts as empty, whatever it may have put in the destination.
+    *count = !took ? 0 : *count > space ? space : *count;
+    return took;
+}
+
 // Waits for a write that is still under way; a write that has ended is collected. Its failure,
 // if any, is returned and nothing else is started.
 int FinishEarlierWrite(PortRecord* port, std::uint32_t deadline) {
@@ -132,23 +154,10 @@ int ReadAvailable(PortRecord* port) {
         if (!port->inputBuffer) return 0;
     }
     if (port->inputCount >= kInputBufferSize) return port->inputCount;
-    OVERLAPPED* block = &port->readOverlapped;
-    block->Offset = 0;
-    block->OffsetHigh = 0;
-    block->hEvent = NewEvent();
-    if (!block->hEvent) return 0;
     const DWORD space = static_cast<DWORD>(kInputBufferSize - port->inputCount);
     DWORD count = 0;
-    bool took = false;
-    if (ReadFile(port->handle, port->inputBuffer + port->inputCount, space, nullptr, block)) {
-        took = GetOverlappedResult(port->handle, block, &count, TRUE) != FALSE;
-    } else if (GetLastError() == ERROR_IO_PENDING) {
-        count = EndPendingRead(port);
-        took = true;
-    }
-    EndIo(port, block);
-    if (!took) return 0;
-    port->inputCount += static_cast<std::int32_t>(count > space ? space : count);
+    if (!ReadArrived(port, port->inputBuffer + port->inputCount, space, &count)) return 0;
+    port->inputCount += static_cast<std::int32_t>(count);
     return port->inputCount;
 }
 
@@ -165,8 +174,18 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
             *count = taken;
             return abort == kUserAbort ? kUserAbort : kReadTimeout;
         }
-        if (port->inputCount == 0 && ReadAvailable(port) == 0) continue;
         const std::uint64_t needed = wanted - taken;
+        if (port->inputCount == 0 && needed >= static_cast<std::uint64_t>(kInputBufferSize)) {
+            // A large read takes what has arrived straight into its destination, as much as is
+            // still needed: the very bytes the input buffer would pass on, with a fraction of
+            // the system calls and one copy fewer.
+            constexpr std::uint64_t kLargestAttempt = std::uint64_t{1} << 30;
+            DWORD count = 0;
+            ReadArrived(port, out + taken, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt), &count);
+            taken += count;
+            continue;
+        }
+        if (port->inputCount == 0 && ReadAvailable(port) == 0) continue;
         const std::size_t take = static_cast<std::size_t>(
             needed < static_cast<std::uint64_t>(port->inputCount) ? needed : static_cast<std::uint64_t>(port->inputCount));
         std::memcpy(out + taken, port->inputBuffer, take);

@@ -74,6 +74,7 @@ int TestModeWrite(PortRecord* port, std::uint32_t deadline, const void* data, st
 
 int TestModeRead(PortRecord* port, std::uint32_t deadline, void* destination, std::uint64_t* count) {
     if (!ports.testMode) return ReadChars(port, deadline, destination, count);
+    if (*count == 0) return 0;  // as on a port: nothing asked, nothing to wait for
     const std::int64_t available = ports.testBuffer ? GetHandleSize(ports.testBuffer) : 0;
     const std::int64_t take =
         static_cast<std::uint64_t>(available) < *count ? available : static_cast<std::int64_t>(*count);

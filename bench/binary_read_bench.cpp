@@ -1,0 +1,153 @@
+// Throughput of ZTKReadBinaryWave2 reading a 16 MB binary wave from the far end of a pty, beside
+// a plain read() loop on the same pty, measured in one run. The library runs in-process under a
+// tarq host with the pty entered as COM1 in a temporary device map; a writer thread plays the
+// instrument. Run it by hand: `build/bin/ztk2_binary_read_bench [rounds]`.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/extension.h"
+#include "data/number_types.h"
+#include "host/host.h"
+#include "operations/operations.h"
+#include "operations/parameter_blocks.h"
+#include "ports/port_list.h"
+#include "ports/port_settings.h"
+
+namespace {
+
+constexpr std::size_t kLineBytes = std::size_t{16} << 20;
+constexpr double kMegabyte = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+
+// Everything the far end sends, in full, from its own thread.
+void SendAll(int master, const std::vector<unsigned char>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = write(master, bytes.data() + done, bytes.size() - done);
+        if (count > 0) {
+            done += static_cast<std::size_t>(count);
+        } else {
+            pollfd out{master, POLLOUT, 0};
+            poll(&out, 1, 100);
+        }
+    }
+}
+
+// Seconds from the start of `read` until it has all the bytes the far end sends meanwhile.
+double TimeRead(int master, const std::vector<unsigned char>& bytes, const std::function<bool()>& read) {
+    const auto start = Clock::now();
+    std::thread sender(SendAll, master, std::cref(bytes));
+    const bool ok = read();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    sender.join();
+    if (!ok) {
+        std::fprintf(stderr, "a read failed\n");
+        std::exit(1);
+    }
+    return seconds;
+}
+
+// The reference: read() on our own descriptor of the slave into one buffer until all came.
+bool PlainReadLoop(int slave, std::vector<unsigned char>& into) {
+    std::size_t got = 0;
+    while (got < into.size()) {
+        const ssize_t count = read(slave, into.data() + got, into.size() - got);
+        if (count <= 0) return false;
+        got += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+struct Case {
+    const char* name;
+    int lineType;
+    bool lowByteFirst;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+
+    int master = -1;
+    int slave = -1;
+    char slaveName[128];
+    if (openpty(&master, &slave, slaveName, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        return 1;
+    }
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    tcgetattr(master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+
+    std::string directory = (std::filesystem::temp_directory_path() / "ztk2-bench-XXXXXX").string();
+    if (!mkdtemp(directory.data())) return 1;
+    std::filesystem::create_symlink(slaveName, std::filesystem::path(directory) / "COM1");
+    setenv("ZTK2_DEVICES", directory.c_str(), 1);
+
+    tarq::Host host{tarq::HostOptions{}};
+    host.SetHistorySink([](const std::string&) {});
+    host.Start(&ZEPMain);
+    if (!host.Running()) return 1;
+    ztk::SetOperationsPort(ztk::GetPortByName("COM1"));
+
+    std::vector<unsigned char> line(kLineBytes);
+    unsigned state = 12345;
+    for (unsigned char& byte : line) byte = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 16);
+    std::vector<unsigned char> plain(kLineBytes);
+
+    const Case cases[] = {{"type 16 into doubles", ztk::kInt16Type, false},
+                          {"type 4 into doubles, /B", ztk::kFloat64Type, true}};
+    std::vector<double> plainTimes;
+    std::vector<std::vector<double>> caseTimes(std::size(cases));
+    for (int round = 0; round < rounds; ++round) {
+        plainTimes.push_back(TimeRead(master, line, [&] { return PlainReadLoop(slave, plain); }));
+        for (std::size_t c = 0; c < std::size(cases); ++c) {
+            const Case& item = cases[c];
+            const std::int64_t points = static_cast<std::int64_t>(kLineBytes) / (item.lineType == ztk::kInt16Type ? 2 : 8);
+            const std::int64_t sizes[tarq::kWaveDimensions] = {points, 0, 0, 0};
+            tarq::Wave* wave = nullptr;
+            if (host.Data().MakeWave("w", ztk::kFloat64Type, sizes, true, &wave) != 0) return 1;
+            ztk::ReadBinaryWaveBlock block{};
+            block.byteSwapPresent = item.lowByteFirst;
+            block.dataType = {1, static_cast<double>(item.lineType), 1};
+            block.waves.present = 1;
+            block.waves.waves[0] = wave->GetHandle();
+            block.waves.set[0] = 1;
+            caseTimes[c].push_back(TimeRead(master, line, [&] { return ztk::ExecuteZTKReadBinaryWave2(&block) == 0; }));
+        }
+    }
+
+    // The best of the rounds: the machine is shared, and slower rounds measure the neighbours.
+    const double plainBest = *std::min_element(plainTimes.begin(), plainTimes.end());
+    std::printf("16 MB from the far end of a pty, best of %d rounds\n", rounds);
+    std::printf("  %-28s %8.1f MB/s\n", "plain read() loop", kLineBytes / kMegabyte / plainBest);
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        const double best = *std::min_element(caseTimes[c].begin(), caseTimes[c].end());
+        std::printf("  ZTKReadBinaryWave2, %-23s %8.1f MB/s  %5.1f%% of the plain loop\n", cases[c].name,
+                    kLineBytes / kMegabyte / best, 100.0 * plainBest / best);
+    }
+    close(master);
+    close(slave);
+    std::filesystem::remove_all(directory);
+    return 0;
+}

@@ -1,0 +1,253 @@
+// The binary operations in-process, where the library's side must be seen: bytes a short
+// test-mode read left out, what a failed wave read leaves in the wave and tells the host, and
+// waves too large for one port transfer. What a user sees runs end to end in
+// tests/e2e/test_binary_io.py.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/number_types.h"
+#include "host/memory.h"
+#include "host_fixture.h"
+#include "operations/framework.h"
+#include "operations/operations.h"
+#include "operations/parameter_blocks.h"
+#include "ports/port_io.h"
+#include "ports/port_list.h"
+#include "ports/port_settings.h"
+#include "ports/test_mode.h"
+#include "pty_fixture.h"
+
+namespace ztk::testing {
+namespace {
+
+constexpr int kTooLongRead = 10047;
+constexpr int kTooLongWrite = 10048;
+
+class BinaryIoTest : public HostTest {
+protected:
+    void SetUp() override {
+        port = &map.AddPty("COM1");
+        ASSERT_TRUE(StartHost());
+        SetOperationsPort(GetPortByName("COM1"));
+        PortRecord* record = nullptr;
+        ASSERT_EQ(OpenOperationsPort(&record), 0);  // configured raw: what the far end sends is queued at once
+    }
+
+    // Test mode with exactly `bytes` in the test buffer.
+    static void TestBufferHolds(const std::string& bytes) {
+        SetTestMode(1);
+        if (ports.testBuffer) SetHandleSize(ports.testBuffer, 0);
+        ASSERT_EQ(TestModeWrite(nullptr, 0, bytes.data(), bytes.size()), 0);
+    }
+    static std::string TestBuffer() {
+        return ports.testBuffer ? std::string(*ports.testBuffer, static_cast<std::size_t>(GetHandleSize(ports.testBuffer)))
+                                : std::string();
+    }
+
+    tarq::Wave* MakeWave(const char* name, int type, std::int64_t points) {
+        const std::int64_t sizes[tarq::kWaveDimensions] = {points, 0, 0, 0};
+        tarq::Wave* wave = nullptr;
+        EXPECT_EQ(Host().Data().MakeWave(name, type, sizes, true, &wave), 0);
+        return wave;
+    }
+    template <typename T>
+    static std::vector<T> Elements(const tarq::Wave& wave, std::size_t count) {
+        std::vector<T> values(count);
+        std::memcpy(values.data(), wave.Data(), count * sizeof(T));
+        return values;
+    }
+
+    double Variable(const char* name) { return Host().Data().FindVariable(name)->real; }
+    int NotifyCalls() {
+        int count = 0;
+        for (const tarq::HostCallRecord& call : Host().CallLog()) count += call.code == zep::kCallNotifyWaveChanged;
+        return count;
+    }
+
+    static ReadBinaryWaveBlock WaveRead(Handle wave, int type, bool lowByteFirst = false) {
+        ReadBinaryWaveBlock block{};
+        block.byteSwapPresent = lowByteFirst;
+        block.dataType = {1, static_cast<double>(type), 1};
+        block.waves.present = 1;
+        block.waves.waves[0] = wave;
+        block.waves.set[0] = 1;
+        return block;
+    }
+
+    DeviceMap map;
+    PtyPair* port = nullptr;
+};
+
+TEST_F(BinaryIoTest, BytesAShortTestModeReadLeftOutAreZeroBytesOnTheLine) {
+    Host().Data().SetVariable("a", {false, 5, 0});
+    ReadBinaryBlock values{};
+    values.dataType = {1, kInt32Type, 1};
+    values.varNames.present = 1;
+    std::strcpy(values.varNames.names[0], "a");
+    values.varNames.set[0] = 1;
+    struct Case {
+        bool lowByteFirst;
+        std::string bytes;
+        double value;
+    };
+    for (const Case& c : {Case{false, "\x01\x02", 0x01020000}, Case{true, "\x01\x02", 0x0201}}) {
+        TestBufferHolds(c.bytes);
+        values.byteSwapPresent = c.lowByteFirst;
+        EXPECT_EQ(ExecuteZTKReadBinary2(&values), 0);
+        EXPECT_EQ(Variable("a"), c.value) << c.lowByteFirst;
+        EXPECT_EQ(Variable("V_ZTK"), 1);
+    }
+
+    // In place (16-bit elements into doubles) and through a temporary block (into bytes).
+    tarq::Wave* doubles = MakeWave("doubles", kFloat64Type, 3);
+    TestBufferHolds("\x01\x02\x03");
+    ReadBinaryWaveBlock block = WaveRead(doubles->GetHandle(), kInt16Type);
+    EXPECT_EQ(ExecuteZTKReadBinaryWave2(&block), 0);
+    EXPECT_EQ(Elements<double>(*doubles, 3), (std::vector<double>{0x0102, 0x0300, 0}));
+
+    tarq::Wave* bytes = MakeWave("bytes", kUInt8Type, 3);
+    std::memset(bytes->Data(), 0x77, 3);
+    TestBufferHolds("\x01\x02\x03");
+    block = WaveRead(bytes->GetHandle(), kInt16Type, true);
+    EXPECT_EQ(ExecuteZTKReadBinaryWave2(&block), 0);
+    EXPECT_EQ(Elements<std::uint8_t>(*bytes, 3), (std::vector<std::uint8_t>{0x01, 0x03, 0x00}));
+    EXPECT_EQ(TestBuffer(), "");
+
+    // A wave of no points asks for nothing and gets it, also from an empty test buffer.
+    tarq::Wave* empty = MakeWave("empty", kFloat64Type, 0);
+    block = WaveRead(empty->GetHandle(), kInt16Type);
+    EXPECT_EQ(ExecuteZTKReadBinaryWave2(&block), 0);
+    EXPECT_EQ(Variable("V_ZTK"), 1);
+}
+
+TEST_F(BinaryIoTest, AFailedWaveReadKeepsWhatCameInPlaceAndTellsTheHostAllTheSame) {
+    tarq::Wave* doubles = MakeWave("doubles", kFloat64Type, 2);
+    const double seven[2] = {7, 7};
+    std::memcpy(doubles->Data(), seven, sizeof seven);
+    tarq::Wave* bytes = MakeWave("bytes", kInt8Type, 2);
+    std::memset(bytes->Data(), 9, 2);
+
+    port->Send("\xA1\xA2\xA3");
+    ASSERT_TRUE(port->WaitQueued(3));
+    Host().ClearCallLog();
+    ReadBinaryWaveBlock block = WaveRead(doubles->GetHandle(), kInt16Type);
+    block.timeOut = {1, 0.1, 1};
+    EXPECT_EQ(ExecuteZTKReadBinaryWave2(&block), kReadTimeout);
+    EXPECT_EQ(Variable("V_ZTK"), 0);
+    EXPECT_EQ(NotifyCalls(), 1);
+    std::string expected = "\xA1\xA2\xA3";  // unconverted, unreversed; the rest as it was
+    expected.append(reinterpret_cast<const char*>(seven) + 3, sizeof seven - 3);
+    EXPECT_EQ(std::string(doubles->Data(), sizeof seven), expected);
+
+    // Through a temporary block the wave keeps its contents; /Q hides the time-out.
+    port->Send("\xB1\xB2\xB3");
+    ASSERT_TRUE(port->WaitQueued(3));
+    block = WaveRead(bytes->GetHandle(), kInt16Type);
+    block.timeOut = {1, 0.1, 1};
+    block.quietPresent = 1;
+    EXPECT_EQ(ExecuteZTKReadBinaryWave2(&block), 0);
+    EXPECT_EQ(NotifyCalls(), 2);
+    EXPECT_EQ(Elements<std::int8_t>(*bytes, 2), (std::vector<std::int8_t>{9, 9}));
+}
+
+TEST_F(BinaryIoTest, ALargeReadTakesExactlyItsBytesAfterThoseAlreadyBuffered) {
+    std::string sent(9000, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 + i / 256);
+    port->Send(sent.substr(0, 2000));
+    ASSERT_TRUE(port->WaitQueued(2000));
+    Host().Data().SetVariable("a", {false, 0, 0});
+    ReadBinaryBlock value{};
+    value.dataType = {1, kUInt8Type, 1};
+    value.varNames.present = 1;
+    std::strcpy(value.varNames.names[0], "a");
+    value.varNames.set[0] = 1;
+    ASSERT_EQ(ExecuteZTKReadBinary2(&value), 0);  // the rest of the first attempt stays buffered
+    EXPECT_EQ(Variable("a"), static_cast<unsigned char>(sent[0]));
+    std::thread sender([&] { port->Send(sent.substr(2000)); });
+    tarq::Wave* wave = MakeWave("w", kUInt8Type, 8000);
+    ReadBinaryWaveBlock block = WaveRead(wave->GetHandle(), kUInt8Type);
+    block.timeOut = {1, 5, 1};
+    EXPECT_EQ(ExecuteZTKReadBinaryWave2(&block), 0);
+    sender.join();
+    EXPECT_EQ(std::string(wave->Data(), 8000), sent.substr(1, 8000));
+    ASSERT_EQ(ExecuteZTKReadBinary2(&value), 0);
+    EXPECT_EQ(Variable("a"), static_cast<unsigned char>(sent[8001]));
+}
+
+TEST_F(BinaryIoTest, AComplexValueIsStoredOnlyWhenBothPartsCame) {
+    Host().Data().SetVariable("z", {true, 1, 2});
+    TestBufferHolds(std::string("\x00\x05\x01", 3));  // the imaginary part's second byte is missing
+    ReadBinaryBlock block{};
+    block.dataType = {1, kInt16Type | kComplexBit, 1};
+    block.varNames.present = 1;
+    std::strcpy(block.varNames.names[0], "z");
+    block.varNames.set[0] = 1;
+    EXPECT_EQ(ExecuteZTKReadBinary2(&block), 0);
+    const tarq::NumericVariable* z = Host().Data().FindVariable("z");
+    EXPECT_EQ(z->real, 5);
+    EXPECT_EQ(z->imaginary, 0x0100);
+    EXPECT_EQ(Variable("V_ZTK"), 2);
+
+    TestBufferHolds(std::string("\x00\x06", 2));  // the imaginary part never comes
+    EXPECT_EQ(ExecuteZTKReadBinary2(&block), kReadTimeout);
+    EXPECT_EQ(z->real, 5);
+    EXPECT_EQ(z->imaginary, 0x0100);
+    EXPECT_EQ(Variable("V_ZTK"), 0);
+}
+
+// A wave header claiming more points than one transfer can move; no data behind it.
+struct HugeWave {
+    explicit HugeWave(int type, std::int64_t points) : block(sizeof(zep::WaveHeader)) {
+        zep::WaveHeader header{};
+        header.pointCount = points;
+        header.numberType = static_cast<std::int16_t>(type);
+        header.layoutVersion = 1;
+        header.dimensionSizes[0] = points;
+        std::memcpy(block.data(), &header, sizeof header);
+        pointer = block.data();
+    }
+    Handle GetHandle() { return &pointer; }
+    std::vector<char> block;
+    char* pointer;
+};
+
+TEST_F(BinaryIoTest, WavesBeyondFourBillionBytesAreRefusedBeforeAnythingMoves) {
+    TestBufferHolds("untouched");
+    struct Case {
+        int waveType;
+        std::int64_t points;
+        int lineType;
+    };
+    const Case cases[] = {
+        {kInt8Type, std::int64_t{1} << 32, kInt8Type},                   // 4294967296 bytes
+        {kFloat64Type, std::int64_t{1} << 31, kInt16Type},               // 2^32 bytes, in place
+        {kInt8Type | kComplexBit, std::int64_t{1} << 30, kFloat64Type},  // 2^34, through a copy
+        {kInt8Type, INT64_MAX, kFloat64Type},                             // no wrap-around
+        {kInt8Type | kComplexBit, INT64_MAX, kInt8Type},
+    };
+    for (const Case& c : cases) {
+        HugeWave wave(c.waveType, c.points);
+        Host().ClearCallLog();
+        ReadBinaryWaveBlock read = WaveRead(wave.GetHandle(), c.lineType);
+        EXPECT_EQ(ExecuteZTKReadBinaryWave2(&read), kTooLongRead) << c.points;
+        EXPECT_EQ(NotifyCalls(), 0);
+
+        WriteBinaryWaveBlock write{};
+        write.dataType = {1, static_cast<double>(c.lineType), 1};
+        write.waves.present = 1;
+        write.waves.waves[0] = wave.GetHandle();
+        write.waves.set[0] = 1;
+        EXPECT_EQ(ExecuteZTKWriteBinaryWave2(&write), kTooLongWrite) << c.points;
+        write.byteSwapPresent = 1;  // the wave's own block would go out as it is
+        EXPECT_EQ(ExecuteZTKWriteBinaryWave2(&write), kTooLongWrite) << c.points;
+        EXPECT_EQ(Variable("V_ZTK"), 0);
+    }
+    EXPECT_EQ(TestBuffer(), "untouched");
+}
+
+}  // namespace
+}  // namespace ztk::testing
