@@ -25,8 +25,6 @@ namespace ztk {
 
 namespace {
 
-constexpr int kNoMemory = 1;
-constexpr int kNoWave = 330;
 constexpr int kNumericVariableWithS = 94;
 constexpr int kStringVariableWithoutS = 95;
 constexpr int kLongestTerminatorSet = 255;

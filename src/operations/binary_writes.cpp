@@ -17,9 +17,6 @@ namespace ztk {
 
 namespace {
 
-constexpr int kNoMemory = 1;
-constexpr int kNoWave = 330;
-
 struct BinaryWrite {
     PortRecord* port = nullptr;
     std::uint32_t deadline = 0;

@@ -14,6 +14,7 @@ constexpr int kNoOperationsPort = 10035;
 constexpr int kExpectedPortName = 10037;        // "None" not allowed
 constexpr int kExpectedPortNameOrNone = 10038;  // "None" allowed
 constexpr int kNoWave = 330;                    // a wave parameter that names no wave
+constexpr int kNoMemory = 1;                    // the host could not give a block
 
 // 0 with *port the operations port, open, taken off the terminal if it was the terminal port
 // too; 10035 when none is selected, or the opening code (*port null then).

@@ -79,18 +79,6 @@ HexWidth HexWidthOf(std::int32_t wordPresent, std::int32_t longPresent) {
     return longPresent ? HexWidth::kLong : HexWidth::kByte;
 }
 
-int HexPointRange(const RangeFlag& range, WaveHandle firstWave, std::int64_t* start, std::int64_t* end) {
-    if (range.present) {
-        *start = StoreRuleToInt64Pattern(range.start);
-        *end = StoreRuleToInt64Pattern(range.end);
-        return 0;
-    }
-    if (!firstWave) return kNoWave;
-    *start = 0;
-    *end = GetWavePointCount(firstWave) - 1;
-    return 0;
-}
-
 int ExecuteZTKReadHex2(void* parameters) {
     const auto& block = *static_cast<const ReadHexBlock*>(parameters);
     PortRecord* port = nullptr;
@@ -116,7 +104,7 @@ int ExecuteZTKReadHexWave2(void* parameters) {
     const std::uint32_t deadline = TimeoutToDeadline(block.timeOut.present, block.timeOut.value);
     std::int64_t start = 0;
     std::int64_t end = 0;
-    if (const int error = HexPointRange(block.range, block.waves.waves[0], &start, &end)) return error;
+    if (const int error = PointRange(block.range, block.waves.waves[0], &start, &end)) return error;
 
     // Point by point across the waves, as the columns of a table. The loop steps by comparison so
     // that an end at the top of the 64-bit range cannot overflow the point number.

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::int64_t kMaxPartLength = 255;
 constexpr std::size_t kMaxLineLength = 100000;
-constexpr int kNoMemory = 1;
 
 // A line of text in a block of kMaxLineLength + 1 bytes; an append that would make it longer
 // fails with 2006 and leaves it as it was.
@@ -107,7 +106,7 @@ int ExecuteZTKWriteHexWave2(void* parameters) {
     const std::uint32_t deadline = TimeoutToDeadline(block.timeOut.present, block.timeOut.value);
     std::int64_t start = 0;
     std::int64_t end = 0;
-    if (const int error = HexPointRange(block.range, block.waves.waves[0], &start, &end)) return error;
+    if (const int error = PointRange(block.range, block.waves.waves[0], &start, &end)) return error;
     Line line{static_cast<char*>(NewPtr(kMaxLineLength + 1)), 0};
     if (!line.text) return kNoMemory;
 

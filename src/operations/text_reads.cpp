@@ -20,7 +20,6 @@ namespace ztk {
 
 namespace {
 
-constexpr int kNoMemory = 1;
 constexpr std::int64_t kDefaultMaxChars = 255;
 constexpr std::int64_t kTerminatorsMax = 255;
 

@@ -18,7 +18,6 @@ namespace ztk {
 
 namespace {
 
-constexpr int kNoMemory = 1;
 constexpr std::int64_t kFormatMax = 15;
 constexpr std::int64_t kTextPartMax = 255;
 constexpr std::int64_t kLineMax = 100'000;

@@ -1,9 +1,11 @@
-// Terminal transfers. They come with the transfer menu items; until then none runs, so there is
-// none to stop or move along.
+// Terminal transfers. Not built yet: none starts, so there is none to stop or move along.
 #include "terminal/transfers.h"
 
 namespace ztk {
 
+void StartSendingFile() {}
+void StartReceivingFile() {}
+void StartSendingText() {}
 void StopTransfer() {}
 void TransferStep(PortRecord*) {}
 
