@@ -44,6 +44,9 @@ constexpr const char* kUsage =
     "  --wave-layout 1|2       the header layout of the waves tarq makes: 1 (default) lets the\n"
     "                          library read headers itself, 2 makes it ask through host calls\n"
     "  --echo                  print each line given with -c or read from a script before it runs\n"
+    "                          (a line holding only a // comment is printed as it is)\n"
+    "  -i                      after the commands and the script, show the prompt when standard\n"
+    "                          input is a terminal (without one, end there)\n"
     "  --trace                 log every host message and host call on standard error\n"
     "  --devices DIR           the device map: a directory of links named like ports\n"
     "                          (COM3 -> /dev/ttyUSB0); default $ZTK2_DEVICES, else ~/.ztk2/devices,\n"
@@ -63,6 +66,7 @@ struct Arguments {
     std::vector<std::string> commands;
     std::string script;
     bool echo = false;
+    bool promptAfterwards = false;
     std::string devices;
     std::vector<std::string> loopbacks;
     std::string preferences;
@@ -108,6 +112,8 @@ Arguments Parse(int argc, char** argv) {
             arguments.host.trace = true;
         } else if (option == "--echo") {
             arguments.echo = true;
+        } else if (option == "-i") {
+            arguments.promptAfterwards = true;
         } else if (option == "--wave-layout") {
             const std::string layout = value();
             if (layout != "1" && layout != "2") Usage("--wave-layout takes 1 or 2");
@@ -215,13 +221,18 @@ int main(int argc, char** argv) {
             console.RunDescriptor(fd);
             tarq::CloseInputFile(fd);
         }
-    } else if (arguments.commands.empty()) {
-        if (tarq::InputIsTerminal(tarq::kStandardInput)) {
+    }
+    const bool atTerminal = tarq::InputIsTerminal(tarq::kStandardInput);
+    if (arguments.script.empty() && arguments.commands.empty()) {
+        if (atTerminal) {
             tarq::UseKeyboardForDialogs();
             console.RunInteractive();
         } else {
             console.RunDescriptor(tarq::kStandardInput);
         }
+    } else if (arguments.promptAfterwards && atTerminal && !console.QuitRequested() && !tarq::Console::stopRequested) {
+        tarq::UseKeyboardForDialogs();
+        console.RunInteractive();
     }
 
     host.Shutdown();

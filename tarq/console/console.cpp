@@ -39,8 +39,15 @@ void Console::Fail(const std::string& message) {
     Print(message);
 }
 
+void Console::Hint(const std::string& step) {
+    if (step.empty()) return;
+    std::fputs(("hint: " + step + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
 bool Console::RunLine(const std::string& line) {
-    if (echo_ && !Trim(line).empty()) Print(kPrompt + Trim(line));
+    // A comment line is the script talking to the reader, so it is shown without the prompt.
+    if (echo_ && !Trim(line).empty()) Print(Trim(line).starts_with("//") ? Trim(line) : kPrompt + Trim(line));
     return RunCommands(line);
 }
 
@@ -72,6 +79,7 @@ bool Console::RunCommand(const std::string& command) {
         return false;
     }
     Fail("error: unknown command " + name);
+    Hint("help lists the commands and operations");
     return false;
 }
 

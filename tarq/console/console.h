@@ -33,6 +33,9 @@ public:
     void Print(const std::string& line);
     // Reports a failed command: one "error ..." line, and the exit status becomes 1.
     void Fail(const std::string& message);
+    // What the user can do about the failure just reported, as "hint: STEP" on standard error,
+    // where it helps a person without changing what scripts read; nothing for an empty step.
+    void Hint(const std::string& step);
 
     // Set from signal handlers: end the session (SIGTERM, SIGHUP) at the next chance.
     static std::atomic<bool> stopRequested;

@@ -133,6 +133,7 @@ int ToNumericVariable(const Value& value, bool isComplex, NumericVariable* varia
 bool Report(Console& console, Host& host, int error) {
     if (error == 0) return true;
     console.Fail(ErrorLine(host, error));
+    console.Hint(NextStep(error));
     return false;
 }
 

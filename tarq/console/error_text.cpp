@@ -46,6 +46,31 @@ const HostMessage kHostMessages[] = {
     {2006, "The text is too long for its buffer."},
 };
 
+struct NextStepText {
+    int code;
+    const char* text;
+};
+
+const char kListPorts[] = "ZTKGetPortList2/SCAN; print S_ZTK lists the port names";
+
+const NextStepText kNextSteps[] = {
+    {134, "check the instrument and the port's settings (ZTK2 baud=...), give a longer /O, or /Q to "
+          "take a time-out as no error"},
+    {135, "the line holds the bytes up: check the handshake (ZTK2 out=0) and the cable, or give a longer /O"},
+    {330, "make the wave first, e.g. Make/N=10 w"},
+    {2104, "make it first with Variable, String or Make"},
+    {10015, "help ZTKWriteWave2 shows a format"},
+    {10034, kListPorts},
+    {10035, "choose one, e.g. ZTKOperationsPort2 COM1 (ZTKGetPortList2/SCAN; print S_ZTK lists them)"},
+    {10036, "choose one, e.g. ZTKTerminalPort2 COM1"},
+    {10037, kListPorts},
+    {10038, kListPorts},
+    {10039, kListPorts},
+    {10041, "the port's device is missing: `ports` shows tarq's device map; ZTK2 resetPorts scans again"},
+    {10042, "close the other program, then try again"},
+    {10046, "help ZTKReadBinary2 lists the type codes"},
+};
+
 constexpr int kOwnCodesFirst = 10000;
 constexpr int kOwnCodesLast = 11999;
 constexpr int kErrorList = 1100;
@@ -70,6 +95,12 @@ std::string ErrorText(Host& host, int code) {
 std::string ErrorLine(Host& host, int code) {
     const std::string text = ErrorText(host, code);
     return "error " + std::to_string(code) + (text.empty() ? "" : ": " + text);
+}
+
+std::string NextStep(int code) {
+    for (const NextStepText& step : kNextSteps)
+        if (step.code == code) return step.text;
+    return {};
 }
 
 }  // namespace tarq

@@ -14,4 +14,7 @@ std::string ErrorText(Host& host, int code);
 // "error CODE: TEXT", or "error CODE" when the code has no text.
 std::string ErrorLine(Host& host, int code);
 
+// What a user can do about the code; empty when the message says all there is.
+std::string NextStep(int code);
+
 }  // namespace tarq

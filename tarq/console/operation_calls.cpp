@@ -52,6 +52,7 @@ bool RunOperation(Console& console, Host& host, const RegisteredOperation& opera
     const std::unique_ptr<ValueSource> values = NewStoreValues(host.Data());
     if (int error = ParseCommandLine(arguments, operation.layout, values.get(), host.Data(), &block, &problem)) {
         console.Fail(ErrorLine(host, error) + " " + problem);
+        console.Hint("help " + operation.layout.operationName + " shows the template and an example");
         return false;
     }
     std::string refused;
@@ -62,6 +63,7 @@ bool RunOperation(Console& console, Host& host, const RegisteredOperation& opera
     const int result = operation.execute(block.Data());
     if (result == 0) return true;
     console.Fail(ErrorLine(host, result));
+    console.Hint(NextStep(result));
     return false;
 }
 

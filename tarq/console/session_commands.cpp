@@ -1,6 +1,11 @@
 // Session commands: operations, help, quit.
+#include <algorithm>
+
 #include "commands.h"
 #include "console.h"
+#include "language/lexer.h"
+#include "operation_calls.h"
+#include "operation_help.h"
 
 namespace tarq {
 
@@ -11,13 +16,54 @@ bool ListOperations(Console& console, Host& host, const std::string&) {
     return true;
 }
 
-bool Help(Console& console, Host& host, const std::string&) {
+void ListCommandsAndOperations(Console& console, Host& host) {
     console.Print("Host commands:");
     for (const HostCommand* command : AllHostCommands())
         console.Print("  " + std::string(command->usage) + "\n      " + command->summary);
-    console.Print(host.Operations().empty() ? "No operations are registered."
-                                            : "Type 'operations' for the templates of the operations ZTK2 registered.");
-    return true;
+    if (host.Operations().empty()) {
+        console.Print("No operations are registered.");
+        return;
+    }
+    console.Print("Operations (help NAME shows one with an example; operations lists the templates):");
+    for (const RegisteredOperation& operation : host.Operations()) {
+        const std::string name = operation.cmdTemplate.substr(0, operation.cmdTemplate.find(' '));
+        const OperationHelp* help = FindOperationHelp(name);
+        std::string line = "  " + name;
+        if (help) line += std::string(std::max<std::size_t>(22 - name.size(), 1), ' ') + help->summary;
+        console.Print(line);
+    }
+}
+
+void ShowOperation(Console& console, const RegisteredOperation& operation) {
+    console.Print(operation.cmdTemplate);
+    const OperationHelp* help = FindOperationHelp(operation.cmdTemplate.substr(0, operation.cmdTemplate.find(' ')));
+    if (!help) return;
+    std::string text = "\n" + std::string(help->description) + "\nExample (on the loopback port COM1 of scripts/demo):";
+    std::string example = help->example;
+    for (std::size_t start = 0; start < example.size();) {
+        const std::size_t end = example.find('\n', start);
+        text += "\n  " + example.substr(start, end - start);
+        start = end == std::string::npos ? example.size() : end + 1;
+    }
+    console.Print(text);
+}
+
+bool Help(Console& console, Host& host, const std::string& arguments) {
+    const std::string& name = arguments;
+    if (name.empty()) {
+        ListCommandsAndOperations(console, host);
+        return true;
+    }
+    if (const RegisteredOperation* operation = FindOperation(host, name)) {
+        ShowOperation(console, *operation);
+        return true;
+    }
+    if (const HostCommand* command = FindHostCommand(name)) {
+        console.Print(std::string(command->usage) + "\n    " + command->summary);
+        return true;
+    }
+    console.Fail("error: no help for " + name + "; type help for the list of commands and operations");
+    return false;
 }
 
 bool Quit(Console& console, Host&, const std::string&) {
@@ -28,7 +74,7 @@ bool Quit(Console& console, Host&, const std::string&) {
 const HostCommand kCommands[] = {
     {"operations", "operations", "list the templates of the registered operations, in registration order",
      &ListOperations},
-    {"help", "help", "show this list", &Help},
+    {"help", "help [NAME]", "list the commands and operations, or show one (an operation with an example)", &Help},
     {"quit", "quit", "end the session (the extension gets its cleanup message)", &Quit},
 };
 
