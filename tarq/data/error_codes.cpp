@@ -28,6 +28,8 @@ const CodeText kTexts[] = {
     {kUnknownKeyword, "Unknown keyword."},
     {kMissingParameter, "A required parameter is missing."},
     {kTooManyValues, "Too many values."},
+    {kNoSuchMenuItem, "No such menu or menu item."},
+    {kNoHelpTopic, "No such help topic."},
 };
 
 }  // namespace

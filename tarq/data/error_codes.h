@@ -31,6 +31,8 @@ enum DataError : int {
     kUnknownKeyword = 2113,
     kMissingParameter = 2114,
     kTooManyValues = 2115,
+    kNoSuchMenuItem = 2116,
+    kNoHelpTopic = 2117,
 };
 
 // The text of code 413 or of one of the codes from 2101; null for any other code.

@@ -1,0 +1,200 @@
+"""The ZTK2 menu through tarq's menu command: the tree ZTK2 prepares, the port submenus, the items
+of the main menu, and a user's whole session with the menu on a loopback port."""
+import fcntl
+import os
+import shutil
+import struct
+import tempfile
+import unittest
+
+import tarq_harness as tarq
+
+TCGETS2 = 0x802C542A  # _IOR('T', 0x2A, struct termios2)
+IN_USE = "While trying to open the COM1 port: The port appears to be in use by another program."
+OFF_LINE = "Terminal port: Off line.  Operations port: Off line."
+
+# The transfers ("Send File...", "Receive File...", "Send ZTK2 Text") start nothing until the
+# transfer routines are built; the cases that need one running wait for them.
+TRANSFERS_BUILT = False
+NEEDS_TRANSFERS = "the terminal transfers are not built yet: their menu items start nothing"
+
+
+def output_rate(fd):
+    raw = fcntl.ioctl(fd, TCGETS2, bytes(44))
+    return struct.unpack("<IIIIB19sII", raw)[7]
+
+
+def item(out, number, depth=1):
+    """The text of item NUMBER at that depth in the last tree printed (flags included)."""
+    prefix = " " * (depth * 4 - 2) + "%d " % number
+    found = [line[len(prefix):] for line in out.splitlines() if line.startswith(prefix)]
+    return found[-1] if found else None
+
+
+class MenuTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="ztk2-e2e-menus-")
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        self.map = os.path.join(self.directory, "map")
+        self.prefs = os.path.join(self.directory, "prefs")
+        os.mkdir(self.map)
+        self.slaves = {}
+
+    def add_port(self, name):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        os.symlink(os.ttyname(slave), os.path.join(self.map, name))
+        self.slaves[name] = slave
+
+    def tarq(self, *commands):
+        arguments = ["--devices", self.map, "--prefs", self.prefs]
+        for command in commands:
+            arguments += ["-c", command]
+        status, out, err = tarq.run(*arguments)
+        self.assertEqual(err, "")
+        return status, out
+
+    def test_the_tree_shows_the_ports_and_what_the_terminal_port_enables(self):
+        self.add_port("COM1")
+        self.add_port("COM2")
+        status, out = self.tarq("menu", 'menu "terminal port" "com2"', "menu")
+        self.assertEqual(status, 0, out)
+        first, second = out.split("ZTK2\n")[1:]
+        self.assertEqual(first.splitlines()[4:10], [
+            "  5 Terminal Port", "      1 COM1", "      2 COM2", "      3 -", "      4 Off Line [checked]",
+            "  6 Save File... [disabled]"])
+        self.assertEqual(item(first, 8), "Send File... [disabled]")
+        self.assertEqual(item(first, 10), "Send ZTK2 Text [disabled]")
+        lines = second.splitlines()
+        self.assertEqual(lines[5:9], ["      1 COM1", "      2 COM2 [checked]", "      3 -", "      4 Off Line"])
+        self.assertEqual([item(second, n) for n in (8, 9, 10)], ["Send File...", "Receive File...", "Send ZTK2 Text"])
+        self.assertIn("      4 Off Line [checked]", lines[16:], "the operations port stays off line")
+
+    def test_send_text_names_the_selection(self):
+        self.add_port("COM1")
+        status, out = self.tarq('type "abc"', 'window select all', 'menu "Terminal Port" "COM1"', "menu",
+                                "window select none", "menu")
+        self.assertEqual(status, 0, out)
+        first, second = out.split("ZTK2\n")[1:]
+        self.assertEqual(item(first, 10), "Send Selected Text")
+        self.assertEqual(item(second, 10), "Send ZTK2 Text")
+
+    def test_off_line_selects_none_and_opens_nothing(self):
+        self.add_port("COM1")
+        status, out = self.tarq('menu "Operations Port" "Off Line"', 'menu "Terminal Port" "Off Line"',
+                                "window status", "menu")
+        self.assertEqual(status, 0, out)
+        self.assertIn(OFF_LINE, out)
+        self.assertNotIn("(open)", out)
+        self.assertEqual(out.count("Off Line [checked]"), 2)
+
+    def test_a_port_another_program_holds_is_alerted_and_left_off_line(self):
+        self.add_port("COM1")
+        holder = os.open(os.path.join(self.map, "COM1"), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.addCleanup(os.close, holder)
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        status, out = self.tarq('menu "Terminal Port" "COM1"', "window status", "menu")
+        self.assertEqual(status, 0, out)
+        self.assertIn("== ZTK2 Error ==\n" + IN_USE + "\n", out)
+        self.assertIn(OFF_LINE, out)
+        self.assertEqual(item(out, 3, depth=2), "Off Line [checked]")
+        self.assertEqual(item(out, 1, depth=2), "COM1")
+
+    def test_with_no_registered_port_settings_only_alerts(self):
+        status, out = self.tarq('menu "ZTK2" "ZTK2 Settings..."')
+        self.assertEqual(status, 0, out)
+        self.assertIn("== No Serial Ports Are Registered ==\nNo serial ports are registered with ZTK2. \n\n"
+                      "Connect a serial port adapter. Then choose Reset Serial Ports from the ZTK2 submenu.\n", out)
+        self.assertNotIn("dialog", out)
+
+    def test_reset_changes_nothing_when_cancelled_and_everything_when_confirmed(self):
+        self.add_port("COM1")
+        status, out = self.tarq('menu "Terminal Port" "COM1"', "ZTK2 /P=COM1 baud=19200",
+                                "answer alert cancel", 'menu "ZTK2" "Reset Serial Ports..."', "window status")
+        self.assertEqual(status, 0, out)
+        self.assertIn("answer: Cancel", out)
+        self.assertIn("Terminal port: COM1 (open)", out.splitlines()[-1])
+        self.assertEqual(output_rate(self.slaves["COM1"]), 19200)
+
+        self.add_port("COM2")  # plugged in meanwhile: only a reset finds it
+        status, out = self.tarq('menu "Terminal Port" "COM1"', "ZTK2 /P=COM1 baud=19200", "menu",
+                                'menu "ZTK2" "Reset Serial Ports..."', "window status", "menu",
+                                'menu "Terminal Port" "COM1"')
+        self.assertEqual(status, 0, out)
+        self.assertIn("answer: OK", out)
+        self.assertIn(OFF_LINE, out)
+        before, after = out.split("ZTK2\n")[1:]
+        self.assertNotIn("COM2", before)
+        self.assertEqual(item(after, 2, depth=2), "COM2")
+        self.assertEqual(output_rate(self.slaves["COM1"]), 9600, "opened again with the default settings")
+
+    def test_help_lists_the_operations(self):
+        status, out = self.tarq('menu "ZTK2" "ZTK2 Help"')
+        self.assertEqual(status, 0, out)
+        self.assertTrue(out.startswith("Help: ZTK2 - Serial Port Support\n"), out)
+        self.assertIn("\n  ZTKGetPortList2 /SCAN\n", out)
+
+    def test_wrong_use_fails_with_a_reason(self):
+        self.add_port("COM1")
+        for command, reason in (('menu "ZTK2"', "error: usage: menu [\"MENU\" \"ITEM\"]"),
+                                ('menu "Tools" "COM1"', 'error: no menu "Tools"'),
+                                ('menu "ZTK2" "COM9"', 'error: menu "ZTK2" has no item "COM9"'),
+                                ('menu "ZTK2" "Send File..."', 'error: "Send File..." is disabled'),
+                                ('menu "ZTK2" "-"', "error: a separator cannot be chosen"),
+                                ('menu "ZTK2" "Terminal Port"', 'error: "Terminal Port" opens a submenu')):
+            with self.subTest(command=command):
+                status, out = self.tarq(command)
+                self.assertEqual(status, 1)
+                self.assertTrue(out.startswith(reason), out)
+
+
+@unittest.skipUnless(TRANSFERS_BUILT, NEEDS_TRANSFERS)
+class TransferMenuTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="ztk2-e2e-journey-")
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        self.prefs = os.path.join(self.directory, "prefs")
+
+    def tarq(self, *commands):
+        arguments = ["--loopback", "COM1", "--prefs", self.prefs]
+        for command in commands:
+            arguments += ["-c", command]
+        status, out, err = tarq.run(*arguments)
+        self.assertEqual(err, "")
+        self.assertEqual(status, 0, out)
+        return out
+
+    def test_while_a_file_is_received_only_its_stop_item_is_enabled(self):
+        capture = os.path.join(self.directory, "capture.txt")
+        out = self.tarq('menu "Terminal Port" "COM1"', 'answer file "%s"' % capture,
+                        'menu "ZTK2" "Receive File..."', "menu", 'menu "ZTK2" "Stop Receiving File"', "menu")
+        during, after = out.split("ZTK2\n")[1:]
+        self.assertEqual([item(during, n) for n in (8, 9, 10)],
+                         ["Send File... [disabled]", "Stop Receiving File", "Send ZTK2 Text [disabled]"])
+        self.assertEqual([item(after, n) for n in (8, 9, 10)], ["Send File...", "Receive File...", "Send ZTK2 Text"])
+
+    def test_a_whole_session_with_the_menu(self):
+        sent = os.path.join(self.directory, "sent.txt")
+        capture = os.path.join(self.directory, "capture.txt")
+        with open(sent, "w") as file:
+            file.write("from a file\r")
+        out = self.tarq(
+            'menu "Terminal Port" "COM1"',
+            'type "typed\\r"', 'wait 5 until "typed\\r"',
+            'answer file "%s"' % sent, 'menu "ZTK2" "Send File..."', 'wait 5 until "from a file\\r"',
+            'answer file "%s"' % capture, 'menu "ZTK2" "Receive File..."',
+            'type "kept\\r"', "idle 20", 'menu "ZTK2" "Stop Receiving File"',
+            'answer dialog choose 14 "19200"', "answer dialog ok", 'menu "ZTK2" "ZTK2 Settings..."',
+            "window status")
+        self.assertIn("Terminal port: COM1 (open)", out.splitlines()[-1])
+        with open(capture, "rb") as file:
+            self.assertIn(b"kept", file.read())
+
+        out = self.tarq("menu", "answer dialog cancel", 'menu "ZTK2" "ZTK2 Settings..."')
+        self.assertEqual(item(out, 1, depth=2), "COM1 [checked]")
+        self.assertIn("19200 v", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
