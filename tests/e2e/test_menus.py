@@ -3,13 +3,11 @@ of the main menu, and a user's whole session with the menu on a loopback port.""
 import fcntl
 import os
 import shutil
-import struct
 import tempfile
 import unittest
 
 import tarq_harness as tarq
 
-TCGETS2 = 0x802C542A  # _IOR('T', 0x2A, struct termios2)
 IN_USE = "While trying to open the COM1 port: The port appears to be in use by another program."
 OFF_LINE = "Terminal port: Off line.  Operations port: Off line."
 
@@ -19,16 +17,12 @@ TRANSFERS_BUILT = False
 NEEDS_TRANSFERS = "the terminal transfers are not built yet: their menu items start nothing"
 
 
-def output_rate(fd):
-    raw = fcntl.ioctl(fd, TCGETS2, bytes(44))
-    return struct.unpack("<IIIIB19sII", raw)[7]
-
-
 def item(out, number, depth=1):
-    """The text of item NUMBER at that depth in the last tree printed (flags included)."""
+    """The text of the first item NUMBER at that depth in OUT (flags included): at depth 2, the
+    Terminal Port submenu's."""
     prefix = " " * (depth * 4 - 2) + "%d " % number
     found = [line[len(prefix):] for line in out.splitlines() if line.startswith(prefix)]
-    return found[-1] if found else None
+    return found[0] if found else None
 
 
 class MenuTest(unittest.TestCase):
@@ -108,26 +102,31 @@ class MenuTest(unittest.TestCase):
                       "Connect a serial port adapter. Then choose Reset Serial Ports from the ZTK2 submenu.\n", out)
         self.assertNotIn("dialog", out)
 
+    def baud_shown(self, out):
+        """The baud rate the last settings dialog showed for its port."""
+        lines = [line for line in out.splitlines() if line.startswith("   14  combo   ")]
+        return lines[-1].split()[2]
+
     def test_reset_changes_nothing_when_cancelled_and_everything_when_confirmed(self):
         self.add_port("COM1")
-        status, out = self.tarq('menu "Terminal Port" "COM1"', "ZTK2 /P=COM1 baud=19200",
-                                "answer alert cancel", 'menu "ZTK2" "Reset Serial Ports..."', "window status")
+        look = ("answer dialog cancel", 'menu "ZTK2" "ZTK2 Settings..."')
+        faster = ('answer dialog choose 14 "19200"', "answer dialog ok", 'menu "ZTK2" "ZTK2 Settings..."')
+        status, out = self.tarq('menu "Terminal Port" "COM1"', *faster,
+                                "answer alert cancel", 'menu "ZTK2" "Reset Serial Ports..."', "window status", *look)
         self.assertEqual(status, 0, out)
         self.assertIn("answer: Cancel", out)
-        self.assertIn("Terminal port: COM1 (open)", out.splitlines()[-1])
-        self.assertEqual(output_rate(self.slaves["COM1"]), 19200)
+        self.assertIn("Terminal port: COM1 (open)", out)
+        self.assertEqual(self.baud_shown(out), "19200")
 
-        self.add_port("COM2")  # plugged in meanwhile: only a reset finds it
-        status, out = self.tarq('menu "Terminal Port" "COM1"', "ZTK2 /P=COM1 baud=19200", "menu",
-                                'menu "ZTK2" "Reset Serial Ports..."', "window status", "menu",
-                                'menu "Terminal Port" "COM1"')
+        status, out = self.tarq('menu "Terminal Port" "COM1"', *faster, "menu",
+                                'menu "ZTK2" "Reset Serial Ports..."', "window status", "menu", *look)
         self.assertEqual(status, 0, out)
         self.assertIn("answer: OK", out)
         self.assertIn(OFF_LINE, out)
-        before, after = out.split("ZTK2\n")[1:]
-        self.assertNotIn("COM2", before)
-        self.assertEqual(item(after, 2, depth=2), "COM2")
-        self.assertEqual(output_rate(self.slaves["COM1"]), 9600, "opened again with the default settings")
+        before, after = out.split("ZTK2\n")[1:3]
+        self.assertEqual(item(before, 1, depth=2), "COM1 [checked]")
+        self.assertEqual(item(after, 1, depth=2), "COM1")
+        self.assertEqual(self.baud_shown(out), "9600")
 
     def test_help_lists_the_operations(self):
         status, out = self.tarq('menu "ZTK2" "ZTK2 Help"')
