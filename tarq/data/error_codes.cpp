@@ -13,6 +13,8 @@ struct CodeText {
 
 const CodeText kTexts[] = {
     {kNumericWaveAccess, "Expected a text wave, not a numeric wave."},
+    {kNoSuchMenuItem, "No such menu or menu item."},
+    {kNoHelpTopic, "No such help topic."},
     {kSyntaxError, "Syntax error."},
     {kBadString, "Malformed string: no closing quote or an unknown escape."},
     {kBadNumber, "Malformed number."},
@@ -28,8 +30,6 @@ const CodeText kTexts[] = {
     {kUnknownKeyword, "Unknown keyword."},
     {kMissingParameter, "A required parameter is missing."},
     {kTooManyValues, "Too many values."},
-    {kNoSuchMenuItem, "No such menu or menu item."},
-    {kNoHelpTopic, "No such help topic."},
 };
 
 }  // namespace

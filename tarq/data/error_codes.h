@@ -15,6 +15,8 @@ enum DataError : int {
     kNumericWaveAccess = 413,  // text access to a numeric wave
     kIndexOutOfRange = 414,
     kUnsupportedNumberType = 1252,
+    kNoSuchMenuItem = 2117,  // a menu call named a menu or item tarq does not have
+    kNoHelpTopic = 2118,
 
     kSyntaxError = 2101,
     kBadString = 2102,
@@ -31,8 +33,6 @@ enum DataError : int {
     kUnknownKeyword = 2113,
     kMissingParameter = 2114,
     kTooManyValues = 2115,
-    kNoSuchMenuItem = 2116,
-    kNoHelpTopic = 2117,
 };
 
 // The text of code 413 or of one of the codes from 2101; null for any other code.
