@@ -12,7 +12,6 @@
 #include "ports/port_settings.h"
 #include "terminal/menus.h"
 #include "terminal/terminal_window.h"
-#include "terminal/transfers.h"
 
 namespace ztk {
 
@@ -124,9 +123,6 @@ void CloseAllPorts() {
 }
 
 int ResetSerialPorts() {
-    // A running transfer keeps its port's record and file: end it before the records go.
-    for (PortRecord* port = ports.list; port; port = port->next)
-        if (port->transfer != kNoTransfer) StopTransfer();
     SetTerminalPort(nullptr);
     SetOperationsPort(nullptr);
     CloseAllPorts();

@@ -99,10 +99,6 @@ void ChoosePort(int submenuId, int item) {
     if (ZEPGetMenuItemText(menu, item, text) != 0) return;
     PortRecord* port = GetPortByName(text);
     const bool terminal = submenuId == kTerminalPortMenuId;
-    // A transfer belongs to the terminal port it runs on: left running on a port that is no
-    // longer the terminal's, nothing would move it along, stop it or close its file.
-    PortRecord* previous = GetTerminalPort();
-    if (terminal && previous && previous != port && previous->transfer != kNoTransfer) StopTransfer();
     Select(terminal, port);
     SetPortCheckMarks(submenuId);
     if (port) {

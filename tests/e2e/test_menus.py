@@ -4,6 +4,7 @@ import fcntl
 import os
 import shutil
 import tempfile
+import time
 import unittest
 
 import tarq_harness as tarq
@@ -15,6 +16,15 @@ OFF_LINE = "Terminal port: Off line.  Operations port: Off line."
 # transfer routines are built; the cases that need one running wait for them.
 TRANSFERS_BUILT = False
 NEEDS_TRANSFERS = "the terminal transfers are not built yet: their menu items start nothing"
+
+
+def wait_for(condition, timeout=5.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.01)
+    return condition()
 
 
 def item(out, number, depth=1):
@@ -174,25 +184,70 @@ class TransferMenuTest(unittest.TestCase):
         self.assertEqual([item(after, n) for n in (8, 9, 10)], ["Send File...", "Receive File...", "Send ZTK2 Text"])
 
     def test_a_whole_session_with_the_menu(self):
+        """Choose the terminal port, type, send a file, capture into a file and stop, change the
+        baud rate; a new session finds the port and the rate again."""
+        devices = os.path.join(self.directory, "map")
+        os.mkdir(devices)
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        os.symlink(os.ttyname(slave), os.path.join(devices, "COM1"))
+        os.set_blocking(master, False)
         sent = os.path.join(self.directory, "sent.txt")
         capture = os.path.join(self.directory, "capture.txt")
-        with open(sent, "w") as file:
-            file.write("from a file\r")
-        out = self.tarq(
-            'menu "Terminal Port" "COM1"',
-            'type "typed\\r"', 'wait 5 until "typed\\r"',
-            'answer file "%s"' % sent, 'menu "ZTK2" "Send File..."', 'wait 5 until "from a file\\r"',
-            'answer file "%s"' % capture, 'menu "ZTK2" "Receive File..."',
-            'type "kept\\r"', "idle 20", 'menu "ZTK2" "Stop Receiving File"',
-            'answer dialog choose 14 "19200"', "answer dialog ok", 'menu "ZTK2" "ZTK2 Settings..."',
-            "window status")
-        self.assertIn("Terminal port: COM1 (open)", out.splitlines()[-1])
-        with open(capture, "rb") as file:
-            self.assertIn(b"kept", file.read())
+        with open(sent, "wb") as file:
+            file.write(b"from a file\r")
 
-        out = self.tarq("menu", "answer dialog cancel", 'menu "ZTK2" "ZTK2 Settings..."')
+        session = tarq.start("--devices", devices, "--prefs", self.prefs)
+        self.addCleanup(session.kill)
+
+        def command(line):
+            session.stdin.write((line + "\n").encode())
+            session.stdin.flush()
+
+        def peer_reads(count):
+            got = b""
+            end = time.monotonic() + 5
+            while len(got) < count and time.monotonic() < end:
+                try:
+                    got += os.read(master, count - len(got))
+                except BlockingIOError:
+                    time.sleep(0.01)
+            return got
+
+        def captured(expected):
+            def complete():
+                with open(capture, "rb") as file:
+                    return file.read() == expected
+            return wait_for(complete)
+
+        command('menu "Terminal Port" "COM1"')
+        command('type "typed\\r"')
+        self.assertEqual(peer_reads(6), b"typed\r")
+        command('answer file "%s"' % sent)
+        command('menu "ZTK2" "Send File..."')
+        self.assertEqual(peer_reads(12), b"from a file\r")
+        command("wait 0.2")  # the send ends at an idle message after its last write
+        command('answer file "%s"' % capture)
+        command('menu "ZTK2" "Receive File..."')
+        self.assertTrue(wait_for(lambda: os.path.exists(capture)), "the capture has begun")
+        os.write(master, b"kept\r")
+        command("wait 0.2")
+        command('menu "ZTK2" "Stop Receiving File"')
+        self.assertTrue(captured(b"kept\r"), "the capture is complete once stopped")
+        for answer in ('choose 14 "19200"', "ok"):
+            command("answer dialog " + answer)
+        command('menu "ZTK2" "ZTK2 Settings..."')
+        command("quit")
+        out, err = session.communicate(timeout=30)
+        self.assertEqual(err, b"")
+        self.assertNotIn(b"error", out)
+
+        status, out, err = tarq.run("--devices", devices, "--prefs", self.prefs, "-c", "menu",
+                                    "-c", "answer dialog cancel", "-c", 'menu "ZTK2" "ZTK2 Settings..."')
+        self.assertEqual((status, err), (0, ""))
         self.assertEqual(item(out, 1, depth=2), "COM1 [checked]")
-        self.assertIn("19200 v", out)
+        self.assertIn("   14  combo   19200 v", out)
 
 
 if __name__ == "__main__":
