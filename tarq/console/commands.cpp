@@ -8,7 +8,7 @@ namespace tarq {
 namespace {
 std::vector<std::span<const HostCommand>> Groups() {
     return {SessionCommands(), DialogCommands(), DataCommands(), DialogBoxCommands(), PortCommands(),
-            TerminalCommands(), SettingsCommands()};
+            TerminalCommands(), SettingsCommands(), MenuCommands()};
 }
 }  // namespace
 

@@ -27,6 +27,7 @@ std::span<const HostCommand> DialogBoxCommands();
 std::span<const HostCommand> PortCommands();
 std::span<const HostCommand> TerminalCommands();
 std::span<const HostCommand> SettingsCommands();
+std::span<const HostCommand> MenuCommands();
 
 // Command names are matched with ASCII letters folded, as the host's users type them.
 const HostCommand* FindHostCommand(const std::string& name);

@@ -12,10 +12,9 @@ namespace tarq {
 
 namespace {
 
-// "ZTK2 Settings...", item 3 of the extension's menu 100. Until tarq installs the extension's
-// menus, a menu's actual number is its resource number and items keep their numbering.
-constexpr std::int64_t kExtensionMenu = 100;
-constexpr std::int64_t kSettingsItem = 3;
+// "ZTK2 Settings...", item 3 of the extension's menu 100.
+constexpr int kExtensionMenu = 100;
+constexpr int kSettingsItem = 3;
 
 bool Running(Console& console, Host& host) {
     if (host.Running()) return true;
@@ -46,7 +45,11 @@ bool Settings(Console& console, Host& host, const std::string& arguments) {
         return false;
     }
     if (!Running(console, host)) return false;
-    host.SendMessage(zep::kMessageMenuItem, {kExtensionMenu, kSettingsItem});
+    std::string problem;
+    if (!host.ChooseMenuItem(kExtensionMenu, kSettingsItem, &problem)) {
+        console.Fail("error: " + problem);
+        return false;
+    }
     return true;
 }
 

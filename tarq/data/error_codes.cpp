@@ -13,6 +13,8 @@ struct CodeText {
 
 const CodeText kTexts[] = {
     {kNumericWaveAccess, "Expected a text wave, not a numeric wave."},
+    {kNoSuchMenuItem, "No such menu or menu item."},
+    {kNoHelpTopic, "No such help topic."},
     {kSyntaxError, "Syntax error."},
     {kBadString, "Malformed string: no closing quote or an unknown escape."},
     {kBadNumber, "Malformed number."},

@@ -15,6 +15,8 @@ enum DataError : int {
     kNumericWaveAccess = 413,  // text access to a numeric wave
     kIndexOutOfRange = 414,
     kUnsupportedNumberType = 1252,
+    kNoSuchMenuItem = 2117,  // a menu call named a menu or item tarq does not have
+    kNoHelpTopic = 2118,
 
     kSyntaxError = 2101,
     kBadString = 2102,

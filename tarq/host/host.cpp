@@ -81,6 +81,10 @@ bool Host::LoadLibrary(const std::string& path, std::string* problem) {
 
 void Host::Start(zep::ZEPMainFunction zepMain, void* module) {
     module_ = module;
+    // The menus exist before the library starts, which fills its port submenus.
+    std::string problem;
+    if (!menus_.Install(module, options_.menuNumberOffset, &problem))
+        std::fprintf(stderr, "tarq: the library's menus are not installed: %s\n", problem.c_str());
     (**ioRecord_).result = 0;
     running_ = zepMain(ioRecord_) == 0;
     startResult_ = (**ioRecord_).result;
@@ -96,6 +100,30 @@ std::int64_t Host::SendMessage(std::int16_t message, std::vector<std::int64_t> i
     entry();
     if (options_.trace) std::fprintf(stderr, "tarq: message %d -> %lld\n", message, static_cast<long long>((**ioRecord_).result));
     return (**ioRecord_).result;
+}
+
+bool Host::ChooseMenuItem(int resourceMenuId, int item, std::string* problem) {
+    SendMessage(zep::kMessageMenuEnable);
+    const Menu* menu = menus_.ByResource(resourceMenuId);
+    if (!menu || item < 1 || item > static_cast<int>(menu->items.size())) {
+        *problem = "no such menu item";
+        return false;
+    }
+    const MenuItem& chosen = menu->items[static_cast<std::size_t>(item - 1)];
+    if (chosen.IsSeparator()) {
+        *problem = "a separator cannot be chosen";
+        return false;
+    }
+    if (chosen.submenu) {
+        *problem = "\"" + chosen.text + "\" opens a submenu: choose one of its items";
+        return false;
+    }
+    if (!chosen.enabled) {
+        *problem = "\"" + chosen.text + "\" is disabled";
+        return false;
+    }
+    SendMessage(zep::kMessageMenuItem, {menu->actualId, item});
+    return true;
 }
 
 void Host::Idle() {

@@ -14,6 +14,7 @@
 #include "language/template_compiler.h"
 #include "data/data_store.h"
 #include "memory.h"
+#include "menus.h"
 #include "text_window.h"
 #include "ztk2_abi.h"
 
@@ -31,6 +32,7 @@ struct HostOptions {
     int refuseTextWindow = 0;        // nonzero: TUNew2 fails with this code
     bool trace = false;              // host messages and host calls logged on standard error
     int waveLayout = 1;              // header layout version of the waves tarq makes (1 or 2)
+    int menuNumberOffset = 0;        // the extension's menus get their resource number plus this
 };
 
 struct RegisteredOperation {
@@ -100,6 +102,12 @@ public:
     // What the text windows' cut and copy put aside for paste.
     std::string& Clipboard() { return clipboard_; }
 
+    // The extension's menus, installed from its resources before ZEPMain runs.
+    MenuModel& Menus() { return menus_; }
+    // As choosing it from the menu bar: message 11, then message 10 with the menu's actual
+    // number, unless the item is missing, a separator, a submenu's or disabled (false, and why).
+    bool ChooseMenuItem(int resourceMenuId, int item, std::string* problem);
+
     // The block the library last saved as its preferences.
     std::optional<std::string>& Preferences() { return preferences_; }
 
@@ -121,6 +129,7 @@ private:
     std::vector<HostCallRecord> callLog_;
     std::vector<std::unique_ptr<TextWindow>> windows_;
     std::optional<std::string> preferences_;
+    MenuModel menus_;
     std::string clipboard_;
     std::function<void(const std::string&)> historySink_;
     Dialogs dialogs_;

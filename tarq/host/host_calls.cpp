@@ -1,4 +1,5 @@
 // The host's answers to host calls, one handler per call code.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr std::int64_t kRefused = 1;
 constexpr std::int64_t kNotAnswered = 5000;  // a call this host does not provide
+constexpr std::size_t kMenuTextSize = 256;    // the least a menu text buffer holds, terminator included
+constexpr char kExtensionHelpTopic[] = "ZTK2 - Serial Port Support";
 
 template <typename T>
 T* Address(std::int64_t item) {
@@ -112,8 +115,14 @@ struct HostCalls {
         return 0;
     }
 
+    // tarq's one help topic: what ZTK2 is and the templates of the operations it registered.
     static std::int64_t HelpTopic(Host& host, const std::int64_t* items) {
-        host.PrintHistory(std::string("Help: ") + Text(items[1]) + "\r");
+        if (std::strcmp(Text(items[1]), kExtensionHelpTopic) != 0) return kNoHelpTopic;
+        std::string text = std::string("Help: ") + kExtensionHelpTopic + "\r" +
+                           "ZTK2 does serial port I/O from the command line and dumb terminal emulation in the ZTK2 "
+                           "window. Its menu is ZTK2 (see the menu command). Operations:\r";
+        for (const RegisteredOperation& operation : host.operations_) text += "  " + operation.cmdTemplate + "\r";
+        host.PrintHistory(text);
         return 0;
     }
 
@@ -133,10 +142,78 @@ struct HostCalls {
         return 0;
     }
 
-    // Menus: until tarq installs menus of its own, each menu keeps its resource number and its
-    // items their resource numbering.
-    static std::int64_t ActualToResourceMenuID(Host&, const std::int64_t* items) { return items[0]; }
+    // Menus. References are the addresses of the model's menus; items count from 1.
+    static MenuItem* Item(Host& host, std::int64_t reference, std::int64_t number) {
+        Menu* menu = host.menus_.ByReference(Address<void>(reference));
+        if (!menu || number < 1 || number > static_cast<std::int64_t>(menu->items.size())) return nullptr;
+        return &menu->items[static_cast<std::size_t>(number - 1)];
+    }
+    static std::int64_t MenuReference(Host& host, const std::int64_t* items) {
+        return reinterpret_cast<std::intptr_t>(host.menus_.ByResource(static_cast<int>(items[0])));
+    }
+    static std::int64_t ActualToResourceMenuID(Host& host, const std::int64_t* items) {
+        const Menu* menu = host.menus_.ByActual(static_cast<int>(items[0]));
+        return menu ? menu->resourceId : 0;
+    }
+    // Items keep their resource numbering in tarq's menus.
     static std::int64_t ResourceToActualItem(Host&, const std::int64_t* items) { return items[1]; }
+    static std::int64_t SetHostMenuCommand(Host& host, const std::int64_t* items) {
+        host.menus_.HostCommands()[static_cast<int>(items[0])] = items[1] != 0;
+        return 0;
+    }
+    static std::int64_t CountMenuItems(Host& host, const std::int64_t* items) {
+        const Menu* menu = host.menus_.ByReference(Address<void>(items[0]));
+        return menu ? static_cast<std::int64_t>(menu->items.size()) : 0;
+    }
+    static std::int64_t GetMenuItemText(Host& host, const std::int64_t* items) {
+        char* buffer = Address<char>(items[2]);
+        if (!buffer) return kNullAddress;
+        buffer[0] = '\0';
+        const MenuItem* item = Item(host, items[0], items[1]);
+        if (!item) return kNoSuchMenuItem;
+        const std::size_t length = std::min<std::size_t>(item->text.size(), kMenuTextSize - 1);
+        std::memcpy(buffer, item->text.data(), length);
+        buffer[length] = '\0';
+        return 0;
+    }
+    static std::int64_t SetMenuItemText(Host& host, const std::int64_t* items) {
+        MenuItem* item = Item(host, items[0], items[1]);
+        if (!item) return kNoSuchMenuItem;
+        item->text = Text(items[2]);
+        return 0;
+    }
+    static std::int64_t AppendMenuItem(Host& host, const std::int64_t* items) {
+        Menu* menu = host.menus_.ByReference(Address<void>(items[0]));
+        if (!menu) return kNoSuchMenuItem;
+        MenuItem item;
+        item.text = Text(items[1]);
+        if (item.text.empty()) item.text = "-";
+        menu->items.push_back(std::move(item));
+        return 0;
+    }
+    static std::int64_t DeleteMenuItemRange(Host& host, const std::int64_t* items) {
+        Menu* menu = host.menus_.ByReference(Address<void>(items[0]));
+        if (!menu) return kNoSuchMenuItem;
+        const std::int64_t count = static_cast<std::int64_t>(menu->items.size());
+        const std::int64_t first = std::max<std::int64_t>(items[1], 1);
+        const std::int64_t last = std::min<std::int64_t>(items[2], count);
+        if (first <= last) menu->items.erase(menu->items.begin() + (first - 1), menu->items.begin() + last);
+        return 0;
+    }
+    static std::int64_t SetMenuItemEnabled(Host& host, const std::int64_t* items, bool enabled) {
+        MenuItem* item = Item(host, items[0], items[1]);
+        if (!item) return kNoSuchMenuItem;
+        item->enabled = enabled;
+        return 0;
+    }
+    static std::int64_t EnableMenuItem(Host& host, const std::int64_t* items) { return SetMenuItemEnabled(host, items, true); }
+    static std::int64_t DisableMenuItem(Host& host, const std::int64_t* items) { return SetMenuItemEnabled(host, items, false); }
+    static std::int64_t CheckMenuItem(Host& host, const std::int64_t* items) {
+        MenuItem* item = Item(host, items[0], items[1]);
+        if (!item) return kNoSuchMenuItem;
+        item->checked = items[2] != 0;
+        return 0;
+    }
 
     static Handler Find(std::int32_t code) {
         struct Row {
@@ -159,8 +236,18 @@ struct HostCalls {
             {zep::kCallMemoryFunctions, &MemoryFunctions},
             {zep::kCallTUNew2, &NewTextWindow},
             {zep::kCallTUDispose, &DisposeTextWindow},
+            {zep::kCallResourceMenuIDToMenuRef, &MenuReference},
             {zep::kCallActualToResourceMenuID, &ActualToResourceMenuID},
             {zep::kCallResourceToActualItem, &ResourceToActualItem},
+            {zep::kCallSetTarqMenuItem, &SetHostMenuCommand},
+            {zep::kCallCountMenuItems, &CountMenuItems},
+            {zep::kCallGetMenuItemText, &GetMenuItemText},
+            {zep::kCallSetMenuItemText, &SetMenuItemText},
+            {zep::kCallAppendMenuItem, &AppendMenuItem},
+            {zep::kCallDeleteMenuItemRange, &DeleteMenuItemRange},
+            {zep::kCallEnableMenuItem, &EnableMenuItem},
+            {zep::kCallDisableMenuItem, &DisableMenuItem},
+            {zep::kCallCheckMenuItem, &CheckMenuItem},
             // Waves and variables.
             {zep::kCallNotifyWaveChanged, &AnswerNotifyWaveChanged},
             {zep::kCallWaveType, &AnswerWaveType},
