@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/extension.h"
+#include "desktop.h"
 #include "host/host.h"
 #include "host/kit.h"
 #include "ports/port_list.h"
@@ -24,6 +25,8 @@ struct Session {
         map.Link("COM3", "/nonexistent/ztk2-fuzz-device");
         host = std::make_unique<tarq::Host>(tarq::HostOptions{});
         host->SetHistorySink([](const std::string&) {});
+        // Alerts (settings a device refuses, say) are answered at once and not shown.
+        DesktopSetMessageBoxHandler([](void*, HWND, const char*, const char*, UINT) { return IDOK; }, nullptr);
         host->Start(&ZEPMain);
         if (!host->Running()) {
             std::fprintf(stderr, "the library refused to start under the fuzzing host\n");
@@ -32,6 +35,7 @@ struct Session {
     }
     ~Session() {
         host.reset();
+        DesktopSetMessageBoxHandler(nullptr, nullptr);
         if (ports.testBuffer) ::DisposeHandle(ports.testBuffer);
         kit = {};
         extension = {};

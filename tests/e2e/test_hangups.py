@@ -50,7 +50,8 @@ class HangUpTest(unittest.TestCase):
             arguments = ["--prefs", directory]
         self.session = Session(self.map.directory, *arguments)
         self.addCleanup(self.session.close)
-        self.assertEqual(self.run_lines("ZTKOperationsPort2 COM1"), [])
+        # Opened now: opening empties the line, which would take the bytes a test sends.
+        self.assertEqual(self.run_lines("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
 
     def run_lines(self, *lines, timeout=10.0):
         return self.session.run(*lines, timeout=timeout)
@@ -63,6 +64,8 @@ class HangUpTest(unittest.TestCase):
     def send_and_wait_taken(self, data):
         """The far end sends; returns once the library has taken every byte off the line."""
         os.write(self.peer, data)
+        # The pty hands the bytes over a moment later; then the library takes them.
+        wait_for(lambda: self.map.queued("COM1") > 0, timeout=0.2)
         self.assertTrue(wait_for(lambda: self.map.queued("COM1") == 0), "the library did not read")
 
     def hang_up(self):
