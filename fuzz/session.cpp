@@ -23,7 +23,7 @@ struct Session {
         map.AddPty("COM1");
         map.AddPty("COM2");
         map.Link("COM3", "/nonexistent/ztk2-fuzz-device");
-        host = std::make_unique<tarq::Host>(tarq::HostOptions{});
+        host = std::make_unique<tarq::Host>(tarq::HostOptions{.keepCallLog = false});
         host->SetHistorySink([](const std::string&) {});
         // Alerts (settings a device refuses, say) are answered at once and not shown.
         DesktopSetMessageBoxHandler([](void*, HWND, const char*, const char*, UINT) { return IDOK; }, nullptr);

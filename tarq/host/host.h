@@ -31,6 +31,7 @@ struct HostOptions {
     int refuseTextWindow = 0;        // nonzero: TUNew2 fails with this code
     bool trace = false;              // host messages and host calls logged on standard error
     int waveLayout = 1;              // header layout version of the waves tarq makes (1 or 2)
+    bool keepCallLog = true;         // every host call kept for CallLog(); off for long sessions
 };
 
 struct RegisteredOperation {
