@@ -61,7 +61,8 @@ constexpr const char* kUsage =
     "Exit status: 0, or 1 when the library refused to start or any command failed.\n";
 
 struct Arguments {
-    tarq::HostOptions host;
+    // Nothing reads the call log in a session, which would otherwise grow with every host call.
+    tarq::HostOptions host{.keepCallLog = false};
     std::string library;
     std::vector<std::string> commands;
     std::string script;

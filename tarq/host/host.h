@@ -33,6 +33,7 @@ struct HostOptions {
     bool trace = false;              // host messages and host calls logged on standard error
     int waveLayout = 1;              // header layout version of the waves tarq makes (1 or 2)
     int menuNumberOffset = 0;        // the extension's menus get their resource number plus this
+    bool keepCallLog = true;         // every host call kept for CallLog(); off for long sessions
 };
 
 struct RegisteredOperation {

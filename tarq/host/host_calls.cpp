@@ -270,7 +270,7 @@ struct HostCalls {
 };
 
 std::int64_t Host::Answer(std::int32_t code, const std::int64_t* items, int itemCount, CallForm form) {
-    callLog_.push_back({code, form, std::vector<std::int64_t>(items, items + itemCount)});
+    if (options_.keepCallLog) callLog_.push_back({code, form, std::vector<std::int64_t>(items, items + itemCount)});
     if (options_.trace)
         std::fprintf(stderr, "tarq: host call %d (%s form)\n", code, form == CallForm::kRecord ? "record" : "I/O-record");
     std::int64_t padded[zep::kMaxItems] = {};

@@ -14,7 +14,7 @@ OFF_LINE = "Terminal port: Off line.  Operations port: Off line."
 
 # The transfers ("Send File...", "Receive File...", "Send ZTK2 Text") start nothing until the
 # transfer routines are built; the cases that need one running wait for them.
-TRANSFERS_BUILT = False
+TRANSFERS_BUILT = True
 NEEDS_TRANSFERS = "the terminal transfers are not built yet: their menu items start nothing"
 
 

@@ -37,6 +37,14 @@ TEST_F(KitTest, CallRecordFormLeavesTheIORecordAlone) {
     EXPECT_EQ(Host().CallLog().back().form, CallForm::kRecord);
 }
 
+// A long session keeps no record of its host calls, so its memory does not grow with them.
+TEST_F(KitTest, CallsAreAnsweredButNotLoggedWhenTheLogIsOff) {
+    ASSERT_TRUE(StartHost({.keepCallLog = false}));
+    PrintNotice("hello\r");
+    EXPECT_EQ(history, "hello\r");
+    EXPECT_TRUE(Host().CallLog().empty());
+}
+
 TEST_F(KitTest, IORecordFormWritesTheRecordAndTheMessageResultComesAfterTheLastCall) {
     ASSERT_TRUE(StartHost({.callForm = CallForm::kIORecord}));
     EXPECT_EQ(kit.useCallRecords, 0);

@@ -1,0 +1,169 @@
+"""Hang-ups and faults on pseudo-terminal pairs: the far end hangs up in the middle of a read, the
+device disappears between two operations, a write under hardware handshake never completes. Each
+must end with an error code or a clean stop, never a crash or a hang, and the port must work again
+once it is reopened on a fresh device."""
+import os
+import select
+import signal
+import struct
+import tempfile
+import time
+import unittest
+import shutil
+
+from port_peers import PtyMap, Session, wait_for
+
+E134 = "error 134: Timed out while reading."
+E135 = "error 135: Timed out while writing."
+ABORT = "error -1: User abort."
+
+
+def settings_record(port, output_handshake):
+    """A saved settings record that selects `port` for the operations and sets its output
+    handshake (0 none, 1 CTS, 2 XON/XOFF)."""
+    header = bytearray(594)
+    struct.pack_into("<hh", header, 0, 4, 0)
+    header[6:6 + len(port)] = port.encode()
+    struct.pack_into("<h", header, 592, 1)
+    block = bytearray(856)
+    for at in (0, 256, 512):
+        block[at:at + len(port)] = port.encode()
+    # baud index, parity, two stop bits, eight data bits, echo, in, out, terminal EOL, selected
+    struct.pack_into("<9h", block, 770, 5, 0, 0, 1, 0, 0, output_handshake, 0, 0)
+    struct.pack_into("<i", block, 788, 4096)
+    return bytes(header + block)
+
+
+class HangUpTest(unittest.TestCase):
+    preferences = None  # bytes of ztk2.prefs, when the session starts with stored settings
+
+    def setUp(self):
+        self.map = PtyMap()
+        self.addCleanup(self.map.close)
+        self.peer = self.map.add("COM1")
+        arguments = []
+        if self.preferences is not None:
+            directory = tempfile.mkdtemp(prefix="ztk2-e2e-prefs-")
+            self.addCleanup(shutil.rmtree, directory, True)
+            with open(os.path.join(directory, "ztk2.prefs"), "wb") as file:
+                file.write(self.preferences)
+            arguments = ["--prefs", directory]
+        self.session = Session(self.map.directory, *arguments)
+        self.addCleanup(self.session.close)
+        # Opened now: opening empties the line, which would take the bytes a test sends.
+        self.assertEqual(self.run_lines("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
+
+    def run_lines(self, *lines, timeout=10.0):
+        return self.session.run(*lines, timeout=timeout)
+
+    def start_line(self, line):
+        """Types a line without waiting for it to finish."""
+        self.session.process.stdin.write((line + "\n").encode("latin-1"))
+        self.session.process.stdin.flush()
+
+    def send_and_wait_taken(self, data):
+        """The far end sends; returns once the library has taken every byte off the line."""
+        os.write(self.peer, data)
+        # The pty hands the bytes over a moment later; then the library takes them.
+        wait_for(lambda: self.map.queued("COM1") > 0, timeout=0.2)
+        self.assertTrue(wait_for(lambda: self.map.queued("COM1") == 0), "the library did not read")
+
+    def hang_up(self):
+        """The far end closes: the device reads end of file and fails writes from now on."""
+        os.close(self.map.masters.pop("COM1"))
+
+    def new_device(self):
+        """Unplugs whatever COM1 was and enters a fresh pty pair under the name."""
+        if "COM1" in self.map.masters:
+            os.close(self.map.masters.pop("COM1"))
+        os.close(self.map.slaves.pop("COM1"))
+        link = os.path.join(self.map.directory, "COM1")
+        if os.path.lexists(link):
+            os.unlink(link)
+        self.peer = self.map.add("COM1")
+
+    def receive(self, count, timeout=2.0):
+        data = b""
+        end = time.monotonic() + timeout
+        while len(data) < count and time.monotonic() < end:
+            readable, _, _ = select.select([self.peer], [], [], 0.02)
+            if readable:
+                data += os.read(self.peer, count - len(data))
+        return data
+
+    def assertUsableAfterReopening(self):
+        """Closing the port and opening it on a fresh device gives a working line both ways."""
+        self.new_device()
+        self.assertEqual(self.run_lines("ZTKClosePort2 COM1", "ZTKOpenPort2 COM1"), [])
+        os.write(self.peer, b"42\r")
+        self.assertEqual(self.run_lines("Variable n", "ZTKRead2/O=2 n", "print n, V_ZTK",
+                                        'ZTKWrite2/O=2 "back\\r"'), ["42, 1"])
+        self.assertEqual(self.receive(5), b"back\r")
+
+
+class ReadHangUps(HangUpTest):
+    def test_far_end_closing_during_a_read_with_a_deadline_times_it_out(self):
+        self.start_line("String s1; ZTKRead2/O=0.5 s1")
+        self.send_and_wait_taken(b"partial")
+        self.hang_up()
+        self.assertEqual(self.run_lines("print s1, V_ZTK"), [E134, '"partial", 0'])
+        self.assertUsableAfterReopening()
+
+    def test_far_end_closing_during_a_read_without_one_still_ends_at_ctrl_break(self):
+        self.start_line("String s1; ZTKRead2 s1")
+        self.send_and_wait_taken(b"partial")
+        self.hang_up()
+        time.sleep(0.2)  # the read goes on polling the dead line
+        self.assertIsNone(self.session.process.poll())
+        self.session.process.send_signal(signal.SIGINT)  # tarq's Ctrl+Break
+        self.assertEqual(self.run_lines("print s1, V_ZTK"), [ABORT, '"partial", 0'])
+        self.assertUsableAfterReopening()
+
+    def test_far_end_closing_during_a_binary_wave_read_keeps_what_came(self):
+        self.assertEqual(self.run_lines("Make/Y=72/N=1000 w = 0"), [])
+        self.start_line("ZTKReadBinaryWave2/O=0.5 w")
+        self.send_and_wait_taken(bytes(range(1, 201)))
+        self.hang_up()
+        self.assertEqual(self.run_lines("print V_ZTK, w[0], w[199], w[200]"), [E134, "0, 1, 200, 0"])
+        self.assertUsableAfterReopening()
+
+
+class VanishingDevice(HangUpTest):
+    def test_device_gone_between_two_operations(self):
+        self.assertEqual(self.run_lines('ZTKWrite2 "a"'), [])
+        self.assertEqual(self.receive(1), b"a")
+        self.hang_up()
+        os.unlink(os.path.join(self.map.directory, "COM1"))
+        lines = self.run_lines('ZTKWrite2/O=0.5 "b"', "print V_ZTK")
+        self.assertEqual(len(lines), 2, lines)
+        self.assertRegex(lines[0], r"^error \d+: ")
+        self.assertEqual(lines[1], "0")
+        # Closed, the gone device cannot be opened again until one is plugged in under the name.
+        closing = self.run_lines("ZTKClosePort2 COM1")
+        self.assertTrue(all(line.startswith("error ") for line in closing), closing)
+        opening = self.run_lines('ZTKWrite2/O=0.5 "c"')
+        self.assertEqual(len(opening), 1, opening)
+        self.assertRegex(opening[0], r"^error \d+: ")
+        self.assertUsableAfterReopening()
+
+
+class StalledWrites(HangUpTest):
+    preferences = settings_record("COM1", output_handshake=1)
+
+    def test_write_that_never_completes_under_hardware_handshake_times_out(self):
+        self.assertEqual(self.run_lines("Make/Y=72/N=300000 big = 7", "fault COM1 cts 0"), [])
+        # The far end reads nothing: the line fills and the write cannot finish.
+        self.assertEqual(self.run_lines("ZTKWriteBinaryWave2/O=0.5 big", "print V_ZTK"), [E135, "0"])
+        # A write the device holds pending for good.
+        self.assertEqual(self.run_lines("fault COM1 writepending -1", 'ZTKWrite2/O=0.2 "x"', "print V_ZTK"),
+                         [E135, "0"])
+        self.assertEqual(self.run_lines("fault clear"), [])
+        while self.receive(65536, timeout=0.2):
+            pass
+        self.assertEqual(self.run_lines('ZTKWrite2/O=2 "ok"'), [])
+        self.assertEqual(self.receive(2), b"ok")
+        self.assertUsableAfterReopening()
+
+
+if __name__ == "__main__":
+    unittest.main()
