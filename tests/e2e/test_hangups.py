@@ -165,5 +165,42 @@ class StalledWrites(HangUpTest):
         self.assertUsableAfterReopening()
 
 
+class TransferHangUps(HangUpTest):
+    """The far end hangs up while the terminal sends a file and while it captures one."""
+
+    def setUp(self):
+        super().setUp()
+        self.directory = tempfile.mkdtemp(prefix="ztk2-e2e-transfer-")
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        self.run_lines('menu "Terminal Port" "COM1"')
+
+    def transfer_items(self):
+        menu = self.run_lines("menu")
+        return [line.strip() for line in menu if line.strip()[:3] in ("8 S", "9 R", "9 S")]
+
+    def test_far_end_closing_during_a_file_send_stops_the_send(self):
+        path = os.path.join(self.directory, "out.bin")
+        with open(path, "wb") as file:
+            file.write(os.urandom(200_000))
+        self.run_lines('answer file "%s"' % path, 'menu "ZTK2" "Send File..."')
+        self.assertEqual(len(self.receive(1000)), 1000, "the send has begun")
+        self.hang_up()
+        self.assertTrue(wait_for(lambda: "8 Send File..." in self.transfer_items(), timeout=5),
+                        "the send did not stop: %r" % self.transfer_items())
+        self.assertUsableAfterReopening()
+
+    def test_far_end_closing_during_a_capture_keeps_what_came(self):
+        path = os.path.join(self.directory, "capture.bin")
+        self.run_lines('answer file "%s"' % path, 'menu "ZTK2" "Receive File..."')
+        self.send_and_wait_taken(b"before the hang-up\r\n")
+        self.hang_up()
+        self.run_lines("wait 0.2")
+        self.assertIn("9 Stop Receiving File", self.transfer_items())
+        self.run_lines('menu "ZTK2" "Stop Receiving File"')
+        with open(path, "rb") as file:
+            self.assertEqual(file.read(), b"before the hang-up\r\n")
+        self.assertUsableAfterReopening()
+
+
 if __name__ == "__main__":
     unittest.main()
