@@ -103,7 +103,7 @@ inline double TimePySerial(const std::string& path, int master, const char* mode
                            long long count) {
     const std::string script = std::string(ZTK2_BENCH_DIR) + "/pyserial_read.py";
     const std::string command =
-        "python3 '" + script + "' " + mode + " '" + path + "' " + std::to_string(size) + " " + std::to_string(count);
+        "/usr/bin/python3 '" + script + "' " + mode + " '" + path + "' " + std::to_string(size) + " " + std::to_string(count);
     FILE* child = popen(command.c_str(), "r");
     if (!child) return -1;
     char line[128] = {};

@@ -248,6 +248,16 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
     return 0;
 }
 
+const char* BufferedInput(const PortRecord* port, std::size_t* count) {
+    *count = port->inputBuffer ? static_cast<std::size_t>(port->inputCount) : 0;
+    return *count ? port->inputBuffer + port->inputStart : nullptr;
+}
+
+void TakeBufferedInput(PortRecord* port, std::size_t n) {
+    port->inputStart += static_cast<std::int32_t>(n);
+    port->inputCount -= static_cast<std::int32_t>(n);
+}
+
 void CancelPortIO(PortRecord* port) {
     if (port->handle) PurgeComm(port->handle, kPurgeAll);
     EndIo(port, &port->readOverlapped);
