@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
             python > 0)
             pythonTimes.push_back(python);
     }
+    // pySerial leaves the line with VMIN 0, where the plain loop's read() would find an end.
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
     for (int round = 0; round < rounds; ++round) {
         plainTimes.push_back(TimeRead(master, line, [&] { return PlainReadLoop(slave, plain); }));
         for (std::size_t c = 0; c < std::size(cases); ++c) {

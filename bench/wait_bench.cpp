@@ -1,5 +1,6 @@
 // Waiting on a serial line: the CPU time ZTKRead2 /O=5 spends while the line stays silent for
-// its whole time-out, and how soon after the far end writes a number the read returns with it
+// its whole time-out, beside a bare loop of poll() with a 1 ms time-out on the same line for as
+// long (what sleeping a millisecond at a time costs on this machine now), and how soon after the far end writes a number the read returns with it
 // (the median and 90th percentile of many reads), both under an in-process tarq host on a pty.
 //   wait_bench [SAMPLES]   (default 200)
 #include <sys/resource.h>
@@ -46,6 +47,17 @@ int main(int argc, char** argv) {
     const double cpu = CpuSeconds() - cpuBefore;
     std::printf("ZTKRead2 /O=5 on a silent line: %.2f s, %.3f s of CPU (result %d)\n", wall, cpu, silent);
 
+    // The floor: nothing but poll() with a 1 ms time-out, for as long.
+    const double bareBefore = CpuSeconds();
+    const auto bareStart = bench::Clock::now();
+    while (bench::Seconds(bench::Clock::now() - bareStart) < wall) {
+        pollfd line{pty.slave, POLLIN, 0};
+        poll(&line, 1, 1);
+    }
+    const double bare = CpuSeconds() - bareBefore;
+    std::printf("bare poll(1 ms) loop for as long:  %.3f s of CPU; the read used %.2f times that\n", bare,
+                bare > 0 ? cpu / bare : 0.0);
+
     // The far end sends one number at a moment the reader cannot foresee; the delay is from
     // just before its write to the read's return.
     std::vector<double> delays;
@@ -74,6 +86,7 @@ int main(int argc, char** argv) {
                 median, p90);
     bench::Result("wait_cpu_seconds", cpu);
     bench::Result("wait_wall_seconds", wall);
+    bench::Result("wait_bare_poll_cpu_seconds", bare);
     bench::Result("wait_delay_median_ms", median);
     bench::Result("wait_delay_p90_ms", p90);
     host.Shutdown();
