@@ -1,5 +1,5 @@
 // Throughput of ZTKReadBinaryWave2 reading a 16 MB binary wave from the far end of a pty, beside
-// a plain read() loop on the same pty, measured in one run. The library runs in-process under a
+// a plain read() loop and pySerial's read(65536) on the same pty, measured in one run. The library runs in-process under a
 // tarq host with the pty entered as COM1 in a temporary device map; a writer thread plays the
 // instrument. Run it by hand: `build/bin/ztk2_binary_read_bench [rounds]`.
 #include <fcntl.h>
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/extension.h"
 #include "data/number_types.h"
 #include "host/host.h"
@@ -118,7 +119,18 @@ int main(int argc, char** argv) {
     const Case cases[] = {{"type 16 into doubles", ztk::kInt16Type, false},
                           {"type 4 into doubles, /B", ztk::kFloat64Type, true}};
     std::vector<double> plainTimes;
+    std::vector<double> pythonTimes;
     std::vector<std::vector<double>> caseTimes(std::size(cases));
+    // pySerial first: once the library has the port open, TIOCEXCL keeps other users out.
+    for (int round = 0; round < rounds; ++round) {
+        if (const double python = bench::TimePySerial(slaveName, master, "binary", line.data(), line.size(), 0);
+            python > 0)
+            pythonTimes.push_back(python);
+    }
+    // pySerial leaves the line with VMIN 0, where the plain loop's read() would find an end.
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
     for (int round = 0; round < rounds; ++round) {
         plainTimes.push_back(TimeRead(master, line, [&] { return PlainReadLoop(slave, plain); }));
         for (std::size_t c = 0; c < std::size(cases); ++c) {
@@ -141,11 +153,22 @@ int main(int argc, char** argv) {
     const double plainBest = *std::min_element(plainTimes.begin(), plainTimes.end());
     std::printf("16 MB from the far end of a pty, best of %d rounds\n", rounds);
     std::printf("  %-28s %8.1f MB/s\n", "plain read() loop", kLineBytes / kMegabyte / plainBest);
+    const double pythonBest = pythonTimes.empty() ? 0 : *std::min_element(pythonTimes.begin(), pythonTimes.end());
+    if (pythonBest > 0)
+        std::printf("  %-28s %8.1f MB/s\n", "pySerial read(65536)", kLineBytes / kMegabyte / pythonBest);
+    else
+        std::printf("  pySerial not run (python3-serial missing?)\n");
     for (std::size_t c = 0; c < std::size(cases); ++c) {
         const double best = *std::min_element(caseTimes[c].begin(), caseTimes[c].end());
-        std::printf("  ZTKReadBinaryWave2, %-23s %8.1f MB/s  %5.1f%% of the plain loop\n", cases[c].name,
-                    kLineBytes / kMegabyte / best, 100.0 * plainBest / best);
+        std::printf("  ZTKReadBinaryWave2, %-23s %8.1f MB/s  %5.2f x the plain loop", cases[c].name,
+                    kLineBytes / kMegabyte / best, plainBest / best);
+        if (pythonBest > 0) std::printf("  %5.2f x pySerial", pythonBest / best);
+        std::printf("\n");
     }
+    // The first case, a 16-bit line into doubles, is the one the table shows.
+    const double firstBest = *std::min_element(caseTimes[0].begin(), caseTimes[0].end());
+    bench::Result("binary_vs_read", plainBest / firstBest);
+    if (pythonBest > 0) bench::Result("binary_vs_pyserial", pythonBest / firstBest);
     close(master);
     close(slave);
     std::filesystem::remove_all(directory);

@@ -52,16 +52,38 @@ std::uint32_t TimeoutToDeadline(std::int32_t timeOutPresent, double seconds) {
 }
 
 int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const char* terminators) {
-    const std::size_t terminatorCount = std::strlen(terminators);
+    // Zero ends every item, as does any terminator.
+    bool ends[256] = {};
+    ends[0] = true;
+    for (const char* t = terminators; *t; ++t) ends[static_cast<unsigned char>(*t)] = true;
     char* position = buffer;
-    for (std::int64_t count = 0; count < maxChars; ++count) {
+    std::int64_t count = 0;
+    while (count < maxChars) {
+        // What the port has already buffered is scanned in place, with no call per byte: the
+        // very bytes one read per byte would take, the ending byte included.
+        std::size_t held = 0;
+        const char* buffered = port && !GetTestMode() ? BufferedInput(port, &held) : nullptr;
+        if (buffered) {
+            const std::size_t room = static_cast<std::size_t>(maxChars - count);
+            const std::size_t span = held < room ? held : room;
+            std::size_t length = 0;
+            while (length < span && !ends[static_cast<unsigned char>(buffered[length])]) ++length;
+            std::memcpy(position, buffered, length);
+            position += length;
+            count += static_cast<std::int64_t>(length);
+            const bool ended = length < span;
+            TakeBufferedInput(port, ended ? length + 1 : length);
+            if (ended) break;
+            continue;
+        }
         std::uint64_t taken = 1;
         if (const int error = TestModeRead(port, deadline, position, &taken)) {
             *position = '\0';
             return error;
         }
-        if (*position == '\0' || std::memchr(terminators, *position, terminatorCount)) break;
+        if (ends[static_cast<unsigned char>(*position)]) break;
         ++position;
+        ++count;
     }
     *position = '\0';
     return 0;

@@ -1,8 +1,10 @@
 // Character I/O on an open port. Writes are overlapped: started, then polled until they end.
 // Reads go through the record's 1024-byte input buffer, refilled by reads that return at once
 // with whatever has arrived; the system is asked only when the buffer is empty, for as much as
-// it holds, so byte-by-byte callers make no system call per byte. Waiting loops poll without
-// sleeping and leave the deadline and Ctrl+Break to PollUserAbort.
+// it holds, so byte-by-byte callers make no system call per byte, and taking bytes moves a start
+// mark instead of the bytes. Between polls a waiting loop sleeps in the system until input comes
+// (or the write ends) or a millisecond passes, and leaves the deadline and Ctrl+Break to
+// PollUserAbort.
 #include "ports/port_io.h"
 
 #include <cstring>
@@ -17,6 +19,9 @@ namespace ztk {
 namespace {
 
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+// The longest a waiting loop sleeps between polls: short enough that the deadline and
+// Ctrl+Break checks keep their pace, long enough that a silent line costs no CPU.
+constexpr DWORD kWaitMilliseconds = 1;
 
 HANDLE NewEvent() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
 
@@ -68,12 +73,42 @@ bool ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count)
     return took;
 }
 
+// Sleeps until the device holds input or about a millisecond has passed. The comm event says
+// when a byte arrives; where the device cannot tell, a plain sleep keeps the loop from spinning.
+void WaitForInput(PortRecord* port) {
+    OVERLAPPED block{};
+    block.hEvent = NewEvent();
+    if (!block.hEvent) return Sleep(kWaitMilliseconds);
+    DWORD events = 0;
+    bool slept = false;
+    bool failed = false;
+    if (!WaitCommEvent(port->handle, &events, &block)) {
+        if (GetLastError() == ERROR_IO_PENDING) {
+            slept = WaitForSingleObject(block.hEvent, kWaitMilliseconds) != WAIT_OBJECT_0;
+            if (slept) CancelIoEx(port->handle, &block);
+            // The system must be done with the block before it goes out of scope.
+            DWORD ignored = 0;
+            failed = !GetOverlappedResult(port->handle, &block, &ignored, TRUE) && !slept;
+        } else {
+            failed = true;
+        }
+    }
+    CloseHandle(block.hEvent);
+    if (failed) Sleep(kWaitMilliseconds);
+}
+
+// Sleeps until the write under way ends or about a millisecond has passed.
+void WaitForWrite(PortRecord* port) {
+    if (WaitForSingleObject(port->writeOverlapped.hEvent, kWaitMilliseconds) == WAIT_FAILED) Sleep(kWaitMilliseconds);
+}
+
 // Waits for a write that is still under way; a write that has ended is collected. Its failure,
 // if any, is returned and nothing else is started.
 int FinishEarlierWrite(PortRecord* port, std::uint32_t deadline) {
     int done = 0;
     if (const int error = PollWrite(port, &done)) return error;
     while (!done) {
+        WaitForWrite(port);
         const int abort = PollUserAbort(deadline);
         if (abort == kUserAbort || abort == 1) {
             CancelPortIO(port);
@@ -133,6 +168,7 @@ int WriteChars(PortRecord* port, std::uint32_t deadline, const void* data, std::
     int done = 0;
     if (const int error = PollWrite(port, &done)) return error;
     while (!done) {
+        WaitForWrite(port);
         const int abort = PollUserAbort(deadline);
         if (abort == kUserAbort) {
             CancelPortIO(port);
@@ -154,6 +190,10 @@ int ReadAvailable(PortRecord* port) {
         if (!port->inputBuffer) return 0;
     }
     if (port->inputCount >= kInputBufferSize) return port->inputCount;
+    // What is waiting goes to the front, so the attempt has all the room after it.
+    if (port->inputCount > 0 && port->inputStart > 0)
+        std::memmove(port->inputBuffer, port->inputBuffer + port->inputStart, static_cast<std::size_t>(port->inputCount));
+    port->inputStart = 0;
     const DWORD space = static_cast<DWORD>(kInputBufferSize - port->inputCount);
     DWORD count = 0;
     if (!ReadArrived(port, port->inputBuffer + port->inputCount, space, &count)) return 0;
@@ -167,29 +207,39 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
     auto* out = static_cast<char*>(destination);
     std::uint64_t taken = 0;
     while (taken < wanted) {
-        // Checked before every attempt, so a deadline that has passed ends the read even when
-        // bytes are waiting; they stay for the next read.
-        const int abort = PollUserAbort(deadline);
-        if (abort != 0) {
-            *count = taken;
-            return abort == kUserAbort ? kUserAbort : kReadTimeout;
-        }
         const std::uint64_t needed = wanted - taken;
-        if (port->inputCount == 0 && needed >= static_cast<std::uint64_t>(kInputBufferSize)) {
-            // A large read takes what has arrived straight into its destination, as much as is
-            // still needed: the very bytes the input buffer would pass on, with a fraction of
-            // the system calls and one copy fewer.
-            constexpr std::uint64_t kLargestAttempt = std::uint64_t{1} << 30;
-            DWORD count = 0;
-            ReadArrived(port, out + taken, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt), &count);
-            taken += count;
-            continue;
+        if (port->inputCount == 0) {
+            // Checked before every attempt to take in more, so a deadline that has passed ends
+            // the read even when bytes are waiting in the device; they stay for the next read.
+            // Bytes the buffer already holds are handed out without a check: at most a
+            // buffer's worth, gone in microseconds, while the check looks at the clock only
+            // once every 6 ticks anyway.
+            const int abort = PollUserAbort(deadline);
+            if (abort != 0) {
+                *count = taken;
+                return abort == kUserAbort ? kUserAbort : kReadTimeout;
+            }
+            if (needed >= static_cast<std::uint64_t>(kInputBufferSize)) {
+                // A large read takes what has arrived straight into its destination, as much as
+                // is still needed: the very bytes the input buffer would pass on, with a
+                // fraction of the system calls and one copy fewer.
+                constexpr std::uint64_t kLargestAttempt = std::uint64_t{1} << 30;
+                DWORD arrived = 0;
+                ReadArrived(port, out + taken, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt),
+                            &arrived);
+                taken += arrived;
+                if (arrived == 0) WaitForInput(port);
+                continue;
+            }
+            if (ReadAvailable(port) == 0) {
+                WaitForInput(port);
+                continue;
+            }
         }
-        if (port->inputCount == 0 && ReadAvailable(port) == 0) continue;
         const std::size_t take = static_cast<std::size_t>(
             needed < static_cast<std::uint64_t>(port->inputCount) ? needed : static_cast<std::uint64_t>(port->inputCount));
-        std::memcpy(out + taken, port->inputBuffer, take);
-        std::memmove(port->inputBuffer, port->inputBuffer + take, static_cast<std::size_t>(port->inputCount) - take);
+        std::memcpy(out + taken, port->inputBuffer + port->inputStart, take);
+        port->inputStart += static_cast<std::int32_t>(take);
         port->inputCount -= static_cast<std::int32_t>(take);
         taken += take;
     }
@@ -198,11 +248,22 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
     return 0;
 }
 
+const char* BufferedInput(const PortRecord* port, std::size_t* count) {
+    *count = port->inputBuffer ? static_cast<std::size_t>(port->inputCount) : 0;
+    return *count ? port->inputBuffer + port->inputStart : nullptr;
+}
+
+void TakeBufferedInput(PortRecord* port, std::size_t n) {
+    port->inputStart += static_cast<std::int32_t>(n);
+    port->inputCount -= static_cast<std::int32_t>(n);
+}
+
 void CancelPortIO(PortRecord* port) {
     if (port->handle) PurgeComm(port->handle, kPurgeAll);
     EndIo(port, &port->readOverlapped);
     EndIo(port, &port->writeOverlapped);
     port->inputCount = 0;
+    port->inputStart = 0;
 }
 
 void CancelPortIOAndClearFlags(PortRecord* port) {

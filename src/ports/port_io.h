@@ -30,6 +30,12 @@ int ReadAvailable(PortRecord* port);
 // Takes *count bytes, waiting for them; *count becomes the number taken: 0, -1 or 134.
 int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::uint64_t* count);
 
+// The bytes the input buffer holds, in arrival order, left where they are: *count of them from
+// the answer on. With TakeBufferedInput, a byte-by-byte reader scans them in place.
+const char* BufferedInput(const PortRecord* port, std::size_t* count);
+// Takes the first n of them (n no more than they are), exactly as a read of n bytes would.
+void TakeBufferedInput(PortRecord* port, std::size_t n);
+
 // Both directions aborted and purged, both events closed, the input buffer emptied.
 void CancelPortIO(PortRecord* port);
 void CancelPortIOAndClearFlags(PortRecord* port);

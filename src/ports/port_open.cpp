@@ -52,6 +52,8 @@ int OpenPortByName(const char* name, PortRecord** answer) {
         CloseHandle(handle);
         return error;
     }
+    // A waiting read sleeps until a byte comes; without the event it sleeps a millisecond.
+    SetCommMask(handle, EV_RXCHAR);
     port->handle = handle;
     port->isOpen = 1;
     RefreshStatusArea();
@@ -73,6 +75,7 @@ int ClosePort(PortRecord* port) {
     DisposePtr(port->inputBuffer);
     port->inputBuffer = nullptr;
     port->inputCount = 0;
+    port->inputStart = 0;
     return 0;
 }
 

@@ -21,7 +21,8 @@ struct PortRecord {
     OVERLAPPED readOverlapped;   // its event exists only during one read attempt
     OVERLAPPED writeOverlapped;  // its event exists from a write's start until a poll sees its end
     char* inputBuffer;           // kInputBufferSize bytes, from the first read until the port closes
-    std::int32_t inputCount;     // bytes waiting at the front of `inputBuffer`
+    std::int32_t inputCount;     // bytes waiting in `inputBuffer`, from `inputStart` on
+    std::int32_t inputStart;     // where they begin: taking bytes moves it, not them
     std::int16_t baudIndex;      // row of the baud-rate table
     std::int16_t parity;         // 0 none, 1 odd, 2 even
     std::int16_t twoStopBits;

@@ -17,7 +17,6 @@ std::atomic<bool> Console::stopRequested{false};
 
 namespace {
 
-constexpr int kTickMilliseconds = 16;
 const std::string kPrompt = "tarq> ";
 
 std::string Trim(const std::string& text) {
@@ -94,7 +93,7 @@ void Console::RunDescriptor(int fd) {
             RunLine(line);
             continue;
         }
-        const InputState state = WaitForInput(fd, kTickMilliseconds);
+        const InputState state = WaitForInput(fd, static_cast<int>(host_.IdleInterval().count()));
         if (state == InputState::kQuiet) {
             host_.Idle();
             continue;
@@ -113,7 +112,9 @@ void Console::RunInteractive() {
     host_.UserDialogs().SetAsker(
         [this](const std::string& prompt) { return editor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); }); });
     while (!quit_ && !stopRequested) {
-        auto line = editor_.ReadLine(kPrompt, [this] { host_.Idle(); }, [] { return stopRequested.load(); });
+        auto line = editor_.ReadLine(
+            kPrompt, [this] { host_.Idle(); }, [] { return stopRequested.load(); },
+            [this] { return static_cast<int>(host_.IdleInterval().count()); });
         if (!line) break;
         RunCommands(*line);
     }

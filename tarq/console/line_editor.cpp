@@ -18,11 +18,12 @@ void Redraw(const std::string& prompt, const std::string& line, std::size_t curs
     WriteTerminal(out);
 }
 
-// Next byte from the terminal, calling whileWaiting every tick; -1 when stopped or at end.
-int NextByte(const std::function<void()>& whileWaiting, const std::function<bool()>& stop) {
+// Next byte from the terminal, calling whileWaiting every interval; -1 when stopped or at end.
+int NextByte(const std::function<void()>& whileWaiting, const std::function<bool()>& stop,
+             const std::function<int()>& interval) {
     for (;;) {
         if (stop()) return -1;
-        if (WaitForInput(kStandardInput, kTickMilliseconds) == InputState::kReady) {
+        if (WaitForInput(kStandardInput, interval ? interval() : kTickMilliseconds) == InputState::kReady) {
             char byte;
             return ReadInput(kStandardInput, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
         }
@@ -33,14 +34,15 @@ int NextByte(const std::function<void()>& whileWaiting, const std::function<bool
 }  // namespace
 
 std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const std::function<void()>& whileWaiting,
-                                                const std::function<bool()>& stop) {
+                                                const std::function<bool()>& stop,
+                                                const std::function<int()>& interval) {
     RawTerminal raw;
     std::string line;
     std::size_t cursor = 0;
     std::size_t historyIndex = history_.size();
     Redraw(prompt, line, cursor);
     for (;;) {
-        const int byte = NextByte(whileWaiting, stop);
+        const int byte = NextByte(whileWaiting, stop, interval);
         if (byte < 0) return std::nullopt;
         switch (byte) {
             case '\r':
@@ -69,11 +71,11 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
             case 11: line.erase(cursor); break;
             case 21: line.erase(0, cursor); cursor = 0; break;
             case 27: {
-                const int bracket = NextByte(whileWaiting, stop);
+                const int bracket = NextByte(whileWaiting, stop, interval);
                 if (bracket != '[' && bracket != 'O') break;
-                int key = NextByte(whileWaiting, stop);
+                int key = NextByte(whileWaiting, stop, interval);
                 if (key >= '0' && key <= '9') {
-                    if (NextByte(whileWaiting, stop) != '~') break;
+                    if (NextByte(whileWaiting, stop, interval) != '~') break;
                     if (key == '3' && cursor < line.size()) line.erase(cursor, 1);
                     if (key == '1' || key == '7') cursor = 0;
                     if (key == '4' || key == '8') cursor = line.size();

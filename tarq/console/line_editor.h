@@ -12,9 +12,11 @@ namespace tarq {
 class LineEditor {
 public:
     // Reads one line from the terminal on standard input; nullopt at end of input (Ctrl+D on an
-    // empty line) or when `stop` says so. `whileWaiting` runs about every tick.
+    // empty line) or when `stop` says so. `whileWaiting` runs about every tick, or as many
+    // milliseconds apart as `interval` answers when it is given.
     std::optional<std::string> ReadLine(const std::string& prompt, const std::function<void()>& whileWaiting,
-                                        const std::function<bool()>& stop);
+                                        const std::function<bool()>& stop,
+                                        const std::function<int()>& interval = nullptr);
 
 private:
     std::vector<std::string> history_;

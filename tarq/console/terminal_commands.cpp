@@ -18,7 +18,6 @@ namespace tarq {
 
 namespace {
 
-constexpr int kTickMilliseconds = 16;
 constexpr double kLongestWait = 3600;
 constexpr double kMostIdleMessages = 1000000;
 
@@ -77,7 +76,7 @@ bool Idle(Console& console, Host& host, const std::string& arguments) {
     return true;
 }
 
-// Idle messages about every tick for the time given; with `until`, only until the terminal
+// Idle messages about every tick (more often while a transfer runs) for the time given; with `until`, only until the terminal
 // window's text holds the given text (a failure if it never does).
 bool Wait(Console& console, Host& host, const std::string& arguments) {
     constexpr const char* kUsage = "wait SECONDS [until \"TEXT\"]";
@@ -104,7 +103,7 @@ bool Wait(Console& console, Host& host, const std::string& arguments) {
         host.Idle();
         if (until && shows()) return true;
         if (std::chrono::steady_clock::now() >= end || Console::stopRequested) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kTickMilliseconds));
+        std::this_thread::sleep_for(host.IdleInterval());
     }
     if (!until) return true;
     console.Fail("error: the terminal window did not show " + FormatString(wanted.text) + " within " +

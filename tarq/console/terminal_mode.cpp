@@ -19,7 +19,6 @@ namespace tarq {
 
 namespace {
 
-constexpr int kTickMilliseconds = 16;
 // How long the rest of an escape sequence may take to arrive after its ESC.
 constexpr int kSequenceMilliseconds = 30;
 constexpr unsigned char kLeaveKey = 0x1D;  // Ctrl+]
@@ -233,7 +232,8 @@ void RunTerminalMode(Host& host, const std::function<bool()>& stop) {
     auto lastIdle = std::chrono::steady_clock::now();
     bool ended = false;
     while (!ended && !stop()) {
-        const int byte = keys.Next(kTickMilliseconds);
+        const auto interval = host.IdleInterval();
+        const int byte = keys.Next(static_cast<int>(interval.count()));
         if (byte == kLeaveKey) break;
         if (byte == -2) break;
         if (byte >= 0) {
@@ -242,9 +242,9 @@ void RunTerminalMode(Host& host, const std::function<bool()>& stop) {
                                                : (event = KeyEventOfByte(static_cast<unsigned char>(byte)), true);
             if (isKey) SendKey(host, *window, event);
         }
-        // Idle about every tick, also while keys keep coming.
+        // Idle about every tick (more often while a transfer runs), also while keys keep coming.
         const auto now = std::chrono::steady_clock::now();
-        if (byte < 0 || now - lastIdle >= std::chrono::milliseconds(kTickMilliseconds)) {
+        if (byte < 0 || now - lastIdle >= interval) {
             host.Idle();
             lastIdle = now;
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "desktop.h"
+#include "io_activity.h"
 #include "module_loader.h"
 #include "resources.h"
 
@@ -127,7 +128,21 @@ bool Host::ChooseMenuItem(int resourceMenuId, int item, std::string* problem) {
 }
 
 void Host::Idle() {
-    if (running_ && !shutDown_) SendMessage(zep::kMessageIdle);
+    if (!running_ || shutDown_) return;
+    const std::uint64_t before = IoBytesMoved();
+    SendMessage(zep::kMessageIdle);
+    if (IoBytesMoved() != before) lastBusyIdle_ = std::chrono::steady_clock::now();
+}
+
+std::chrono::milliseconds Host::IdleInterval() const {
+    constexpr std::chrono::milliseconds kTick{16};
+    constexpr std::chrono::milliseconds kBusy{1};
+    // A write of one chunk may still be under way at the next few idle messages (2.8 ms for
+    // 256 bytes at 921600 baud), so a transfer counts as running until it has been still for a
+    // while.
+    constexpr std::chrono::milliseconds kStillFor{250};
+    if (windows_.empty() || !running_ || shutDown_) return kTick;
+    return std::chrono::steady_clock::now() - lastBusyIdle_ < kStillFor ? kBusy : kTick;
 }
 
 void Host::Shutdown() {

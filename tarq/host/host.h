@@ -2,6 +2,7 @@
 // the registered operations and text windows, and delivers host messages.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,6 +76,10 @@ public:
     // Delivers a host message and answers the result the entry callback left in the record.
     std::int64_t SendMessage(std::int16_t message, std::vector<std::int64_t> items = {});
     void Idle();
+    // How long to wait before the next idle message: about a tick, but a millisecond while a
+    // text window of the library is open and idle messages have lately moved bytes through the
+    // devices (a terminal transfer runs; it moves one chunk per idle message).
+    std::chrono::milliseconds IdleInterval() const;
     // The cleanup message, once; nothing is delivered afterwards.
     void Shutdown();
 
@@ -126,6 +131,7 @@ private:
     bool running_ = false;
     bool shutDown_ = false;
     std::int64_t startResult_ = 0;
+    std::chrono::steady_clock::time_point lastBusyIdle_{};
     std::vector<RegisteredOperation> operations_;
     std::vector<HostCallRecord> callLog_;
     std::vector<std::unique_ptr<TextWindow>> windows_;

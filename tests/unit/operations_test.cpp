@@ -4,6 +4,7 @@
 // the status query (a write still running).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -54,7 +55,8 @@ protected:
 
 TEST_F(OperationsTest, ReadItemEndsAtATerminatorAZeroByteOrTheMaximum) {
     StartWith({"COM1"});
-    SetTestMode(1);
+    PortRecord* port = nullptr;
+    ASSERT_EQ(OpenPortByName("COM1", &port), 0);
     struct Case {
         std::string input;
         std::int64_t maximum;
@@ -62,24 +64,37 @@ TEST_F(OperationsTest, ReadItemEndsAtATerminatorAZeroByteOrTheMaximum) {
         std::vector<std::string> items;
         std::string rest;  // what a further read gets before it times out
     };
+    const std::string longItem(1500, 'a');  // on a port, longer than one buffer's worth
     const Case cases[] = {
         {"12,34\r", 255, ",\t\r", {"12", "34"}, ""},
         {"12345,", 3, ",\t\r", {"123", "45"}, ""},
         {std::string("ab\0cd", 5), 10, "", {"ab"}, "cd"},
         {"a;b,c;", 10, ";", {"a", "b,c"}, ""},
+        {longItem + ",b,", 2000, ",", {longItem, "b"}, ""},
     };
-    for (const Case& c : cases) {
-        FillTestBuffer(c.input);
-        char buffer[256];
-        for (const std::string& item : c.items) {
-            EXPECT_EQ(ReadItem(nullptr, 0, buffer, c.maximum, c.terminators), 0) << item;
-            EXPECT_EQ(std::string(buffer), item);
+    // The test buffer, and a port whose input buffer already holds the bytes.
+    for (const bool onPort : {false, true}) {
+        SetTestMode(onPort ? 0 : 1);
+        for (const Case& c : cases) {
+            if (onPort) {
+                pty["COM1"]->Send(c.input);
+                ASSERT_TRUE(pty["COM1"]->WaitQueued(static_cast<int>(std::min<std::size_t>(c.input.size(), 4095))));
+            } else {
+                FillTestBuffer(c.input);
+            }
+            PortRecord* from = onPort ? port : nullptr;
+            std::vector<char> buffer(2048);
+            for (const std::string& item : c.items) {
+                EXPECT_EQ(ReadItem(from, TimeoutToDeadline(1, 2), buffer.data(), c.maximum, c.terminators), 0) << item;
+                EXPECT_EQ(std::string(buffer.data()), item) << onPort;
+            }
+            std::fill(buffer.begin(), buffer.end(), 'x');
+            EXPECT_EQ(ReadItem(from, TimeoutToDeadline(1, 0.05), buffer.data(), c.maximum, c.terminators), kReadTimeout);
+            EXPECT_EQ(std::string(buffer.data()), c.rest) << onPort;
         }
-        std::memset(buffer, 'x', sizeof buffer);
-        EXPECT_EQ(ReadItem(nullptr, 0, buffer, c.maximum, c.terminators), kReadTimeout);
-        EXPECT_EQ(std::string(buffer), c.rest);
     }
 
+    SetTestMode(1);
     FillTestBuffer("xyz");
     char buffer[1] = {'x'};
     for (const std::int64_t maximum : {0, -5}) {

@@ -3,16 +3,20 @@
 // reads and writes, line status, and the injected faults.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "pty_fixture.h"
 #include "serial_devices.h"
 #include "serial_faults.h"
+#include "system_calls.h"
 #include "win32.h"
 
 namespace ztk::testing {
@@ -278,6 +282,83 @@ TEST_F(PortTest, AReadThatPendsCompletesWhenBytesComeAndACancelKeepsWhatCame) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
 }
 
+std::atomic<int> pollCalls{0};
+int CountingPoll(pollfd* descriptors, nfds_t count, int timeout) {
+    ++pollCalls;
+    return ::poll(descriptors, count, timeout);
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(PortTest, ACommEventWaitWakesWhenAByteArrivesAndSleepsMeanwhile) {
+    DWORD events = 99;
+    EXPECT_FALSE(WaitCommEvent(port, &events, &readBlock));  // no mask yet
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
+    DWORD mask = 0;
+    ASSERT_TRUE(GetCommMask(port, &mask));
+    EXPECT_EQ(mask, EV_RXCHAR);
+
+    // A silent line: the wait times out, having slept in a few polls rather than spinning.
+    EXPECT_FALSE(WaitCommEvent(port, &events, &readBlock));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    PlatformSetSystemCall("poll", reinterpret_cast<void*>(&CountingPoll));
+    pollCalls = 0;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 40), WAIT_TIMEOUT);
+    EXPECT_GE(MillisecondsSince(start), 39.0);
+    EXPECT_LE(pollCalls.load(), 10);
+    PlatformSetSystemCall("poll", nullptr);
+
+    // The same wait ends when a byte comes, long before its time-out.
+    std::thread sender([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        pty->Send("!");
+    });
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 5000), WAIT_OBJECT_0);
+    const double woke = MillisecondsSince(start);
+    sender.join();
+    EXPECT_GE(woke, 25.0);
+    EXPECT_LT(woke, 2500.0);
+    DWORD count = 7;
+    ASSERT_TRUE(GetOverlappedResult(port, &readBlock, &count, FALSE));
+    EXPECT_EQ(events, EV_RXCHAR);
+
+    // With the byte still queued the next wait ends at once; the byte is not taken.
+    EXPECT_TRUE(WaitCommEvent(port, &events, &readBlock));
+    EXPECT_EQ(events, EV_RXCHAR);
+    char buffer[4];
+    ASSERT_TRUE(ReadFile(port, buffer, sizeof buffer, &count, &readBlock));
+    EXPECT_EQ(std::string(buffer, count), "!");
+
+    // A cancel ends a waiting one as aborted; a new mask ends it with no event.
+    EXPECT_FALSE(WaitCommEvent(port, &events, &readBlock));
+    ASSERT_TRUE(CancelIoEx(port, &readBlock));
+    EXPECT_FALSE(GetOverlappedResult(port, &readBlock, &count, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_FALSE(WaitCommEvent(port, &events, &readBlock));
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(events, 0u);
+}
+
+TEST_F(PortTest, WaitingOnAWritesEventEndsWithTheWriteAndCountsNoPoll) {
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_WRITE_PENDING_POLLS, 1);
+    EXPECT_FALSE(WriteFile(port, "abc", 3, nullptr, &writeBlock));
+    EXPECT_EQ(WaitForSingleObject(writeBlock.hEvent, 5), WAIT_TIMEOUT);  // held, and still held
+    DWORD count = 0;
+    EXPECT_FALSE(GetOverlappedResult(port, &writeBlock, &count, FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_INCOMPLETE));
+    EXPECT_EQ(WaitForSingleObject(writeBlock.hEvent, 1000), WAIT_OBJECT_0);  // let go: it goes out
+    ASSERT_TRUE(GetOverlappedResult(port, &writeBlock, &count, FALSE));
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(pty->Receive(3), "abc");
+    EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_FAILED);
+}
+
 TEST_F(PortTest, LineStatusQueuesInjectedErrorsOnceAndModemLines) {
     pty->Send("12345");
     ASSERT_TRUE(pty->WaitQueued(5));
@@ -342,6 +423,10 @@ TEST_F(PortTest, AfterTheFarEndHangsUpEveryCallFails) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
     EXPECT_FALSE(WriteFile(port, "x", 1, &count, &writeBlock));
     EXPECT_FALSE(ClearCommError(port, nullptr, nullptr));
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
+    DWORD events = 0;
+    EXPECT_FALSE(WaitCommEvent(port, &events, &readBlock));  // at once, so a reader sleeps instead
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     DCB dcb{};
     EXPECT_FALSE(GetCommState(port, &dcb));
 }

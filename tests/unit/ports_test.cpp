@@ -580,6 +580,46 @@ public:
     }
 };
 
+// A waiting read sleeps in the system between attempts: it still ends with 134 once its
+// deadline has passed (within the 6 ticks between clock checks) and ends as soon as Ctrl+Break
+// is pressed, but makes about one read attempt per millisecond rather than spinning.
+TEST_F(PortsTest, AWaitingReadSleepsYetEndsOnTimeAtItsDeadlineOrAtCtrlBreak) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    char buffer[4];
+    for (const bool pressBreak : {false, true}) {
+        SCOPED_TRACE(pressBreak ? "Ctrl+Break" : "deadline");
+        std::thread press;
+        if (pressBreak)
+            press = std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                DesktopSetKeyDown(VK_CANCEL, 1);
+            });
+        CountedReads counted;
+        const std::uint32_t deadline = pressBreak ? 0 : TicksFromNow(12);  // 200 ms
+        const auto start = std::chrono::steady_clock::now();
+        std::uint64_t count = 3;
+        const int result = ReadChars(port, deadline, buffer, &count);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (press.joinable()) press.join();
+        DesktopSetKeyDown(VK_CANCEL, 0);
+        EXPECT_EQ(result, pressBreak ? kUserAbort : kReadTimeout);
+        EXPECT_EQ(count, 0u);
+        if (!pressBreak) {
+            EXPECT_LE(static_cast<std::int32_t>(deadline - ::TickCount()), 0);
+        }
+        EXPECT_GE(waited.count(), pressBreak ? 100 : 150);
+        EXPECT_LT(waited.count(), pressBreak ? 1000 : 1200);
+        // A spinning loop makes thousands of attempts in this time.
+        EXPECT_LE(readCalls.load(), waited.count() + 20) << waited.count() << " ms";
+    }
+    // A byte that comes while the read sleeps is taken, and nothing is lost or doubled.
+    LateSender later(*pty["COM1"], "ok!", std::chrono::milliseconds(30));
+    std::uint64_t count = 3;
+    EXPECT_EQ(ReadChars(port, TicksFromNow(120), buffer, &count), 0);
+    EXPECT_EQ(std::string(buffer, count), "ok!");
+}
+
 TEST_F(PortsTest, BytesThatCompleteAPendingReadAreKept) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");

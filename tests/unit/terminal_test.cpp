@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/terminal_mode.h"
@@ -207,6 +209,24 @@ TEST_F(TerminalTest, LineEndsBecomeOneCROverAnyIdleMessages) {
         EXPECT_EQ(Window().text, c.shown);
         EXPECT_EQ(extension.windowModified, 1);
     }
+}
+
+// tarq sends idle messages about every tick, and every millisecond while they move bytes (a
+// transfer, or a stream being shown), until the line has been still for a while.
+TEST_F(TerminalTest, TheHostIdlesFasterWhileIdleMessagesMoveBytes) {
+    OnLine(0);
+    Host().Idle();
+    EXPECT_EQ(Host().IdleInterval(), std::chrono::milliseconds(16));  // a quiet line
+    Receive("data");
+    EXPECT_EQ(Host().IdleInterval(), std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    while (Host().IdleInterval() == std::chrono::milliseconds(1) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        Host().Idle();
+        std::this_thread::sleep_for(Host().IdleInterval());
+    }
+    EXPECT_EQ(Host().IdleInterval(), std::chrono::milliseconds(16));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
 TEST_F(TerminalTest, AtMost256BytesAreShownPerIdleMessage) {

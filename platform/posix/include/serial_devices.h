@@ -17,3 +17,7 @@ PLATFORM_API void PlatformListSerialDevices(PlatformSerialDeviceVisitor visitor,
 // no chip, UARTs first. For tests with a made-up class directory.
 PLATFORM_API void PlatformListKernelSerialDevices(const char* classDirectory, const char* devDirectory,
                                                   PlatformSerialDeviceVisitor visitor, void* context);
+
+// Bytes read from or written to serial ports so far, all ports together: lets the host tell an
+// idle message that moved data (a transfer under way) from one that found the line quiet.
+PLATFORM_API unsigned long long PlatformSerialBytesMoved(void);

@@ -367,6 +367,20 @@ PLATFORM_API BOOL WINAPI GetOverlappedResult(HANDLE file, LPOVERLAPPED overlappe
 PLATFORM_API BOOL WINAPI CancelIo(HANDLE file);
 PLATFORM_API BOOL WINAPI CancelIoEx(HANDLE file, LPOVERLAPPED overlapped);
 
+// Waiting on an event (a request's completion) with a time-out in milliseconds, and sleeping.
+#define INFINITE 0xFFFFFFFFUL
+#define WAIT_OBJECT_0 0x00000000UL
+#define WAIT_TIMEOUT 0x00000102UL
+#define WAIT_FAILED 0xFFFFFFFFUL
+PLATFORM_API DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
+PLATFORM_API void WINAPI Sleep(DWORD milliseconds);
+
+// Comm events: a wait that completes when one of the masked events happens on the port.
+#define EV_RXCHAR 0x0001UL
+PLATFORM_API BOOL WINAPI SetCommMask(HANDLE file, DWORD mask);
+PLATFORM_API BOOL WINAPI GetCommMask(HANDLE file, LPDWORD mask);
+PLATFORM_API BOOL WINAPI WaitCommEvent(HANDLE file, LPDWORD mask, LPOVERLAPPED overlapped);
+
 PLATFORM_API BOOL WINAPI GetCommState(HANDLE file, LPDCB dcb);
 PLATFORM_API BOOL WINAPI SetCommState(HANDLE file, LPDCB dcb);
 PLATFORM_API BOOL WINAPI GetCommTimeouts(HANDLE file, LPCOMMTIMEOUTS timeouts);

@@ -2,6 +2,7 @@
 // cannot finish at once stays pending in the port; every GetOverlappedResult moves it on and a
 // waiting one sleeps in poll() meanwhile. Cancelling (CancelIoEx, PurgeComm's abort flags, or
 // closing) ends a request with ERROR_OPERATION_ABORTED and keeps the bytes it has moved.
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "events.h"
 #include "fault_injection.h"
 #include "os.h"
+#include "serial_devices.h"
 #include "serial_faults.h"
 #include "serial_port.h"
 #include "win_errors.h"
@@ -18,9 +20,11 @@ namespace platform {
 namespace {
 
 constexpr int kWaitSliceMilliseconds = 10;
-constexpr ULONG_PTR kFailedStatus = 0xC0000000u;  // an error code travels as 0xC0000000 | code
 
-void StartIo(PendingIo& io, OVERLAPPED* overlapped, const void* data, DWORD size) {
+std::atomic<unsigned long long> bytesMoved{0};
+
+void StartIo(SerialPort& port, PendingIo& io, OVERLAPPED* overlapped, const void* data, DWORD size) {
+    TieEventToPort(overlapped->hEvent, port);
     io.active = true;
     io.overlapped = overlapped;
     io.data = static_cast<char*>(const_cast<void*>(data));
@@ -87,6 +91,7 @@ void ProgressRead(SerialPort& port) {
     const ssize_t count = ReadSome(port, io, &error);
     if (count < 0) return CompleteIo(io, error);
     io.done += static_cast<DWORD>(count);
+    bytesMoved += static_cast<unsigned long long>(count);
     // Time-outs other than "return at once" are kept but not timed: such a read waits for
     // its full count.
     if (io.done == io.size || (io.done > 0 && ReadsReturnAtOnce(port))) CompleteIo(io, ERROR_SUCCESS);
@@ -103,6 +108,7 @@ void ProgressWrite(SerialPort& port, bool countsAsPoll) {
         const ssize_t count = os::calls.write(port.fd, io.data + io.done, io.size - io.done);
         if (count > 0) {
             io.done += static_cast<DWORD>(count);
+            bytesMoved += static_cast<unsigned long long>(count);
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -118,7 +124,10 @@ void CancelRead(SerialPort& port) {
     // Bytes that came since the last look belong to this request; take them before ending it.
     DWORD error = ERROR_SUCCESS;
     const ssize_t count = ReadSome(port, port.read, &error);
-    if (count > 0) port.read.done += static_cast<DWORD>(count);
+    if (count > 0) {
+        port.read.done += static_cast<DWORD>(count);
+        bytesMoved += static_cast<unsigned long long>(count);
+    }
     CompleteIo(port.read, ERROR_OPERATION_ABORTED);
 }
 
@@ -128,6 +137,8 @@ void CancelWrite(SerialPort& port) { CompleteIo(port.write, ERROR_OPERATION_ABOR
 
 using platform::Fail;
 
+unsigned long long PlatformSerialBytesMoved(void) { return platform::bytesMoved; }
+
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
     auto* port = platform::FindHandleOf<platform::SerialPort>(file);
     if (!port) return FALSE;
@@ -135,7 +146,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
     if (!buffer && bytesToRead > 0) return Fail(ERROR_INVALID_PARAMETER);
     if (port->read.active) return Fail(ERROR_INVALID_PARAMETER);  // one read at a time
     OVERLAPPED synchronous{};
-    platform::StartIo(port->read, overlapped ? overlapped : &synchronous, buffer, bytesToRead);
+    platform::StartIo(*port, port->read, overlapped ? overlapped : &synchronous, buffer, bytesToRead);
     if (bytesToRead == 0) {
         platform::CompleteIo(port->read, ERROR_SUCCESS);
     } else {
@@ -158,7 +169,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
     if (!buffer && bytesToWrite > 0) return Fail(ERROR_INVALID_PARAMETER);
     if (port->write.active) return Fail(ERROR_INVALID_PARAMETER);  // one write at a time
     OVERLAPPED synchronous{};
-    platform::StartIo(port->write, overlapped ? overlapped : &synchronous, buffer, bytesToWrite);
+    platform::StartIo(*port, port->write, overlapped ? overlapped : &synchronous, buffer, bytesToWrite);
     platform::ProgressWrite(*port, false);
     if (!overlapped) return platform::FinishSynchronously(*port, port->write, bytesWritten);
     if (port->write.active) return Fail(ERROR_IO_PENDING);
@@ -171,7 +182,15 @@ BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTran
     auto* port = platform::FindHandleOf<platform::SerialPort>(file);
     if (!port) return FALSE;
     if (!overlapped) return Fail(ERROR_INVALID_PARAMETER);
-    if (overlapped->Internal == STATUS_PENDING) {
+    if (overlapped->Internal == STATUS_PENDING && port->eventWait.active && port->eventWait.overlapped == overlapped) {
+        for (bool first = true; port->eventWait.active; first = false) {
+            if (!first) {
+                if (!wait) return Fail(ERROR_IO_INCOMPLETE);
+                platform::WaitForDescriptor(port->fd, POLLIN);
+            }
+            platform::ProgressEventWait(*port);
+        }
+    } else if (overlapped->Internal == STATUS_PENDING) {
         platform::PendingIo* io = nullptr;
         if (port->read.active && port->read.overlapped == overlapped) io = &port->read;
         if (port->write.active && port->write.overlapped == overlapped) io = &port->write;
@@ -205,6 +224,10 @@ BOOL CancelIoEx(HANDLE file, LPOVERLAPPED overlapped) {
     }
     if (port->write.active && (!overlapped || port->write.overlapped == overlapped)) {
         platform::CancelWrite(*port);
+        cancelled = true;
+    }
+    if (port->eventWait.active && (!overlapped || port->eventWait.overlapped == overlapped)) {
+        platform::CompleteEventWait(*port, 0, ERROR_OPERATION_ABORTED);
         cancelled = true;
     }
     return cancelled ? TRUE : Fail(ERROR_NOT_FOUND);

@@ -20,6 +20,7 @@ bool SerialPort::Close() {
     }
     if (read.active) CancelRead(*this);
     if (write.active) CancelWrite(*this);
+    if (eventWait.active) CompleteEventWait(*this, 0, ERROR_OPERATION_ABORTED);
     os::calls.ioctl(fd, TIOCNXCL);
     os::calls.close(fd);  // releases the lock
     fd = -1;

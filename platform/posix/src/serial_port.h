@@ -11,6 +11,8 @@
 
 namespace platform {
 
+constexpr ULONG_PTR kFailedStatus = 0xC0000000u;  // an error code travels as 0xC0000000 | code
+
 // One direction's request under way (at most one each).
 struct PendingIo {
     bool active = false;
@@ -18,6 +20,13 @@ struct PendingIo {
     char* data = nullptr;
     DWORD size = 0;
     DWORD done = 0;
+};
+
+// A WaitCommEvent under way: it ends when a masked event happens (at most one at a time).
+struct PendingEventWait {
+    bool active = false;
+    OVERLAPPED* overlapped = nullptr;
+    DWORD* events = nullptr;  // where the events that ended it go
 };
 
 struct SerialPort : HandleObject {
@@ -31,6 +40,8 @@ struct SerialPort : HandleObject {
     serial_icounter_struct counters{};
     PendingIo read;
     PendingIo write;
+    DWORD eventMask = 0;  // SetCommMask's
+    PendingEventWait eventWait;
 
     bool Close() override;
 };
@@ -46,6 +57,15 @@ void ProgressWrite(SerialPort& port, bool countsAsPoll);
 // Ends the request as cancelled, keeping what it has moved so far.
 void CancelRead(SerialPort& port);
 void CancelWrite(SerialPort& port);
+
+// Ends a comm-event wait when a masked event has happened (serial_events.cpp).
+void ProgressEventWait(SerialPort& port);
+// Ends it with these events and this error.
+void CompleteEventWait(SerialPort& port, DWORD events, DWORD error);
+
+// WaitForSingleObject on a request's event waits for the port's descriptor (waits.cpp): the
+// event remembers the port whose request signals it.
+void TieEventToPort(HANDLE event, SerialPort& port);
 
 // DCB and termios (serial_settings.cpp): the port made raw and its DCB read, at open.
 bool PrepareLine(SerialPort& port);

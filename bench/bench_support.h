@@ -1,0 +1,121 @@
+// What the benchmarks share: a raw pseudo-terminal pair whose slave is entered as COM1 in a
+// temporary device map, a far end that feeds it from a thread, running an operation from its
+// command line under an in-process tarq host, pySerial run on the same pty for comparison, and
+// the one machine-readable line per figure that scripts/bench gathers into its table.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "console/data_commands.h"
+#include "console/operation_calls.h"
+#include "host/host.h"
+#include "language/command_line.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// One figure for scripts/bench: "RESULT key value".
+inline void Result(const char* key, double value) { std::printf("RESULT %s %.6g\n", key, value); }
+
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    Pty() {
+        char name[128];
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) std::abort();
+        path = name;
+        for (int fd : {master, slave}) {
+            termios raw{};
+            tcgetattr(fd, &raw);
+            cfmakeraw(&raw);
+            tcsetattr(fd, TCSANOW, &raw);
+        }
+    }
+    ~Pty() {
+        close(master);
+        close(slave);
+    }
+};
+
+// A temporary device map naming the pty COM1, in force while it lives.
+class DeviceMapOf {
+public:
+    explicit DeviceMapOf(const Pty& pty)
+        : directory_(std::filesystem::temp_directory_path() / ("ztk2-bench-" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(directory_);
+        std::filesystem::create_directories(directory_);
+        std::filesystem::create_symlink(pty.path, directory_ / "COM1");
+        setenv("ZTK2_DEVICES", directory_.c_str(), 1);
+    }
+    ~DeviceMapOf() { std::filesystem::remove_all(directory_); }
+
+private:
+    std::filesystem::path directory_;
+};
+
+// Writes everything into the master end, waiting while the pty is full.
+inline void Feed(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count = write(fd, bytes + done, size - done);
+        if (count > 0) {
+            done += static_cast<std::size_t>(count);
+        } else {
+            pollfd out{fd, POLLOUT, 0};
+            poll(&out, 1, 10);
+        }
+    }
+}
+
+// Runs a registered operation from its command line: its result code.
+inline int RunOperation(tarq::Host& host, const std::string& name, const std::string& arguments) {
+    const tarq::RegisteredOperation* operation = tarq::FindOperation(host, name);
+    tarq::ParameterBlock block;
+    std::string problem;
+    const auto values = tarq::NewStoreValues(host.Data());
+    if (const int error =
+            tarq::ParseCommandLine(arguments, operation->layout, values.get(), host.Data(), &block, &problem)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
+        return error;
+    }
+    return operation->execute(block.Data());
+}
+
+// Seconds pySerial takes to read `size` bytes of the pty the far end feeds meanwhile
+// (bench/pyserial_read.py MODE), or a negative value when pySerial cannot run.
+inline double TimePySerial(const std::string& path, int master, const char* mode, const void* data, std::size_t size,
+                           long long count) {
+    const std::string script = std::string(ZTK2_BENCH_DIR) + "/pyserial_read.py";
+    const std::string command =
+        "/usr/bin/python3 '" + script + "' " + mode + " '" + path + "' " + std::to_string(size) + " " + std::to_string(count);
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return -1;
+    char line[128] = {};
+    if (!std::fgets(line, sizeof line, child) || std::string(line) != "ready\n") {
+        pclose(child);
+        return -1;
+    }
+    std::thread feeder([&] { Feed(master, data, size); });
+    double seconds = -1;
+    if (std::fgets(line, sizeof line, child)) std::sscanf(line, "done %lf", &seconds);
+    feeder.join();
+    return pclose(child) == 0 ? seconds : -1;
+}
+
+}  // namespace bench
