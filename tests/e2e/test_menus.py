@@ -12,10 +12,6 @@ import tarq_harness as tarq
 IN_USE = "While trying to open the COM1 port: The port appears to be in use by another program."
 OFF_LINE = "Terminal port: Off line.  Operations port: Off line."
 
-# The transfers ("Send File...", "Receive File...", "Send ZTK2 Text") start nothing until the
-# transfer routines are built; the cases that need one running wait for them.
-TRANSFERS_BUILT = True
-NEEDS_TRANSFERS = "the terminal transfers are not built yet: their menu items start nothing"
 
 
 def wait_for(condition, timeout=5.0):
@@ -158,7 +154,6 @@ class MenuTest(unittest.TestCase):
                 self.assertTrue(out.startswith(reason), out)
 
 
-@unittest.skipUnless(TRANSFERS_BUILT, NEEDS_TRANSFERS)
 class TransferMenuTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="ztk2-e2e-journey-")

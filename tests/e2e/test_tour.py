@@ -29,6 +29,7 @@ class Tour(unittest.TestCase):
             self.assertIn(result, lines[position:], f"{result} after line {position}:\n{out}")
             position = lines.index(result, position) + 1
         self.assertRegex(out, r"19200")                     # the settings dialog shows the new rate
+        self.assertIn("      1 COM1 [checked]", lines)            # the menu: COM1 is the terminal port
         self.assertIn("quit to leave", lines[-1])
         self.assertNotIn("error", out)
 
