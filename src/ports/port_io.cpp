@@ -212,6 +212,12 @@ void CancelPortIOAndClearFlags(PortRecord* port) {
     ClearErrorFlags(port);
 }
 
+void DiscardInput(PortRecord* port) {
+    if (port->handle) PurgeComm(port->handle, PURGE_RXABORT | PURGE_RXCLEAR);
+    EndIo(port, &port->readOverlapped);
+    port->inputCount = 0;
+}
+
 void ClearErrorFlags(PortRecord* port) {
     port->errorFlags[0] = 0;
     port->errorFlags[1] = 0;

@@ -33,6 +33,9 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
 // Both directions aborted and purged, both events closed, the input buffer emptied.
 void CancelPortIO(PortRecord* port);
 void CancelPortIOAndClearFlags(PortRecord* port);
+// What has been received, in the system's queue and the input buffer, dropped; output already
+// handed to the system still goes out.
+void DiscardInput(PortRecord* port);
 
 void ClearErrorFlags(PortRecord* port);
 std::uint32_t GetErrorFlags(const PortRecord* port, int channel);

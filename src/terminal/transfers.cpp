@@ -1,12 +1,233 @@
-// Terminal transfers. Not built yet: none starts, so there is none to stop or move along.
+// Terminal transfers. Every step returns at once: a chunk's write is started in one idle message
+// and only looked at in the next, so the host never waits for the line. While sending, nothing
+// is read: what arrives waits in the port. Captured bytes go to the file exactly as they came.
 #include "terminal/transfers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/extension.h"
+#include "host/alerts.h"
+#include "host/host_calls.h"
+#include "host/memory.h"
+#include "ports/port_io.h"
+#include "ports/port_list.h"
+#include "terminal/terminal_window.h"
+#include "terminal/transfer_files.h"
 
 namespace ztk {
 
-void StartSendingFile() {}
-void StartReceivingFile() {}
-void StartSendingText() {}
-void StopTransfer() {}
-void TransferStep(PortRecord*) {}
+TransferState transfers;
+
+namespace {
+
+constexpr const char* kFileFilter = "Text Files (*.txt):*.txt;All Files (*.*):.*;";
+constexpr int kFileErrorEntry = 8;  // "Error opening file"
+
+void AlertFileError() { AlertError(nullptr, kMenuList, kFileErrorEntry); }
+
+// The terminal port, ready (opened, with an alert when it cannot be) and with no transfer
+// running; else null.
+PortRecord* PortForNewTransfer() {
+    PortRecord* port = nullptr;
+    if (MakeTerminalPortReady(1, &port) != 0 || !port || port->transfer != kNoTransfer) return nullptr;
+    return port;
+}
+
+void ReleaseTransferData() {
+    if (transfers.file) {
+        CloseFile(transfers.file);
+        transfers.file = nullptr;
+    }
+    if (transfers.text) {
+        DisposeHandle(transfers.text);
+        transfers.text = nullptr;
+    }
+}
+
+void StopAndReport(int error) {
+    StopTransfer();
+    ReportError(error);
+}
+
+// 1 when the chunk written before has gone (or none was), 0 while it is still going or when
+// its failure stopped the transfer.
+int PreviousChunkDone(PortRecord* port) {
+    int done = 0;
+    if (const int error = PollWrite(port, &done)) {
+        StopAndReport(error);
+        return 0;
+    }
+    return done;
+}
+
+void StartChunk(PortRecord* port, int n) {
+    if (const int error = StartWrite(port, transfers.chunk, static_cast<std::uint64_t>(n))) {
+        StopAndReport(error);
+        return;
+    }
+    transfers.doneCount += n;
+    transfers.remainingCount -= n;
+}
+
+int NextChunkSize() {
+    return static_cast<int>(std::min<std::int64_t>(transfers.remainingCount, kTransferChunk));
+}
+
+// The file is sent. What came in meanwhile is dropped, but not the end of the file: purging the
+// output as a stop does would throw away the last chunks still on their way out.
+void EndFileSend(PortRecord* port) {
+    port->lastReceived = 0;
+    DiscardInput(port);
+    ClearErrorFlags(port);
+    port->transfer = kNoTransfer;
+    ReleaseTransferData();
+}
+
+void SendFileStep(PortRecord* port) {
+    if (!PreviousChunkDone(port)) return;
+    if (transfers.remainingCount <= 0 || !transfers.file) {
+        EndFileSend(port);
+        return;
+    }
+    const int n = NextChunkSize();
+    if (ReadFileBytes(transfers.file, transfers.chunk, static_cast<std::uint64_t>(n)) != 0) {
+        StopTransfer();
+        return;
+    }
+    StartChunk(port, n);
+}
+
+void ReceiveFileStep(PortRecord* port) {
+    const int available = ReadAvailable(port);
+    if (available <= 0) return;
+    if (!transfers.file) {
+        StopTransfer();
+        return;
+    }
+    std::uint64_t n = static_cast<std::uint64_t>(std::min(available, kTransferChunk));
+    // The bytes are in the input buffer already; only Ctrl+Break can make this take fewer, and
+    // what it leaves waits for the next idle message.
+    ReadChars(port, 0, transfers.chunk, &n);
+    std::uint64_t written = 0;
+    if (WriteFileBytes(transfers.file, transfers.chunk, n, &written) != 0) {
+        StopTransfer();
+        return;
+    }
+    transfers.doneCount += static_cast<std::int64_t>(written);
+    transfers.remainingCount += static_cast<std::int64_t>(written);
+}
+
+void SendTextStep(PortRecord* port) {
+    if (!PreviousChunkDone(port)) return;
+    if (!transfers.text) {
+        StopTransfer();
+        return;
+    }
+    if (transfers.remainingCount <= 0) {
+        // The last chunk has gone; unlike a file send, what came in meanwhile stays.
+        ReleaseTransferData();
+        port->transfer = kNoTransfer;
+        return;
+    }
+    const int n = NextChunkSize();
+    std::memcpy(transfers.chunk, *transfers.text + transfers.doneCount, static_cast<std::size_t>(n));
+    StartChunk(port, n);
+}
+
+}  // namespace
+
+void StartSendingFile() {
+    PortRecord* port = PortForNewTransfer();
+    if (!port) return;
+    char path[kPathBufferSize];
+    if (HostOpenFileDialog("Choose file to send", kFileFilter, &transfers.openFilterIndex, path) != 0) return;
+    StopTransfer();  // whatever an earlier transfer may have left behind
+    transfers.doneCount = 0;
+    std::FILE* file = nullptr;
+    if (OpenFileForReading(path, &file) != 0) {
+        AlertFileError();
+        return;
+    }
+    std::int64_t length = 0;
+    if (GetFileLength(file, &length) != 0) {
+        CloseFile(file);
+        AlertFileError();
+        return;
+    }
+    transfers.file = file;
+    transfers.remainingCount = length;
+    port->lastReceived = 0;
+    port->transfer = kSendingFile;
+}
+
+void StartReceivingFile() {
+    PortRecord* port = PortForNewTransfer();
+    if (!port) return;
+    char path[kPathBufferSize];
+    if (HostSaveFileDialog("Name of file to create", kFileFilter, &transfers.saveFilterIndex, path) != 0) return;
+    StopTransfer();
+    if (CreateFileReplacing(path) != 0) {
+        AlertFileError();
+        return;
+    }
+    transfers.doneCount = 0;
+    transfers.remainingCount = 0;
+    std::FILE* file = nullptr;
+    if (OpenFileForWriting(path, &file) != 0) {
+        AlertFileError();
+        return;
+    }
+    transfers.file = file;
+    port->lastReceived = 0;
+    port->transfer = kReceivingFile;
+}
+
+void StartSendingText() {
+    PortRecord* port = PortForNewTransfer();
+    if (!port) return;
+    StopTransfer();
+    transfers.doneCount = 0;
+    transfers.remainingCount = 0;
+    Handle text = nullptr;
+    const int error = TerminalSelectionIsEmpty()
+                          ? TUFetchText2(extension.terminalText, nullptr, nullptr, &text, 0, 0)
+                          : TUFetchSelectedText(extension.terminalText, &text, 0, 0);
+    transfers.text = text;
+    if (error == 0 && text) transfers.remainingCount = GetHandleSize(text);
+    if (transfers.remainingCount <= 0) {
+        // Nothing to send: nothing starts.
+        if (text) DisposeHandle(text);
+        transfers.text = nullptr;
+        transfers.remainingCount = 0;
+        return;
+    }
+    port->lastReceived = 0;
+    port->transfer = kSendingText;
+}
+
+// Only the terminal port runs a transfer, but the terminal port can change, or the port list be
+// rebuilt, while one runs, and a port can be closed under it: a stop ends the transfer wherever
+// it was left, and what it held, rather than leave a file open for the next transfer to take over.
+void StopTransfer() {
+    if (PortRecord* terminal = GetTerminalPort()) terminal->lastReceived = 0;
+    for (PortRecord* port = ports.list; port; port = port->next) {
+        if (port->transfer == kNoTransfer) continue;
+        // Also ends the write of a chunk in flight, before its buffer can be reused.
+        if (port->isOpen) CancelPortIOAndClearFlags(port);
+        port->transfer = kNoTransfer;
+    }
+    ReleaseTransferData();
+}
+
+void TransferStep(PortRecord* port) {
+    switch (port->transfer) {
+        case kSendingFile: SendFileStep(port); break;
+        case kReceivingFile: ReceiveFileStep(port); break;
+        case kSendingText: SendTextStep(port); break;
+        default: break;
+    }
+}
 
 }  // namespace ztk

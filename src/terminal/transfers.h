@@ -1,7 +1,11 @@
 // Sending and capturing text and files on the terminal port, one chunk per idle message.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+
 #include "ports/port_record.h"
+#include "ztk2_abi.h"
 
 namespace ztk {
 
@@ -10,6 +14,24 @@ constexpr int kNoTransfer = 0;
 constexpr int kSendingFile = 1;
 constexpr int kReceivingFile = 2;
 constexpr int kSendingText = 3;
+
+// Bytes moved per idle message.
+constexpr int kTransferChunk = 256;
+
+// The one transfer there can be, valid while the terminal port's `transfer` is nonzero.
+struct TransferState {
+    std::FILE* file = nullptr;  // sent or written (kinds 1 and 2)
+    Handle text = nullptr;      // sent (kind 3)
+    std::int64_t doneCount = 0;       // bytes sent, or written; where the next text chunk starts
+    std::int64_t remainingCount = 0;  // bytes still to send; bytes written while receiving
+    unsigned char chunk[kTransferChunk] = {};  // the chunk in flight: the port writes from here
+    // The entry each file dialog showed last, kept from one use to the next.
+    std::int32_t openFilterIndex = 1;
+    std::int32_t saveFilterIndex = 1;
+};
+
+// One instance per load.
+extern TransferState transfers;
 
 // Menu actions, used when the terminal port has no transfer running. Each asks for what it
 // needs (a file, or the window's text), alerts on a file that cannot be opened and starts

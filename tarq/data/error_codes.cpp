@@ -28,6 +28,7 @@ const CodeText kTexts[] = {
     {kUnknownKeyword, "Unknown keyword."},
     {kMissingParameter, "A required parameter is missing."},
     {kTooManyValues, "Too many values."},
+    {kNotAPath, "The path names no file."},
 };
 
 }  // namespace

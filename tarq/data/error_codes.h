@@ -1,6 +1,6 @@
 // The host error codes of tarq's variables, waves and command language, and their texts.
-// Codes 2100 to 2199 are the command language's and the data store's own; the others are the
-// host codes the wave routines share with the library.
+// Codes 2100 to 2199 are tarq's own (its command language, data store and paths); the others are
+// the host codes the wave routines share with the library.
 #pragma once
 
 namespace tarq {
@@ -31,6 +31,7 @@ enum DataError : int {
     kUnknownKeyword = 2113,
     kMissingParameter = 2114,
     kTooManyValues = 2115,
+    kNotAPath = 2116,  // host call 172 given an empty path
 };
 
 // The text of code 413 or of one of the codes from 2101; null for any other code.

@@ -5,6 +5,7 @@
 
 #include "console/error_text.h"
 #include "data/data_calls.h"
+#include "data/error_codes.h"
 #include "host.h"
 #include "text_window_calls.h"
 
@@ -88,6 +89,14 @@ struct HostCalls {
 
     static std::int64_t Nothing(Host&, const std::int64_t*) { return 0; }
 
+    // tarq's path form is the system's own, so a path stays as it is. Only an empty one, which
+    // names no file, is refused; a C string cannot hold the other impossible byte, NUL.
+    static std::int64_t PathToSystemForm(Host&, const std::int64_t* items) {
+        const char* path = Address<const char>(items[0]);
+        if (!path) return kNullAddress;
+        return path[0] == '\0' ? kNotAPath : 0;
+    }
+
     static std::int64_t SavePreferences(Host& host, const std::int64_t* items) {
         Handle handle = Address<char*>(items[0]);
         if (!handle) return kRefused;
@@ -140,6 +149,7 @@ struct HostCalls {
             {zep::kCallTarqError, &TarqError},
             {zep::kCallOpenFileDialog, &OpenFileDialog},
             {zep::kCallSaveFileDialog, &SaveFileDialog},
+            {zep::kCallGetPathToSystemForm, &PathToSystemForm},
             {zep::kCallSaveZEPPrefsHandle, &SavePreferences},
             {zep::kCallGetZEPPrefsHandle, &GetPreferences},
             {zep::kCallDisplayHelpTopic, &HelpTopic},

@@ -15,6 +15,7 @@
 #include "host/kit.h"
 #include "host/clock.h"
 #include "ports/port_list.h"
+#include "terminal/transfers.h"
 
 namespace ztk::testing {
 
@@ -33,6 +34,7 @@ protected:
         ztk::kit = {};
         ztk::extension = {};
         ztk::ports = {};
+        ztk::transfers = {};
     }
 
     // Creates the host without starting the library.

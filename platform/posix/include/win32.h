@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #define WINAPI
 #define CALLBACK
@@ -37,6 +38,10 @@ typedef BYTE* LPBYTE;
 typedef std::uintptr_t ULONG_PTR;
 typedef void* PVOID;
 typedef LONG LSTATUS;
+typedef std::uint16_t WCHAR;  // a UTF-16 unit, as on Windows (wchar_t is 32 bits here)
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
+typedef const char* LPCCH;
 
 #define TRUE 1
 #define FALSE 0
@@ -44,6 +49,7 @@ typedef LONG LSTATUS;
 
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
@@ -67,6 +73,16 @@ typedef LONG LSTATUS;
 #define ERROR_IO_INCOMPLETE 996L
 #define ERROR_IO_PENDING 997L
 #define ERROR_NOT_FOUND 1168L
+#define ERROR_WRITE_PROTECT 19L
+#define ERROR_SHARING_VIOLATION 32L
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_DISK_FULL 112L
+#define ERROR_INVALID_NAME 123L
+#define ERROR_ALREADY_EXISTS 183L
+#define ERROR_FILENAME_EXCED_RANGE 206L
+#define ERROR_INVALID_FLAGS 1004L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_CANT_RESOLVE_FILENAME 1921L
 
 // Message boxes.
 #define MB_OK 0x00000000L
@@ -221,7 +237,6 @@ struct COMSTAT {
 typedef COMSTAT* LPCOMSTAT;
 static_assert(sizeof(COMSTAT) == 12);
 
-typedef std::uint16_t WCHAR;
 struct COMMPROP {
     WORD wPacketLength;
     WORD wPacketVersion;
@@ -296,6 +311,25 @@ static_assert(sizeof(COMMPROP) == 64);
 #define MS_RING_ON 0x0040UL
 #define MS_RLSD_ON 0x0080UL
 
+// Files. Paths are UTF-16 here as on Windows and name POSIX paths once converted to UTF-8.
+// A file handle from CreateFileW can only be closed: file contents go through the C runtime's
+// streams, opened by the wide-path _wfopen as on Windows.
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+#define FILE_SHARE_READ 0x00000001UL
+#define FILE_SHARE_WRITE 0x00000002UL
+#define FILE_SHARE_DELETE 0x00000004UL
+#define FILE_ATTRIBUTE_READONLY 0x00000001UL
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010UL
+#define FILE_ATTRIBUTE_NORMAL 0x00000080UL
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+
+// Text conversion: only UTF-8 is known.
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x00000008UL
+
 // The registry.
 typedef struct HKEY__* HKEY;
 typedef HKEY* PHKEY;
@@ -342,6 +376,18 @@ PLATFORM_API BOOL WINAPI GetCommProperties(HANDLE file, LPCOMMPROP properties);
 PLATFORM_API BOOL WINAPI PurgeComm(HANDLE file, DWORD flags);
 PLATFORM_API BOOL WINAPI ClearCommError(HANDLE file, LPDWORD errors, LPCOMSTAT status);
 PLATFORM_API BOOL WINAPI GetCommModemStatus(HANDLE file, LPDWORD modemStatus);
+
+PLATFORM_API HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                                       LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
+                                       DWORD flagsAndAttributes, HANDLE templateFile);
+PLATFORM_API BOOL WINAPI DeleteFileW(LPCWSTR fileName);
+PLATFORM_API DWORD WINAPI GetFileAttributesW(LPCWSTR fileName);
+PLATFORM_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide,
+                                            int wideLength);
+// The C runtime's wide-path open and its 64-bit seek and tell, as the Windows runtime has them.
+PLATFORM_API std::FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode);
+PLATFORM_API int _fseeki64(std::FILE* stream, long long offset, int origin);
+PLATFORM_API long long _ftelli64(std::FILE* stream);
 
 PLATFORM_API LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 PLATFORM_API LSTATUS WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength,

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -30,6 +31,9 @@
     X(readdir)                   \
     X(closedir)                  \
     X(unlink)                    \
+    X(fopen)                     \
+    X(fseeko)                    \
+    X(ftello)                    \
     X(gettid)
 
 namespace os {

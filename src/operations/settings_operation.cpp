@@ -1,0 +1,145 @@
+// ZTK2: the command-line settings of one port, the operations port by channel number, taking the
+// terminal off line, clearing a port's I/O, stopping a transfer, resetting the ports, and test
+// mode. Keywords are handled in one fixed order whatever their order on the command line.
+#include <cstdint>
+
+#include "data/store_rules.h"
+#include "operations/framework.h"
+#include "operations/operations.h"
+#include "operations/parameter_blocks.h"
+#include "ports/baud_table.h"
+#include "ports/port_io.h"
+#include "ports/port_list.h"
+#include "ports/port_settings.h"
+#include "ports/test_mode.h"
+#include "terminal/transfers.h"
+
+namespace ztk {
+
+namespace {
+
+constexpr int kBadDataBits = 10003;
+constexpr int kBadStopBits = 10004;
+constexpr int kBadParity = 10005;
+constexpr int kBadHandshake = 10006;
+constexpr int kBadEcho = 10007;
+constexpr int kBufferTooSmall = 10009;
+constexpr int kTransferRunning = 10014;
+constexpr int kBadTerminalEOL = 10040;
+
+// A value tested on the double, 0 to `highest` (NaN fails), stored truncated toward zero.
+int StoreInRange(const NumberKeyword& keyword, double highest, int error, std::int16_t* field) {
+    const double value = keyword.value;
+    if (!(value >= 0.0 && value <= highest)) return error;
+    *field = static_cast<std::int16_t>(value);
+    return 0;
+}
+
+// One of two values after truncation: `field` becomes 1 for `second`, 0 for `first`.
+int StoreEitherOf(const NumberKeyword& keyword, int first, int second, int error, std::int16_t* field) {
+    const std::int32_t value = StoreRuleToInt32Pattern(keyword.value);
+    if (value != first && value != second) return error;
+    *field = value == second ? 1 : 0;
+    return 0;
+}
+
+// The port the settings go to: the /P port, else the operations port when no transfer runs on it.
+int ChooseTarget(PortRecord* named, PortRecord** target) {
+    *target = named;
+    if (named) return 0;
+    PortRecord* operations = GetOperationsPort();
+    if (!operations) return kNoOperationsPort;
+    if (operations->transfer != kNoTransfer) return kTransferRunning;
+    *target = operations;
+    return 0;
+}
+
+int SetBuffer(PortRecord* target, double value) {
+    if (!(value >= static_cast<double>(kSmallestBufferSize))) return kBufferTooSmall;
+    // Clamped as a double: a huge value (or infinity) must not wrap on the way to an integer.
+    const std::int64_t size =
+        value >= static_cast<double>(kLargestBufferSize) ? kLargestBufferSize : static_cast<std::int64_t>(value);
+    return SetBufferSize(target, size);
+}
+
+int SetBaud(PortRecord* target, double value) {
+    std::int32_t index = 0;
+    if (const int error = BaudIndexFromRate(StoreRuleToInt32Pattern(value), &index)) return error;
+    target->baudIndex = static_cast<std::int16_t>(index);
+    return 0;
+}
+
+// The keywords that store a setting (steps after the target is known). `lineChanged` tells
+// whether one of the six that make up the line's configuration was given.
+int StoreSettings(const SettingsBlock& block, PortRecord* target, bool* lineChanged) {
+    *lineChanged = false;
+    if (block.killioPresent) CancelPortIOAndClearFlags(target);
+    if (block.buffer.present)
+        if (const int error = SetBuffer(target, block.buffer.value)) return error;
+    if (block.baud.present) {
+        if (const int error = SetBaud(target, block.baud.value)) return error;
+        *lineChanged = true;
+    }
+    if (block.databits.present) {
+        if (const int error = StoreEitherOf(block.databits, 7, 8, kBadDataBits, &target->eightDataBits)) return error;
+        *lineChanged = true;
+    }
+    if (block.echo.present)
+        if (const int error = StoreInRange(block.echo, 1.0, kBadEcho, &target->echo)) return error;
+    if (block.in.present) {
+        if (const int error = StoreInRange(block.in, 2.0, kBadHandshake, &target->inputHandshake)) return error;
+        *lineChanged = true;
+    }
+    if (block.line.present && block.line.value == 0.0) SetTerminalPort(nullptr);
+    if (block.out.present) {
+        if (const int error = StoreInRange(block.out, 2.0, kBadHandshake, &target->outputHandshake)) return error;
+        *lineChanged = true;
+    }
+    if (block.parity.present) {
+        if (const int error = StoreInRange(block.parity, 2.0, kBadParity, &target->parity)) return error;
+        *lineChanged = true;
+    }
+    if (block.stopbits.present) {
+        if (const int error = StoreEitherOf(block.stopbits, 1, 2, kBadStopBits, &target->twoStopBits)) return error;
+        *lineChanged = true;
+    }
+    if (block.terminalEOL.present)
+        if (const int error = StoreInRange(block.terminalEOL, 2.0, kBadTerminalEOL, &target->terminalEOL))
+            return error;
+    // RTS reaches the line with the next application, like any stored setting.
+    if (block.rts.present) target->rtsOff = block.rts.value == 0.0 ? 1 : 0;
+    return 0;
+}
+
+}  // namespace
+
+int ExecuteZTK2(void* parameters) {
+    const auto& block = *static_cast<const SettingsBlock*>(parameters);
+
+    PortRecord* named = nullptr;
+    if (block.portFlagPresent) {
+        char name[kPortNameSize];
+        if (const int error = CheckPortName(block.portName, name, false)) return error;
+        named = GetPortByName(name);
+    }
+    if (block.resetPortsPresent) return ResetSerialPorts();
+    if (block.abortPresent) StopTransfer();
+    if (block.testMode.present) SetTestMode(StoreRuleToInt32Pattern(block.testMode.value));
+    if (block.dumpTestBufferPresent) DumpTestBuffer();
+    if (block.port.present) {
+        PortRecord* chosen = nullptr;
+        if (const int error = GetPortByChannel(StoreRuleToInt32Pattern(block.port.value), &chosen)) return error;
+        SetOperationsPort(chosen);
+    }
+
+    PortRecord* target = nullptr;
+    if (const int error = ChooseTarget(named, &target)) return error;
+    bool lineChanged = false;
+    if (const int error = StoreSettings(block, target, &lineChanged)) return error;
+    if (!lineChanged) return 0;
+    // Bytes framed under the old settings mean nothing under the new ones.
+    CancelPortIOAndClearFlags(target);
+    return ApplyPortSettings(target);
+}
+
+}  // namespace ztk
