@@ -25,12 +25,14 @@ constexpr DWORD kWaitMilliseconds = 1;
 
 HANDLE NewEvent() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
 
-// Closes an I/O block's event, first collecting its request if that is still under way (it
-// has been aborted, so this does not wait long): the system must be done with the block and
-// the data before either is given up.
+// Closes an I/O block's event, first cancelling and collecting its request if that is still
+// under way: the system must be done with the block and the data before either is given up.
+// A purge does not end every request (Wine's leaves a write that waits for room running), and
+// without the cancel the wait would last as long as the line stays blocked.
 void EndIo(PortRecord* port, OVERLAPPED* block) {
     if (!block->hEvent) return;
     if (port->handle && !HasOverlappedIoCompleted(block)) {
+        CancelIoEx(port->handle, block);
         DWORD ignored = 0;
         GetOverlappedResult(port->handle, block, &ignored, TRUE);
     }

@@ -46,4 +46,22 @@ private:
     std::unique_ptr<Saved> saved_;
 };
 
+// Terminal mode's keys: like RawTerminal, but Ctrl+C keeps breaking (it reaches the host as
+// Ctrl+Break, to end a write the line holds up) and the suspend and quit keys are switched off,
+// since they would take the terminal away from the instrument.
+class KeyTerminal {
+public:
+    KeyTerminal();
+    ~KeyTerminal();
+    KeyTerminal(const KeyTerminal&) = delete;
+    KeyTerminal& operator=(const KeyTerminal&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+// The rows of the console's screen, 24 when it does not say.
+int ScreenRows();
+
 }  // namespace tarq

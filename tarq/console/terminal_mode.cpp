@@ -5,15 +5,12 @@
 // edits the window, the others are dropped.
 #include "terminal_mode.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
+
+#include "terminal.h"
 
 namespace tarq {
 
@@ -26,44 +23,7 @@ constexpr unsigned char kEscape = 0x1B;
 constexpr std::int16_t kKeyKind = 1;
 constexpr const char* kTerminalTitle = "ZTK2";
 
-class TerminalRawMode {
-public:
-    TerminalRawMode() {
-        if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-        termios raw = saved_;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-        raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-        active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
-    }
-    ~TerminalRawMode() {
-        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-    }
-    TerminalRawMode(const TerminalRawMode&) = delete;
-    TerminalRawMode& operator=(const TerminalRawMode&) = delete;
-
-private:
-    termios saved_{};
-    bool active_ = false;
-};
-
-void Write(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (count <= 0) return;
-        done += static_cast<std::size_t>(count);
-    }
-}
-
-int ScreenRows() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
-    return 24;
-}
+void Write(const std::string& bytes) { WriteTerminal(bytes); }
 
 // One byte as the screen shows it.
 void AppendShown(std::string* out, unsigned char byte) {
@@ -105,11 +65,9 @@ public:
             pending_.pop_front();
             return byte;
         }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, milliseconds);
-        if (ready <= 0) return -1;
+        if (WaitForInput(kStandardInput, milliseconds) != InputState::kReady) return -1;
         unsigned char buffer[256];
-        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        const long count = ReadInput(kStandardInput, reinterpret_cast<char*>(buffer), sizeof buffer);
         if (count <= 0) return -2;
         pending_.insert(pending_.end(), buffer + 1, buffer + count);
         return buffer[0];
@@ -221,7 +179,7 @@ std::string ScreenMirror::Update(const std::string& text) {
 }
 
 void RunTerminalMode(Host& host, const std::function<bool()>& stop) {
-    TerminalRawMode raw;
+    KeyTerminal raw;
     Write("Terminal mode: keys go to the ZTK2 window. Ctrl+] leaves, Ctrl+C breaks off a wait.\r\n");
     TextWindow* window = FindTerminalWindow(host);
     if (!window) return;

@@ -1,6 +1,7 @@
 // The console's input and terminal on POSIX: poll, read and termios.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,7 +33,14 @@ void PrepareStandardStreams() {}
 
 bool InputIsTerminal(int fd) { return isatty(fd) != 0; }
 
-void WriteTerminal(const std::string& text) { (void)!write(STDOUT_FILENO, text.data(), text.size()); }
+void WriteTerminal(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (count <= 0) return;
+        done += static_cast<std::size_t>(count);
+    }
+}
 
 struct RawTerminal::Saved {
     termios settings{};
@@ -51,6 +59,33 @@ RawTerminal::RawTerminal() {
 
 RawTerminal::~RawTerminal() {
     if (saved_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_->settings);
+}
+
+struct KeyTerminal::Saved {
+    termios settings{};
+};
+
+KeyTerminal::KeyTerminal() {
+    auto saved = std::make_unique<Saved>();
+    if (tcgetattr(STDIN_FILENO, &saved->settings) != 0) return;
+    termios raw = saved->settings;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) saved_ = std::move(saved);
+}
+
+KeyTerminal::~KeyTerminal() {
+    if (saved_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_->settings);
+}
+
+int ScreenRows() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+    return 24;
 }
 
 }  // namespace tarq

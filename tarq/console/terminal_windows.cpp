@@ -154,4 +154,38 @@ RawTerminal::~RawTerminal() {
     if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
 }
 
+// Ctrl+C stays a control event here (processed input), which the console handler turns into
+// Ctrl+Break; the console has no suspend or quit keys.
+struct KeyTerminal::Saved {
+    HANDLE input;
+    HANDLE output;
+    DWORD inputMode;
+    DWORD outputMode;
+};
+
+KeyTerminal::KeyTerminal() {
+    Saved saved{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
+    if (!GetConsoleMode(saved.input, &saved.inputMode)) return;
+    const DWORD raw = (saved.inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT;
+    if (!SetConsoleMode(saved.input, raw | ENABLE_VIRTUAL_TERMINAL_INPUT) && !SetConsoleMode(saved.input, raw)) return;
+    if (GetConsoleMode(saved.output, &saved.outputMode))
+        SetConsoleMode(saved.output, saved.outputMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    saved_ = std::make_unique<Saved>(saved);
+}
+
+KeyTerminal::~KeyTerminal() {
+    if (!saved_) return;
+    SetConsoleMode(saved_->input, saved_->inputMode);
+    if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
+}
+
+int ScreenRows() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+        const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+        if (rows > 0) return rows;
+    }
+    return 24;
+}
+
 }  // namespace tarq

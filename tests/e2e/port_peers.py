@@ -43,7 +43,10 @@ class PtyMap:
         return int.from_bytes(fcntl.ioctl(self.slaves[name], termios.FIONREAD, b"\0\0\0\0"), "little")
 
     def is_open_by_tarq(self, name):
-        """The library holds its ports with an exclusive lock; another lock on the device fails."""
+        """The library holds its ports with an exclusive lock; another lock on the device fails.
+        Wine takes no lock: there the device is open when another process has it open."""
+        if tarq.UNDER_WINE:
+            return opened_elsewhere(self.device(name))
         fd = os.open(self.device(name), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         try:
             fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -58,6 +61,20 @@ class PtyMap:
         for fd in list(self.masters.values()) + list(self.slaves.values()):
             os.close(fd)
         shutil.rmtree(self.directory, True)
+
+
+def opened_elsewhere(device):
+    """Whether a process other than this one has the device open."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        if int(pid) == os.getpid():
+            continue
+        try:
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                if os.readlink(f"/proc/{pid}/fd/{fd}") == device:
+                    return True
+        except OSError:
+            continue  # gone, or not ours to look at
+    return False
 
 
 def wait_for(condition, timeout=5.0):
@@ -75,6 +92,9 @@ class Session:
     def __init__(self, directory, *arguments):
         self.process = tarq.start("--devices", directory, *arguments)
         self.pending = b""
+        if tarq.UNDER_WINE:
+            # Starting a Windows program takes Wine seconds on a busy machine: not the commands' time.
+            self.run(timeout=60.0)
 
     def run(self, *lines, timeout=10.0):
         """Runs the lines; returns what they printed, line by line."""

@@ -1,11 +1,30 @@
-"""Runs tarq as a user would and collects what it prints, for the end-to-end tests."""
+"""Runs tarq as a user would and collects what it prints, for the end-to-end tests.
+
+Under Wine (scripts/test-windows sets WINE_TEST_LINKS and points TARQ at Tarq64.exe's wrapper) the
+registry lists the COM ports, each of which opens a link in WINE_TEST_LINKS. The device map a test
+gives with --devices is played by pointing those links at the map's devices (a name the map lacks
+at nothing), and a --loopback port by a pseudo-terminal pair whose far end echoes: the tests stay
+as they are, and the ports they name are Wine's real ones. Such runs share the links, so they run
+one at a time."""
 import atexit
 import os
+import select
 import shutil
 import subprocess
 import tempfile
+import threading
+import tty
+import unittest
 
 TARQ = os.environ.get("TARQ", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin", "tarq"))
+WINE_LINKS = os.environ.get("WINE_TEST_LINKS")
+UNDER_WINE = WINE_LINKS is not None
+
+
+def skip_under_wine(reason):
+    """Leaves a test out of the Wine run: for what Wine's serial layer does differently from
+    Windows, or what only tarq's POSIX stand-in can show."""
+    return unittest.skipIf(UNDER_WINE, "under Wine: " + reason)
 
 
 def _with_own_preferences(arguments):
@@ -18,14 +37,77 @@ def _with_own_preferences(arguments):
     return ["--prefs", directory, *arguments]
 
 
+class _Echo:
+    """The far end of a loopback plug: a pty pair whose master sends back what it gets."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.master)
+        tty.setraw(self.slave)
+        self.device = os.ttyname(self.slave)
+        self.stopping = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.stopping:
+            readable, _, _ = select.select([self.master], [], [], 0.02)
+            if readable:
+                data = os.read(self.master, 65536)
+                while data:
+                    data = data[os.write(self.master, data):]
+
+    def close(self):
+        self.stopping = True
+        self.thread.join()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def _point_wine_ports(arguments):
+    """The arguments without --devices and --loopback, whose ports now open where they say; and the
+    loopback plugs to close once tarq is done."""
+    kept, devices, loopbacks = [], {}, []
+    items = iter(arguments)
+    for argument in items:
+        if argument == "--devices":
+            directory = next(items)
+            for name in os.listdir(directory):
+                devices[name.upper()] = os.path.realpath(os.path.join(directory, name))
+        elif argument == "--loopback":
+            loopbacks.append(_Echo())
+            devices[next(items).upper()] = loopbacks[-1].device
+        else:
+            kept.append(argument)
+    for name in os.listdir(WINE_LINKS):
+        link = os.path.join(WINE_LINKS, name)
+        os.unlink(link)
+        os.symlink(devices.get(name.upper(), os.path.join(WINE_LINKS, "..", "absent")), link)
+    return kept, loopbacks
+
+
+def _command(arguments):
+    arguments = _with_own_preferences(arguments)
+    if not UNDER_WINE:
+        return [TARQ, *arguments], []
+    kept, loopbacks = _point_wine_ports(arguments)
+    return [TARQ, *kept], loopbacks
+
+
 def run(*arguments, stdin="", timeout=30):
     """Runs tarq with the arguments and standard input; returns (status, stdout, stderr)."""
-    completed = subprocess.run([TARQ, *_with_own_preferences(arguments)], input=stdin.encode("latin-1"),
-                               capture_output=True, timeout=timeout)
+    command, loopbacks = _command(arguments)
+    try:
+        completed = subprocess.run(command, input=stdin.encode("latin-1"), capture_output=True, timeout=timeout)
+    finally:
+        for loopback in loopbacks:
+            loopback.close()
     return completed.returncode, completed.stdout.decode("latin-1"), completed.stderr.decode("latin-1")
 
 
 def start(*arguments):
     """Starts tarq with its standard input on a pipe, for tests that talk to it while it runs."""
-    return subprocess.Popen([TARQ, *_with_own_preferences(arguments)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
+    command, loopbacks = _command(arguments)
+    for loopback in loopbacks:
+        atexit.register(loopback.close)
+    return subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)

@@ -1,8 +1,10 @@
 """The binary operations typed into tarq against a pseudo-terminal pair entered as COM1: the test is
 the instrument on the far end, sending and checking raw elements in either byte order."""
 import os
+import random
 import select
 import struct
+import threading
 import time
 import unittest
 
@@ -145,6 +147,26 @@ class Reads(BinaryTest):
                                         "ZTKReadBinary2 n, s, n; print V_ZTK, n",
                                         "ZTKReadBinary2/S=3 s, n; print V_ZTK, s"),
                          [E95, "1, 7", E94, '1, "xyz"'])
+
+
+    def test_bytes_that_trickle_in_while_a_read_waits_are_all_taken(self):
+        # Most attempts find nothing: under Wine each of them goes pending and is cancelled, and a
+        # byte that completes it in the meantime must be kept. The first bytes go straight into
+        # the wave, the last through the input buffer.
+        rng = random.Random(15)
+        data = bytes(rng.randrange(256) for _ in range(1500))
+
+        def trickle():
+            for byte in data:
+                os.write(self.peer, bytes([byte]))
+                time.sleep(rng.uniform(0, 0.002))
+
+        feeder = threading.Thread(target=trickle)
+        self.run_lines("Make/Y=72/N=1500 w")
+        feeder.start()
+        out = self.session.run("ZTKReadBinaryWave2/TYPE=72/O=30 w", "print V_ZTK, w", timeout=60)
+        feeder.join()
+        self.assertEqual(out, ["1, {%s}" % ", ".join(str(byte) for byte in data)])
 
 
 class Types(BinaryTest):

@@ -37,6 +37,7 @@ class MapTest(unittest.TestCase):
 
 
 class PortList(MapTest):
+    @tarq.skip_under_wine("the port list is the registry's, which Wine fills once as it starts")
     def test_the_list_is_the_last_scan_and_a_scan_sees_ports_added_since(self):
         for name in ("COM3", "COM1"):
             self.map.link(name, "/dev/null")
@@ -47,11 +48,13 @@ class PortList(MapTest):
                                      "ZTKOpenPort2 COM5"),
                          ['"COM1;COM3;COM5;"', '"COM1;COM3;"', E10037])
 
+    @tarq.skip_under_wine("the port list is the registry's, which Wine fills once as it starts")
     def test_no_ports_give_the_empty_text(self):
         status, out, _ = self.run_tarq('String S_ZTK = "old"', "ZTKGetPortList2", "print S_ZTK",
                                        'S_ZTK = "old"', "ZTKGetPortList2 /SCAN", "print S_ZTK")
         self.assertEqual((status, out.splitlines()), (0, ['""', '""']))
 
+    @tarq.skip_under_wine("the port list is the registry's, which Wine fills once as it starts")
     def test_a_loopback_port_is_listed(self):
         status, out, _ = tarq.run("--loopback", "COM1", "-c", "ZTKGetPortList2", "-c", "print S_ZTK")
         self.assertEqual((status, out), (0, '"COM1;"\n'))
@@ -70,7 +73,7 @@ class Selections(MapTest):
                     f"{operation}; print S_ZTK",
                     f"{operation} COM1; print S_ZTK; {operation}; print S_ZTK",
                     f"{operation} com2; print S_ZTK",
-                    f'S_ZTK = "before"; {operation} COM7; print S_ZTK',
+                    f'S_ZTK = "before"; {operation} COM97; print S_ZTK',
                     f"{operation}; print S_ZTK",
                     f"{operation} nOnE; print S_ZTK; {operation}; print S_ZTK",
                     f"{operation} modem; {operation}; print S_ZTK",
@@ -109,12 +112,15 @@ class OpenAndClose(MapTest):
         self.assertEqual(session.run("ZTKOperationsPort2; print S_ZTK; ZTKTerminalPort2; print S_ZTK"),
                          ['"None"', '"None"'])
 
+    @tarq.skip_under_wine("the port list is the registry's, which Wine fills once as it starts")
     def test_none_and_unlisted_names_are_refused(self):
         self.map.link("COM1", "/dev/null")
-        status, out, _ = self.run_tarq("ZTKOpenPort2 None", "ZTKClosePort2 none", "ZTKOpenPort2 COM9",
+        status, out, _ = self.run_tarq("ZTKOpenPort2 None", "ZTKClosePort2 none", "ZTKOpenPort2 COM99",
                                        "ZTKClosePort2 Printer")
         self.assertEqual((status, out.splitlines()), (1, [E10037] * 4))
 
+    @tarq.skip_under_wine("a port whose device is missing opens and then fails with Windows error 1, and "
+                             "a second open is not refused")
     def test_a_missing_device_and_a_device_in_use_do_not_open(self):
         self.map.link("COM3", "/nonexistent/ztk2-device")
         self.map.add("COM4")
@@ -147,6 +153,7 @@ class Status(MapTest):
                                      "ZTKTerminalPort2; print S_ZTK"), [E10020, "5", '"None"'])
         self.assertTrue(self.map.is_open_by_tarq("COM1"))
 
+    @tarq.skip_under_wine("a port whose device is missing opens and then fails with Windows error 1")
     def test_an_operations_port_that_cannot_open(self):
         status, out, _ = self.run_tarq("ZTKOperationsPort2 COM3; ZTKTerminalPort2 COM3",
                                        "Variable V_ZTK = 5; ZTKGetStatus2 0, 0, 0; print V_ZTK",
@@ -161,6 +168,7 @@ class Status(MapTest):
         self.assertEqual(session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK", "ZTKGetStatus2 1, 0, 0",
                                      "print V_ZTK"), ["5", "5"])
 
+    @tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only")
     def test_line_errors_gather_per_channel_until_cleared(self):
         session = self.session()
         session.run("ZTKOperationsPort2 COM1")
@@ -178,6 +186,7 @@ class Status(MapTest):
         # A query for another status still gathers them.
         self.assertEqual(session.run("fault COM1 lineerror 0x4", *query("0, 2, 0", "0, 1, 1")), ["0", "16"])
 
+    @tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only")
     def test_each_line_error_has_its_status_bit(self):
         session = self.session()
         session.run("ZTKOperationsPort2 COM1")
@@ -189,6 +198,8 @@ class Status(MapTest):
             lines += [f"fault COM1 lineerror {flags:#x}", "ZTKGetStatus2 1, 1, 1", "print V_ZTK"]
         self.assertEqual(session.run(*lines), [str(bit) for _, bit in cases])
 
+    @tarq.skip_under_wine("GetCommModemStatus fails with Windows error 50 on a pty, and the serial faults "
+                             "are shown by tarq's POSIX stand-in only")
     def test_the_other_status_codes(self):
         session = self.session()
         lines = ["ZTKOperationsPort2 COM1"]
@@ -198,6 +209,7 @@ class Status(MapTest):
                   "fault COM1 cts 0", "ZTKGetStatus2 1, 5, 0; print V_ZTK"]
         self.assertEqual(session.run(*lines), ["0", "0", "0", "0", "0", "1", "0"])
 
+    @tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only")
     def test_bad_channels_and_status_codes_and_a_failing_query_leave_v_ztk(self):
         session = self.session()
         session.run("ZTKOperationsPort2 COM1")

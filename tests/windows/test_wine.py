@@ -71,11 +71,13 @@ class Library(unittest.TestCase):
         self.assertIn("cannot load nothere.dll: Windows error 126", err)
 
     def test_the_device_map_options_are_refused(self):
+        # Straight to Tarq64.exe: the harness plays these options with Wine's registered ports.
         for option in ("--loopback", "--devices"):
             with self.subTest(option=option):
-                status, _, err = tarq.run(option, "COM9", "-c", "operations")
-                self.assertEqual(status, 1)
-                self.assertIn("on Windows the registry lists the COM ports", err)
+                completed = subprocess.run([tarq.TARQ, option, "COM9", "-c", "operations"], capture_output=True,
+                                           text=True, timeout=60)
+                self.assertEqual(completed.returncode, 1)
+                self.assertIn("on Windows the registry lists the COM ports", completed.stderr)
 
 
 class Ports(unittest.TestCase):
