@@ -130,7 +130,7 @@ static_assert(sizeof(PlatformResourceEntry) == {ENTRY_SIZE});
 
 namespace {{
 
-alignas(4) __attribute__((section(PLATFORM_RESOURCE_NOTE_SECTION), used)) const unsigned char kResourceNote[{len(data)}] = {{
+alignas(4) __attribute__((section(PLATFORM_RESOURCE_NOTE_SECTION), used)) PLATFORM_RESOURCE_NOTE_UNPADDED const unsigned char kResourceNote[{len(data)}] = {{
 {rows}
 }};
 

@@ -12,6 +12,15 @@
 #define PLATFORM_RESOURCE_NOTE_TYPE 0x5253
 // The section that holds the notes; the linker puts it in a PT_NOTE segment.
 #define PLATFORM_RESOURCE_NOTE_SECTION ".note.ztk2.resources"
+// The note segment is walked as back-to-back notes, so nothing may pad the note: clang's
+// AddressSanitizer would put a poisoned redzone after it, inside the segment, and the walk would
+// read it as more notes. (GCC leaves globals in named sections unpadded and knows no such
+// attribute for variables.)
+#if defined(__clang__)
+#define PLATFORM_RESOURCE_NOTE_UNPADDED __attribute__((no_sanitize("address")))
+#else
+#define PLATFORM_RESOURCE_NOTE_UNPADDED
+#endif
 
 struct PlatformResourceImageHeader {
     std::uint32_t entryCount;
