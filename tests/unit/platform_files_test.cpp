@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "win32.h"
 
 namespace {
@@ -21,23 +22,6 @@ std::vector<WCHAR> Wide(const std::string& utf8) {
     units.resize(static_cast<std::size_t>(count));
     return units;
 }
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "ztk2-files-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
-private:
-    std::string path_;
-};
 
 TEST(PlatformTextTest, Utf8BecomesUtf16WithIllFormedPartsReplaced) {
     struct Case {

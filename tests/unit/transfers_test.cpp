@@ -21,6 +21,7 @@
 #include "ports/port_list.h"
 #include "ports/port_settings.h"
 #include "pty_fixture.h"
+#include "scratch_folder.h"
 #include "serial_faults.h"
 #include "system_calls.h"
 #include "terminal/terminal_window.h"
@@ -63,23 +64,6 @@ bool HeldOpen(const std::string& path) {
     }
     return false;
 }
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "ztk2-transfers-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
-private:
-    std::string path_;
-};
 
 // The sizes of the writes the platform makes on serial devices.
 std::vector<std::size_t> writes;
