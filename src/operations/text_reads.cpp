@@ -95,9 +95,9 @@ struct ItemReader {
             if (const int error = ReadNumber(type & kComplexBit, value)) return error;
             return StoreNumberInVariable(name, value[0], value[1]);
         }
+        // What came before the read ended (a time-out, Ctrl+Break, a failed device) is kept,
+        // though not counted.
         const int error = ReadOne();
-        if (error != 0 && error != kReadTimeout && error != kUserAbort) return error;
-        // What came before a time-out or a Ctrl+Break is kept, though not counted.
         const int stored = StoreTextInVariable(name, item, static_cast<std::int64_t>(std::strlen(item)));
         if (error) return error;
         if (stored) return stored;

@@ -96,6 +96,17 @@ public:
         return got;
     }
 
+    // Bytes queued at the slave for the library to take, -1 when the pty cannot say.
+    int QueuedAtSlave() const {
+        int queued = 0;
+        return slave_ >= 0 && ioctl(slave_, FIONREAD, &queued) == 0 ? queued : -1;
+    }
+    // Bytes queued at the master for the far end to read, -1 when the pty cannot say.
+    int QueuedAtMaster() const {
+        int queued = 0;
+        return master_ >= 0 && ioctl(master_, FIONREAD, &queued) == 0 ? queued : -1;
+    }
+
     // Waits until the slave has `count` bytes queued (what the far end sent has been moved in).
     bool WaitQueued(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
         const auto end = std::chrono::steady_clock::now() + timeout;
