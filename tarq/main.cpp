@@ -54,6 +54,8 @@ constexpr const char* kUsage =
     "  --loopback COMn         a virtual port COMn with a loopback plug: every byte sent comes\n"
     "                          back (may be given several times; entered in the device map, a\n"
     "                          temporary one when none is given)\n"
+    "  --system-root DIR       where `ports` looks for the machine's sys/ and dev/ (default /;\n"
+    "                          for tests with a made-up tree)\n"
     "  --prefs DIR             where the extension's preferences are kept: read at start and\n"
     "                          written at the end, as DIR/ztk2.prefs (default ~/.config/tarq)\n"
     "  --help                  show this text\n"
@@ -107,6 +109,8 @@ Arguments Parse(int argc, char** argv) {
         } else if (option == "--prefs") {
             arguments.preferences = value();
             if (arguments.preferences.empty()) Usage("--prefs needs a directory");
+        } else if (option == "--system-root") {
+            arguments.host.systemRoot = value();
         } else if (option == "--loopback") {
             arguments.loopbacks.push_back(value());
         } else if (option == "--trace") {
