@@ -1,6 +1,7 @@
 """The terminal window from tarq: typed keys, idle time, edit commands and terminal mode, off line
 and on a loopback or pseudo-terminal port. Terminal mode is driven in tmux and read off its screen."""
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -30,8 +31,9 @@ class Tmux:
     def __init__(self, *arguments):
         Tmux.count += 1
         self.server = ["tmux", "-L", "ztk2-e2e-%d-%d" % (os.getpid(), Tmux.count), "-f", "/dev/null"]
-        command = " ".join("'%s'" % a.replace("'", "'\\''") for a in (tarq.TARQ, *arguments))
-        subprocess.run(self.server + ["new-session", "-d", "-x", "100", "-y", "30", command], check=True)
+        # The harness's command line: under Wine, its ports stand for --loopback and --devices.
+        argv, self.loopbacks = tarq.command(arguments)
+        subprocess.run(self.server + ["new-session", "-d", "-x", "100", "-y", "30", shlex.join(argv)], check=True)
 
     def keys(self, *keys, literal=False):
         subprocess.run(self.server + ["send-keys"] + (["-l"] if literal else []) + list(keys), check=True)
@@ -46,6 +48,8 @@ class Tmux:
 
     def close(self):
         subprocess.run(self.server + ["kill-server"], capture_output=True)
+        for loopback in self.loopbacks:
+            loopback.close()
 
 
 def needs_tmux(test):
