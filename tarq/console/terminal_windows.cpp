@@ -125,9 +125,9 @@ bool InputIsTerminal(int fd) {
 }
 
 void WriteTerminal(const std::string& text) {
-    // In one write, past the C runtime (which may hand an unbuffered console stream's bytes over
-    // in pieces): Wine's console shows an escape sequence split over two writes as text, such as
-    // a literal "[K" after the prompt.
+    // In one write on the console handle, not through the C runtime's stream (how that writes to a
+    // console is its own business): Wine's console shows an escape sequence split over two writes
+    // as text, such as a literal "[K" after the prompt.
     std::fflush(stdout);
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     for (std::size_t done = 0; done < text.size();) {

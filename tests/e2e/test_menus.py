@@ -8,6 +8,7 @@ import time
 import unittest
 
 import tarq_harness as tarq
+from tarq_harness import skip_under_wine
 
 IN_USE = "While trying to open the COM1 port: The port appears to be in use by another program."
 OFF_LINE = "Terminal port: Off line.  Operations port: Off line."
@@ -97,8 +98,8 @@ class MenuTest(unittest.TestCase):
         self.assertNotIn("(open)", out)
         self.assertEqual(out.count("Off Line [checked]"), 2)
 
-    @tarq.skip_under_wine("Wine does not refuse a second open of a port; this test on Linux and the unit test "
-                          "SerialOpenTest.OpensByNameOrDevicePathExclusivelyAndMissingDevicesAreNotFound cover it")
+    @skip_under_wine("Wine does not refuse a second open of a port; this test on Linux and the unit test "
+                     "SerialOpenTest.OpensByNameOrDevicePathExclusivelyAndMissingDevicesAreNotFound cover it")
     def test_a_port_another_program_holds_is_alerted_and_left_off_line(self):
         self.add_port("COM1")
         holder = os.open(os.path.join(self.map, "COM1"), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
@@ -111,8 +112,8 @@ class MenuTest(unittest.TestCase):
         self.assertEqual(item(out, 3, depth=2), "Off Line [checked]")
         self.assertEqual(item(out, 1, depth=2), "COM1")
 
-    @tarq.skip_under_wine("Wine's port list is fixed while the wineserver runs, so it is never empty; this test "
-                          "on Linux covers it")
+    @skip_under_wine("Wine's port list is fixed while the wineserver runs, so it is never empty; this test "
+                     "on Linux covers it")
     def test_with_no_registered_port_settings_only_alerts(self):
         status, out = self.tarq('menu "ZTK2" "ZTK2 Settings..."')
         self.assertEqual(status, 0, out)

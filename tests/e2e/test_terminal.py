@@ -15,7 +15,7 @@ COM1_OPEN = "Terminal port: COM1 (open).  Operations port: Off line."
 
 
 def wait_for(condition, timeout=5.0):
-    end = time.monotonic() + timeout
+    end = time.monotonic() + tarq.patience(timeout)
     while time.monotonic() < end:
         if condition():
             return True
@@ -132,7 +132,7 @@ class OffLine(unittest.TestCase):
     def test_terminal_mode_off_line_edits_the_window_on_screen(self):
         session = Tmux("--loopback", "COM1")
         self.addCleanup(session.close)
-        self.assertTrue(session.wait_for_line("tarq>"), session.screen())
+        self.assertTrue(session.wait_for_line("tarq>", timeout=15), session.screen())  # tarq has started
         session.keys("terminal", "Enter")
         self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in session.screen())),
                         session.screen())
@@ -177,7 +177,7 @@ class OnLine(unittest.TestCase):
 
         def peer_reads(count):
             got = b""
-            end = time.monotonic() + 5
+            end = time.monotonic() + tarq.patience(5)
             while len(got) < count and time.monotonic() < end:
                 try:
                     got += os.read(master, count - len(got))
@@ -197,14 +197,14 @@ class OnLine(unittest.TestCase):
         command("window text")
         command("window status")
         command("quit")
-        out, _ = session.communicate(timeout=30)
+        out, _ = session.communicate(timeout=tarq.patience(30))
         self.assertEqual(out.decode("latin-1").splitlines()[-2:], ['"hi\\rA\\rB"', COM1_OPEN])
 
     @needs_tmux
     def test_terminal_mode_shows_the_echo_and_the_loopbacks_answer(self):
         session = Tmux("--loopback", "COM1")
         self.addCleanup(session.close)
-        self.assertTrue(session.wait_for_line("tarq>"), session.screen())
+        self.assertTrue(session.wait_for_line("tarq>", timeout=15), session.screen())  # tarq has started
         session.keys("ZTKTerminalPort2 COM1", "Enter")
         session.keys("terminal", "Enter")
         self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in session.screen())),
