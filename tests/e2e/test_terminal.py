@@ -28,12 +28,14 @@ class Tmux:
 
     count = 0
 
-    def __init__(self, *arguments):
+    def __init__(self, *arguments, environment=None):
         Tmux.count += 1
         self.server = ["tmux", "-L", "ztk2-e2e-%d-%d" % (os.getpid(), Tmux.count), "-f", "/dev/null"]
         # The harness's command line: under Wine, its ports stand for --loopback and --devices.
         argv, self.loopbacks = tarq.command(arguments)
-        subprocess.run(self.server + ["new-session", "-d", "-x", "100", "-y", "30", shlex.join(argv)], check=True)
+        variables = [item for name, value in (environment or {}).items() for item in ("-e", name + "=" + value)]
+        subprocess.run(self.server + ["new-session", "-d", "-x", "100", "-y", "30"] + variables + [shlex.join(argv)],
+                       check=True)
 
     def keys(self, *keys, literal=False):
         subprocess.run(self.server + ["send-keys"] + (["-l"] if literal else []) + list(keys), check=True)
