@@ -7,6 +7,7 @@ import struct
 import termios
 import unittest
 
+import tarq_harness as tarq
 from port_peers import PtyMap, Session, wait_for
 
 TCGETS2 = 0x802C542A  # _IOR('T', 0x2A, struct termios2)
@@ -72,6 +73,10 @@ class SettingsOperation(unittest.TestCase):
         ]
         for command, rate, flags in cases:
             with self.subTest(command=command):
+                if tarq.UNDER_WINE and rate == 128000:
+                    self.skipTest("under Wine: a pty takes only the rates of Wine's own table (128000 fails with "
+                                  "Windows error 87); this test on Linux and the unit test "
+                                  "PortTest.EveryTableRateReachesTheDeviceAndReadsBack cover it")
                 self.assertEqual(self.run_lines(command), [])
                 line = self.line("COM1")
                 self.assertEqual((line.rate, line.flags()), (rate, flags))
@@ -157,6 +162,8 @@ class SettingsOperation(unittest.TestCase):
         self.assertEqual(self.line("COM1").rate, 19200)
 
 
+@tarq.skip_under_wine("Wine's port list is fixed while the wineserver runs, so COM2 is always listed there; this "
+                      "test on Linux covers it")
 class MissingPort(unittest.TestCase):
     def test_a_channel_whose_port_is_not_listed(self):
         pty_map = PtyMap()
