@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     std::vector<double> plainTimes;
     std::vector<double> pythonTimes;
     std::vector<std::vector<double>> caseTimes(cases.size());
+    std::vector<std::vector<double>> casePlainTimes(cases.size());  // the plain loop just before each case
     // pySerial first: once the library has the port open, TIOCEXCL keeps other users out.
     for (int round = 0; round < rounds; ++round) {
         if (const double python = bench::TimePySerial(slaveName, master, "binary", line.data(), line.size(), 0);
@@ -151,9 +152,10 @@ int main(int argc, char** argv) {
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
     for (int round = 0; round < rounds; ++round) {
-        plainTimes.push_back(TimeRead(master, line, [&] { return PlainReadLoop(slave, plain); }));
         for (std::size_t c = 0; c < cases.size(); ++c) {
             const Case& item = cases[c];
+            casePlainTimes[c].push_back(TimeRead(master, line, [&] { return PlainReadLoop(slave, plain); }));
+            plainTimes.push_back(casePlainTimes[c].back());
             int size = 0;
             int format = 0;
             int isComplex = 0;
@@ -181,28 +183,26 @@ int main(int argc, char** argv) {
         std::printf("  %-28s %8.1f MB/s\n", "pySerial read(65536)", kLineBytes / kMegabyte / pythonBest);
     else
         std::printf("  pySerial not run (python3-serial missing?)\n");
+    // Each case beside the plain loop run next to it, so that a busy stretch weighs on both.
+    auto ratio = [&](std::size_t c) {
+        return *std::min_element(casePlainTimes[c].begin(), casePlainTimes[c].end()) /
+               *std::min_element(caseTimes[c].begin(), caseTimes[c].end());
+    };
+    std::size_t slowestCase = 0;
     for (std::size_t c = 0; c < cases.size(); ++c) {
         const double best = *std::min_element(caseTimes[c].begin(), caseTimes[c].end());
         std::printf("  ZTKReadBinaryWave2, %-23s %8.1f MB/s  %5.2f x the plain loop", cases[c].name,
-                    kLineBytes / kMegabyte / best, plainBest / best);
+                    kLineBytes / kMegabyte / best, ratio(c));
         if (pythonBest > 0) std::printf("  %5.2f x pySerial", pythonBest / best);
         std::printf("\n");
+        if (ratio(c) < ratio(slowestCase)) slowestCase = c;
     }
     // The first case, a 16-bit line into doubles, is the one the table has always shown; the
     // slowest of all the line types is the one the goal is about.
     const double firstBest = *std::min_element(caseTimes[0].begin(), caseTimes[0].end());
-    bench::Result("binary_vs_read", plainBest / firstBest);
-    double slowest = 0;
-    std::size_t slowestCase = 0;
-    for (std::size_t c = 0; c < cases.size(); ++c) {
-        const double best = *std::min_element(caseTimes[c].begin(), caseTimes[c].end());
-        if (best > slowest) {
-            slowest = best;
-            slowestCase = c;
-        }
-    }
+    bench::Result("binary_vs_read", ratio(0));
     std::printf("  slowest: %s\n", cases[slowestCase].name);
-    bench::Result("binary_vs_read_slowest_type", plainBest / slowest);
+    bench::Result("binary_vs_read_slowest_type", ratio(slowestCase));
     if (pythonBest > 0) bench::Result("binary_vs_pyserial", pythonBest / firstBest);
     close(master);
     close(slave);
