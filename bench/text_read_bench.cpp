@@ -12,6 +12,7 @@
 
 #include "bench_support.h"
 #include "core/extension.h"
+#include "entry/entry.h"
 
 namespace {
 
