@@ -55,6 +55,8 @@ constexpr const char* kUsage =
     "  --loopback COMn         a virtual port COMn with a loopback plug: every byte sent comes\n"
     "                          back (may be given several times; entered in the device map, a\n"
     "                          temporary one when none is given)\n"
+    "  --system-root DIR       where `ports` looks for the machine's sys/ and dev/ (default /;\n"
+    "                          for tests with a made-up tree)\n"
     "  --prefs DIR             where the extension's preferences are kept: read at start and\n"
     "                          written at the end, as DIR/ztk2.prefs (default ~/.config/tarq)\n"
     "  --tick-count N          start the host's tick counter (60 a second) at N instead of the\n"
@@ -118,6 +120,8 @@ Arguments Parse(int argc, char** argv) {
             if (ticks.empty() || ticks[0] == '-' || *end != '\0' || number > 4294967295ull)
                 Usage("--tick-count takes a number from 0 to 4294967295");
             arguments.tickCount = static_cast<std::uint32_t>(number);
+        } else if (option == "--system-root") {
+            arguments.host.systemRoot = value();
         } else if (option == "--loopback") {
             arguments.loopbacks.push_back(value());
         } else if (option == "--trace") {

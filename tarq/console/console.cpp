@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "completion.h"
 #include "data_commands.h"
 #include "host/dialog_desk.h"
 #include "language/lexer.h"
@@ -128,8 +129,12 @@ void Console::RunDescriptor(int fd) {
 void Console::RunInteractive() {
     // Someone is at the keyboard: alerts and file dialogs without a queued answer ask them. No
     // idle messages meanwhile: the extension is inside a call.
-    host_.UserDialogs().SetAsker(
-        [this](const std::string& prompt) { return editor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); }); });
+    host_.UserDialogs().SetAsker([this](const std::string& prompt) {
+        return answerEditor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); });
+    });
+    editor_.SetCompleter([this](std::string_view beforeCursor) {
+        return Complete(beforeCursor, SessionCompletionSources(host_));
+    });
     while (!quit_ && !stopRequested) {
         auto line = editor_.ReadLine(
             kPrompt, [this] { host_.Idle(); }, [] { return stopRequested.load(); },
