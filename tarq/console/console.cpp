@@ -10,6 +10,7 @@
 #include "data_commands.h"
 #include "language/lexer.h"
 #include "operation_calls.h"
+#include "signals.h"
 #include "terminal.h"
 
 namespace tarq {
@@ -54,6 +55,9 @@ bool Console::RunLine(const std::string& line) {
 bool Console::RunCommands(const std::string& line) {
     bool allRan = true;
     for (const std::string& command : SplitCommands(line)) {
+        // A Ctrl+Break typed between commands was meant for none of them. Forgotten before the
+        // stop request is looked at: a stop signal that comes later taps the key again.
+        ForgetBreakKey();
         if (quit_ || stopRequested) break;
         allRan = RunCommand(command) && allRan;
     }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "signals.h"
 #include "terminal.h"
 
 namespace tarq {
@@ -188,7 +189,10 @@ void RunTerminalMode(Host& host, const std::function<bool()>& stop) {
             KeyEvent event{};
             const bool isKey = byte == kEscape ? ReadEscapeKey(keys, &event, &ended)
                                                : (event = KeyEventOfByte(static_cast<unsigned char>(byte)), true);
-            if (isKey) SendKey(host, *window, event);
+            // A Ctrl+C typed while nothing waited is not meant for this key's write; a stop
+            // request that comes after the forgetting taps the key again.
+            ForgetBreakKey();
+            if (isKey && !stop()) SendKey(host, *window, event);
         }
         // Idle about every tick (more often while a transfer runs), also while keys keep coming.
         const auto now = std::chrono::steady_clock::now();

@@ -75,6 +75,12 @@ MACHINE_LINKS = {
 }
 
 
+POSIX_ONLY = tarq.skip_under_wine("the device map and its loopback ports are the POSIX platform's; on Windows "
+                                   "the registry lists the ports and Tarq64.exe refuses --devices and --loopback "
+                                   "(test_wine's test_the_device_map_options_are_refused)")
+
+
+@POSIX_ONLY
 class DeviceMap(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="ztk2-e2e-map-")
@@ -159,6 +165,7 @@ class DeviceMap(unittest.TestCase):
         self.assertFalse([line for line in lines if line.startswith("not mapped")], lines)
 
 
+@POSIX_ONLY
 class Loopback(unittest.TestCase):
     def test_every_byte_sent_to_the_virtual_port_comes_back_across_reopens(self):
         directory = tempfile.mkdtemp(prefix="ztk2-e2e-loop-")
