@@ -124,9 +124,10 @@ int FillWave(const BinaryRead& read, const ElementType& line, Handle wave) {
     void* arrived = temporary ? temporary : data;
     int error = bytes > 0 ? ReadBlock(read, arrived, bytes) : 0;
     if (!error) {
-        if (!read.lowByteFirst) ReverseElementBytes(arrived, line.size, elements.count);
-        if (ConvertElements(arrived, data, elements.count, line.size, line.format, elements.type.size,
-                            elements.type.format) == kConvertBadType) {
+        // The byte order is turned on the way, in the same pass as the conversion.
+        const auto convert = read.lowByteFirst ? ConvertElements : ConvertReversedElements;
+        if (convert(arrived, data, elements.count, line.size, line.format, elements.type.size, elements.type.format) ==
+            kConvertBadType) {
             error = kBadBinaryType;
         } else {
             // Real and imaginary parts alike: the element code, not the complex one.

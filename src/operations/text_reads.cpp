@@ -71,9 +71,10 @@ struct ItemReader {
     PortRecord* port;
     const ItemRules& rules;
     char* item;
+    ItemEnds ends = MakeItemEnds(rules.terminators);  // built once, not once per item
     std::int64_t count = 0;  // values parsed (each part of a complex one) and texts stored
 
-    int ReadOne() { return ReadItem(port, rules.deadline, item, rules.maxChars, rules.terminators); }
+    int ReadOne() { return ReadItem(port, rules.deadline, item, rules.maxChars, ends); }
 
     // The items of one number: the real part, then for a complex one the imaginary part. Each
     // part counts as soon as it is parsed, even if the number is never stored.

@@ -63,7 +63,9 @@ std::uint32_t LineStatusFlags(DWORD errors);
 // gone, or its line hung up). The line errors the call takes from the driver are kept in both
 // channels' flags, for whichever status query comes next.
 bool TakeCommStatus(PortRecord* port, COMSTAT* status);
-// answers: line-status flags, 0, 0, write in progress, CTS on, 0. 0 or a host code.
-int QueryPortStatus(PortRecord* port, std::int32_t answers[6]);
+// answers: line-status flags, 0, 0, write in progress, CTS on, 0. 0 or a host code. A device
+// whose modem lines cannot be read (a virtual or Bluetooth port, a pty under Wine) still answers
+// the rest: CTS then answers 0 and *clearToSendError holds the host code for asking it.
+int QueryPortStatus(PortRecord* port, std::int32_t answers[6], int* clearToSendError);
 
 }  // namespace ztk

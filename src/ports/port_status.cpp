@@ -37,9 +37,11 @@ std::uint32_t LineStatusFlags(DWORD errors) {
     return flags;
 }
 
-int QueryPortStatus(PortRecord* port, std::int32_t answers[6]) {
+int QueryPortStatus(PortRecord* port, std::int32_t answers[6], int* clearToSendError) {
+    // The line errors and the write need no modem line: a device without lines must not make
+    // them unreadable, nor leave its errors uncollected.
     DWORD modemStatus = 0;
-    if (!GetCommModemStatus(port->handle, &modemStatus)) return TQGetLastError();
+    *clearToSendError = GetCommModemStatus(port->handle, &modemStatus) ? 0 : TQGetLastError();
     DWORD errors = 0;
     COMSTAT status{};
     if (!ClearCommError(port->handle, &errors, &status)) return TQGetLastError();

@@ -13,6 +13,7 @@ import time
 import unittest
 import shutil
 
+import tarq_harness as tarq
 from port_peers import PtyMap, Session, wait_for
 
 E135 = "error 135: Timed out while writing."
@@ -164,6 +165,9 @@ class VanishingDevice(HangUpTest):
         self.assertUsableAfterReopening()
 
 
+@tarq.skip_under_wine("a pty under Wine has no CTS line to hold a write up, and the fault command needs tarq's "
+                      "POSIX stand-in; this test on Linux and the unit test "
+                      "PortsTest.AWriteThatStaysPendingIsPolledToCompletion cover it")
 class StalledWrites(HangUpTest):
     preferences = settings_record("COM1", output_handshake=1)
 

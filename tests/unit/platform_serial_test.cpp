@@ -164,7 +164,13 @@ TEST(SerialOpenTest, OpensByNameOrDevicePathExclusivelyAndMissingDevicesAreNotFo
 }
 
 TEST_F(PortTest, EveryTableRateReachesTheDeviceAndReadsBack) {
-    for (DWORD rate : {300u, 9600u, 115200u, 128000u, 230400u, 256000u, 921600u}) {
+    // A rate with a constant of its own is set with it, so that tcgetattr readers (stty) see it.
+    const struct {
+        DWORD rate;
+        speed_t constant;
+    } rates[] = {{300, B300},       {9600, B9600},     {115200, B115200}, {128000, kOtherBaud},
+                 {230400, B230400}, {256000, kOtherBaud},  {921600, B921600}, {19200, B19200}};
+    for (const auto [rate, constant] : rates) {
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
         ASSERT_TRUE(GetCommState(port, &dcb));
@@ -174,6 +180,7 @@ TEST_F(PortTest, EveryTableRateReachesTheDeviceAndReadsBack) {
         ASSERT_TRUE(GetCommState(port, &back));
         EXPECT_EQ(back.BaudRate, rate);
         EXPECT_EQ(DeviceTermios(pty->Path()).c_ospeed, rate);
+        EXPECT_EQ(DeviceSpeedConstant(pty->Path()), constant) << rate;
     }
 }
 

@@ -552,6 +552,20 @@ TEST_F(PortsTest, APassedDeadlineEndsAReadBeforeItTakesWaitingBytes) {
     EXPECT_EQ(std::string(buffer, 2), "xy");
 }
 
+TEST_F(PortsTest, AReadWhoseDeadlineLiesBeyondTheClocksWrapWaitsForIt) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    tarq::StartTickCountAt(4294967295u - 5);  // 100 ms before the counter wraps to 0
+    char buffer[4];
+    std::uint64_t count = 1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadChars(port, TicksFromNow(18), buffer, &count), kReadTimeout);  // 300 ms
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    EXPECT_LT(::TickCount(), 1000u) << "the clock has wrapped";
+}
+
 TEST_F(PortsTest, CtrlBreakEndsAWaitingRead) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");
@@ -899,7 +913,9 @@ TEST_F(PortsTest, TheStatusQueryMapsEveryLineErrorFlag) {
     for (const auto& flag : flags) {
         PlatformSetSerialFault("COM1", PLATFORM_FAULT_LINE_ERRORS, flag.windows);
         std::int32_t answers[6] = {-1, -1, -1, -1, -1, -1};
-        ASSERT_EQ(QueryPortStatus(port, answers), 0);
+        int ctsError = -1;
+        ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
+        EXPECT_EQ(ctsError, 0);
         EXPECT_EQ(answers[0], flag.status) << std::hex << flag.windows;
         EXPECT_EQ(answers[1] | answers[2] | answers[3] | answers[4] | answers[5], 0);
         all |= flag.status;
@@ -907,7 +923,8 @@ TEST_F(PortsTest, TheStatusQueryMapsEveryLineErrorFlag) {
     }
     EXPECT_EQ(static_cast<std::int32_t>(LineStatusFlags(allWindows)), all);
     std::int32_t answers[6];
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    int ctsError = 0;
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[0], 0);  // the query cleared them
 }
 
@@ -915,25 +932,35 @@ TEST_F(PortsTest, TheStatusQueryReportsCtsAWriteUnderWayAndFailures) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");
     std::int32_t answers[6];
+    int ctsError = 0;
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_CTS, 1);
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[4], 1);
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_CTS, 0);
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[4], 0);
 
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 2);
     ASSERT_EQ(StartWrite(port, "abc", 3), 0);
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[3], 1);
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[3], 1);
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[3], 0);  // finished, and its event closed
     EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
 
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_CTS, 1);
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_MODEM_STATUS, ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(QueryPortStatus(port, answers), kHostCodeBase + ERROR_NOT_SUPPORTED);
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_LINE_ERRORS, CE_FRAME);
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 1);
+    ASSERT_EQ(StartWrite(port, "d", 1), 0);
+    // Without modem lines the rest is still answered, and the errors are still taken in.
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
+    EXPECT_EQ(ctsError, kHostCodeBase + ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(answers[0], 0x0040);
+    EXPECT_EQ(answers[3], 1);
+    EXPECT_EQ(answers[4], 0) << "a line that cannot be read is not on";
 }
 
 TEST_F(PortsTest, ErrorFlagsPerChannel) {

@@ -39,6 +39,18 @@ inline KernelTermios2 DeviceTermios(const std::string& path) {
     return termios;
 }
 
+// BOTHER, which glibc's <termios.h> leaves out: the rate is in c_ospeed, where only termios2 sees it.
+constexpr speed_t kOtherBaud = 0010000;
+
+// The rate as every tcgetattr reader sees it: a B constant, or kOtherBaud for a rate that has none.
+inline speed_t DeviceSpeedConstant(const std::string& path) {
+    termios line{};
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    tcgetattr(fd, &line);
+    close(fd);
+    return cfgetospeed(&line);
+}
+
 class PtyPair {
 public:
     PtyPair() {
