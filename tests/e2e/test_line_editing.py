@@ -13,7 +13,7 @@ PROMPT = "tarq> "
 
 # The Windows editor is tarq's own small one: in-memory history, no search or word keys.
 windows_editor = tarq.skip_under_wine("the Windows prompt keeps its history in memory and has no Ctrl+R, "
-                                      "Ctrl+W or Alt+B/F (libedit is the POSIX prompt's)")
+                                      "Ctrl+W or Alt+B/F (libedit is the POSIX prompt's); this test on Linux covers it")
 
 
 class Prompt(unittest.TestCase):
