@@ -89,6 +89,16 @@ class Ports(unittest.TestCase):
         self.assertTrue(ports(), "no ports registered: run through scripts/test-windows")
         self.assertLessEqual(set(ports()), listed, out)
 
+    def test_wines_device_list_has_no_names_for_its_ports(self):
+        # On Windows each port would be followed by its name in the device list ("USB Serial Port
+        # (COM5)"); Wine lists no Ports-class devices for the ports of its Ports key.
+        status, out, err = tarq.run("-c", "ports")
+        self.assertEqual(status, 0, err)
+        lines = out.splitlines()
+        self.assertTrue(lines)
+        for line in lines:
+            self.assertRegex(line, r"^COM\d+ -> \\Device\\Serial\d+$")
+
 
 def windows_folder(variable):
     """The POSIX path of the folder a Windows environment variable names inside the prefix."""
