@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "data_commands.h"
 #include "language/lexer.h"
+#include "nearest_names.h"
 #include "operation_calls.h"
 #include "terminal.h"
 
@@ -41,6 +42,11 @@ void Console::Fail(const std::string& message) {
 void Console::Hint(const std::string& step) {
     if (step.empty()) return;
     std::fputs(("hint: " + step + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void Console::Note(const std::string& text) {
+    std::fputs(("note: " + text + "\n").c_str(), stderr);
     std::fflush(stderr);
 }
 
@@ -78,7 +84,9 @@ bool Console::RunCommand(const std::string& command) {
         return false;
     }
     Fail("error: unknown command " + name);
-    Hint("help lists the commands and operations");
+    const std::vector<std::string> near = NearestNames(name, CommandAndOperationNames(host_));
+    Hint(near.empty() ? "help lists the commands and operations"
+                      : "did you mean " + JoinNames(near) + "? help lists the commands and operations");
     return false;
 }
 
