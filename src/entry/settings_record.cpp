@@ -163,7 +163,7 @@ int LoadSettingsRecord(Handle record, int fromExperiment) {
     if (!record) return kSettingsNoRecord;
     if (const int refused = CheckRecord(At(record, 0), GetHandleSize(record))) return refused;
 
-    if (PortRecord* operations = GetOperationsPort()) CancelPortIOAndClearFlags(operations);
+    if (PortRecord* operations = GetOperationsPort()) DrainAndCancelPortIOAndClearFlags(operations);
     StopTransfer();
     extension.saveWithExperiment = Get16(At(record, kFlagAt));
 

@@ -67,7 +67,8 @@ int OpenPortByName(const char* name, PortRecord** answer) {
 }
 
 int ClosePort(PortRecord* port) {
-    CancelPortIO(port);
+    // Whatever path closes the port, what was reported written reaches the line first.
+    DrainAndCancelPortIO(port);
     if (port->handle) {
         if (!CloseHandle(port->handle)) return TQGetLastError();
         port->handle = nullptr;

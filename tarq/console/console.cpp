@@ -6,10 +6,13 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "completion.h"
 #include "data_commands.h"
+#include "host/dialog_desk.h"
 #include "language/lexer.h"
 #include "nearest_names.h"
 #include "operation_calls.h"
+#include "signals.h"
 #include "terminal.h"
 
 namespace tarq {
@@ -59,6 +62,9 @@ bool Console::RunLine(const std::string& line) {
 bool Console::RunCommands(const std::string& line) {
     bool allRan = true;
     for (const std::string& command : SplitCommands(line)) {
+        // A Ctrl+Break typed between commands was meant for none of them. Forgotten before the
+        // stop request is looked at: a stop signal that comes later taps the key again.
+        ForgetBreakKey();
         if (quit_ || stopRequested) break;
         allRan = RunCommand(command) && allRan;
     }
@@ -71,6 +77,20 @@ bool Console::RunCommand(const std::string& command) {
     if (end == 0) end = command.find_first_of(" \t");
     const std::string name = command.substr(0, end);
     const std::string rest = end == std::string::npos ? std::string() : command.substr(end);
+    if (RunNamedCommand(command, name, rest)) return true;
+    // The answers were queued for what this command was to do (a menu item that turned out to be
+    // disabled, say): left queued, they would answer whatever dialog comes next, and a file
+    // answer could name the file a later capture overwrites. A refused `answer` queued nothing.
+    if (FindHostCommand(name) != FindHostCommand("answer")) {
+        const std::size_t dropped = host_.UserDialogs().DropQueuedAnswers() + DialogDesk::Instance().DropAnswers();
+        if (dropped > 0)
+            Hint(std::to_string(dropped) + (dropped == 1 ? " queued answer was" : " queued answers were") +
+                 " dropped with the failed command; queue them again for the next try");
+    }
+    return false;
+}
+
+bool Console::RunNamedCommand(const std::string& command, const std::string& name, const std::string& rest) {
     if (const HostCommand* hostCommand = FindHostCommand(name)) {
         if (hostCommand->run(*this, host_, Trim(rest))) return true;
         anyFailed_ = true;
@@ -117,8 +137,12 @@ void Console::RunDescriptor(int fd) {
 void Console::RunInteractive() {
     // Someone is at the keyboard: alerts and file dialogs without a queued answer ask them. No
     // idle messages meanwhile: the extension is inside a call.
-    host_.UserDialogs().SetAsker(
-        [this](const std::string& prompt) { return editor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); }); });
+    host_.UserDialogs().SetAsker([this](const std::string& prompt) {
+        return answerEditor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); });
+    });
+    editor_.SetCompleter([this](std::string_view beforeCursor) {
+        return Complete(beforeCursor, SessionCompletionSources(host_));
+    });
     while (!quit_ && !stopRequested) {
         auto line = editor_.ReadLine(
             kPrompt, [this] { host_.Idle(); }, [] { return stopRequested.load(); },

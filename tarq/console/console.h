@@ -44,10 +44,13 @@ public:
 
 private:
     bool RunCommands(const std::string& line);
+    // A command that fails drops the answers queued for it.
     bool RunCommand(const std::string& command);
+    bool RunNamedCommand(const std::string& command, const std::string& name, const std::string& rest);
 
     Host& host_;
-    LineEditor editor_;
+    LineEditor editor_{true};    // commands, kept between sessions
+    LineEditor answerEditor_;    // answers to alerts and file dialogs
     bool anyFailed_ = false;
     bool quit_ = false;
     bool echo_ = false;

@@ -75,7 +75,20 @@ std::vector<FilterEntry> FilterEntries(const std::string& filter) {
     return entries;
 }
 
+// Paths are UTF-8 on every system.
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+}
+
 }  // namespace
+
+std::size_t Dialogs::DropQueuedAnswers() {
+    const std::size_t count = alertAnswers_.size() + fileAnswers_.size();
+    alertAnswers_.clear();
+    fileAnswers_.clear();
+    return count;
+}
 
 int Dialogs::ButtonOfName(const std::string& name) {
     for (int button : {IDOK, IDCANCEL, IDYES, IDNO})
@@ -172,9 +185,16 @@ int Dialogs::RunFileDialog(bool save, const std::string& prompt, const std::stri
         answer = std::move(fileAnswers_.front());
         fileAnswers_.pop_front();
     } else if (asker_) {
-        const auto typed = asker_("path (Enter to cancel): ");
-        answer.cancel = !typed || typed->empty();
-        if (typed) answer.path = *typed;
+        // As a system save dialog does, an existing file is replaced only when the user says so;
+        // otherwise they choose again.
+        for (;;) {
+            const auto typed = asker_("path (Enter to cancel): ");
+            answer.cancel = !typed || typed->empty();
+            if (typed) answer.path = *typed;
+            if (answer.cancel || !save || !FileExists(answer.path)) break;
+            const auto replace = asker_(answer.path + " already exists. Replace it? (yes/no, Enter for no): ");
+            if (replace && (SameWord(*replace, "yes") || SameWord(*replace, "y"))) break;
+        }
     } else {
         answer.cancel = true;
         how = " (no answer was queued)";

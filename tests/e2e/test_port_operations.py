@@ -198,16 +198,33 @@ class Status(MapTest):
             lines += [f"fault COM1 lineerror {flags:#x}", "ZTKGetStatus2 1, 1, 1", "print V_ZTK"]
         self.assertEqual(session.run(*lines), [str(bit) for _, bit in cases])
 
-    @tarq.skip_under_wine("GetCommModemStatus fails with Windows error 50 on a pty, and the serial faults "
-                             "are shown by tarq's POSIX stand-in only")
-    def test_the_other_status_codes(self):
+    def test_the_status_codes_that_need_no_modem_line(self):
         session = self.session()
-        lines = ["ZTKOperationsPort2 COM1"]
-        for which in range(2, 7):
-            lines.append(f"ZTKGetStatus2 0, {which}, 0; print V_ZTK")
-        lines += ["fault COM1 cts 1", "ZTKGetStatus2 1, 5, 0; print V_ZTK",
-                  "fault COM1 cts 0", "ZTKGetStatus2 1, 5, 0; print V_ZTK"]
-        self.assertEqual(session.run(*lines), ["0", "0", "0", "0", "0", "1", "0"])
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1",
+                                     *(f"ZTKGetStatus2 0, {which}, 0; print V_ZTK" for which in (1, 2, 3, 4, 6))),
+                         ["0"] * 5)
+
+    @tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only, and Wine's ptys have no "
+                             "modem lines (test_a_device_without_modem_lines_fails_only_the_cts_query)")
+    def test_cts_follows_the_line(self):
+        session = self.session()
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKGetStatus2 0, 5, 0; print V_ZTK",
+                                     "fault COM1 cts 1", "ZTKGetStatus2 1, 5, 0; print V_ZTK",
+                                     "fault COM1 cts 0", "ZTKGetStatus2 1, 5, 0; print V_ZTK"), ["0", "1", "0"])
+
+    def test_a_device_without_modem_lines_fails_only_the_cts_query(self):
+        """Wine's ptys have no modem lines (GetCommModemStatus fails with Windows error 50), as some
+        virtual and Bluetooth ports on Windows; tarq's stand-in plays such a device with a fault."""
+        session = self.session()
+        session.run("ZTKOperationsPort2 COM1", *([] if tarq.UNDER_WINE else ["fault COM1 modemstatus 50"]))
+        self.assertEqual(session.run("Variable V_ZTK = 99", "ZTKGetStatus2 0, 5, 0", "print V_ZTK",
+                                     "ZTKGetStatus2 0, 1, 0; print V_ZTK", "ZTKGetStatus2 0, 4, 0; print V_ZTK"),
+                         ["error 100050: Windows error 50.", "99", "0", "0"])
+        if not tarq.UNDER_WINE:
+            # The line errors a failing CTS query takes from the device are kept for the next query.
+            self.assertEqual(session.run("fault COM1 lineerror 0x8", "ZTKGetStatus2 1, 5, 0",
+                                         "ZTKGetStatus2 1, 1, 0; print V_ZTK"),
+                             ["error 100050: Windows error 50.", "64"])
 
     @tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only")
     def test_bad_channels_and_status_codes_and_a_failing_query_leave_v_ztk(self):
@@ -216,7 +233,7 @@ class Status(MapTest):
         self.assertEqual(session.run("Variable V_ZTK = 99",
                                      "ZTKGetStatus2 2, 0, 0", "ZTKGetStatus2 -1, 0, 0", "ZTKGetStatus2 NaN, 0, 0",
                                      "ZTKGetStatus2 2, 9, 0", "ZTKGetStatus2 0, 7, 0", "ZTKGetStatus2 1, -1, 0",
-                                     "fault COM1 modemstatus 50", "ZTKGetStatus2 0, 1, 0", "print V_ZTK",
+                                     "fault COM1 modemstatus 50", "ZTKGetStatus2 0, 5, 0", "print V_ZTK",
                                      "ZTKGetStatus2 0, 0, 0", "print V_ZTK"),
                          [E10020, E10020, E10020, E10020, E10021, E10021,
                           "error 100050: Windows error 50: The request is not supported.", "99", "0"])

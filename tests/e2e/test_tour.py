@@ -17,7 +17,7 @@ class Tour(unittest.TestCase):
         self.assertEqual(status, 0, out + err)
         lines = out.splitlines()
         results = [
-            '"COM1;"',                                      # the port list
+            tarq_harness.port_list_text(["COM1"]),          # the port list
             '"COM1"',                                       # the operations port
             '"temperature", 21.5, 2',                       # text
             "{0, 0.5, 1}, {1.25, -0.5, 0.003}",             # a table of two waves
