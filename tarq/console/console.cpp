@@ -10,6 +10,7 @@
 #include "data_commands.h"
 #include "host/dialog_desk.h"
 #include "language/lexer.h"
+#include "nearest_names.h"
 #include "operation_calls.h"
 #include "signals.h"
 #include "terminal.h"
@@ -44,6 +45,11 @@ void Console::Fail(const std::string& message) {
 void Console::Hint(const std::string& step) {
     if (step.empty()) return;
     std::fputs(("hint: " + step + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void Console::Note(const std::string& text) {
+    std::fputs(("note: " + text + "\n").c_str(), stderr);
     std::fflush(stderr);
 }
 
@@ -98,7 +104,9 @@ bool Console::RunNamedCommand(const std::string& command, const std::string& nam
         return false;
     }
     Fail("error: unknown command " + name);
-    Hint("help lists the commands and operations");
+    const std::vector<std::string> near = NearestNames(name, CommandAndOperationNames(host_));
+    Hint(near.empty() ? "help lists the commands and operations"
+                      : "did you mean " + JoinNames(near) + "? help lists the commands and operations");
     return false;
 }
 

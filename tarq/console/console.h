@@ -36,6 +36,8 @@ public:
     // What the user can do about the failure just reported, as "hint: STEP" on standard error,
     // where it helps a person without changing what scripts read; nothing for an empty step.
     void Hint(const std::string& step);
+    // Something the user would have seen happen on screen, as "note: TEXT" on standard error.
+    void Note(const std::string& text);
 
     // Set from signal handlers: end the session (SIGTERM, SIGHUP) at the next chance.
     static std::atomic<bool> stopRequested;

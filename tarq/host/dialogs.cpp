@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,26 @@ int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
 
 bool SameWord(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// Why the system refuses the file a file dialog chose, as the C runtime says it; empty when it
+// would open it now. A file to create is tried without truncating one that exists, and removed
+// again when the try made it.
+std::string WhyFileFails(const std::string& path, bool save) {
+    std::error_code error;
+    const bool existed = std::filesystem::exists(path, error);
+    if (std::filesystem::is_directory(path, error)) return std::strerror(EISDIR);
+    std::FILE* file = std::fopen(path.c_str(), !save ? "rb" : existed ? "r+b" : "wb");
+    if (!file) return std::strerror(errno);
+    std::fclose(file);
+    if (save && !existed) std::remove(path.c_str());
+    return {};
+}
+
+bool MentionsFiles(const std::string& text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(Lower(c)); });
+    return lower.find("file") != std::string::npos;
 }
 
 struct FilterEntry {
@@ -101,6 +122,14 @@ int Dialogs::ShowAlert(const std::string& caption, const std::string& text, unsi
     const int defaultButton = buttons[defaultIndex];
     const auto offered = [&](int button) { return std::find(buttons.begin(), buttons.end(), button) != buttons.end(); };
 
+    if (lastFile_ && MentionsFiles(text)) {
+        const std::string reason = WhyFileFails(lastFile_->path, lastFile_->toWrite);
+        if (!reason.empty()) {
+            std::fputs(("hint: " + lastFile_->path + ": " + reason + "\n").c_str(), stderr);
+            std::fflush(stderr);
+        }
+    }
+    lastFile_.reset();
     Print("== " + caption + " ==");
     std::string body = text;
     std::replace(body.begin(), body.end(), '\r', '\n');
@@ -140,6 +169,7 @@ int Dialogs::ShowAlert(const std::string& caption, const std::string& text, unsi
 }
 
 int Dialogs::RunFileDialog(bool save, const std::string& prompt, const std::string& filter, int* filterIndex, char* path) {
+    lastFile_.reset();
     const std::vector<FilterEntry> entries = FilterEntries(filter);
     const int count = static_cast<int>(entries.size());
     const int shown = filterIndex && *filterIndex >= 1 && *filterIndex <= count ? *filterIndex : 1;
@@ -185,6 +215,7 @@ int Dialogs::RunFileDialog(bool save, const std::string& prompt, const std::stri
     std::memcpy(path, answer.path.c_str(), answer.path.size() + 1);
     if (filterIndex) *filterIndex = chosen;
     Print("answer: " + answer.path + (count > 0 ? " (filter " + std::to_string(chosen) + ")" : ""));
+    lastFile_ = ChosenFile{answer.path, save};
     return 0;
 }
 

@@ -60,6 +60,13 @@ private:
     Asker asker_;
     std::deque<int> alertAnswers_;
     std::deque<FileAnswer> fileAnswers_;
+    // The file the last file dialog chose, until the next alert: an alert about a file then gets,
+    // on standard error, the file's name and the system's reason.
+    struct ChosenFile {
+        std::string path;
+        bool toWrite;
+    };
+    std::optional<ChosenFile> lastFile_;
 };
 
 }  // namespace tarq

@@ -244,7 +244,7 @@ class Status(MapTest):
                                      "fault COM1 modemstatus 50", "ZTKGetStatus2 0, 5, 0", "print V_ZTK",
                                      "ZTKGetStatus2 0, 0, 0", "print V_ZTK"),
                          [E10020, E10020, E10020, E10020, E10021, E10021,
-                          "error 100050: Windows error 50.", "99", "0"])
+                          "error 100050: Windows error 50: The request is not supported.", "99", "0"])
         self.assertEqual(session.close(), 1)
 
 

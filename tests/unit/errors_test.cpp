@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "host/alerts.h"
 #include "host_fixture.h"
+#include "ports/baud_table.h"
 #include "scratch_folder.h"
 
 namespace ztk::testing {
@@ -369,8 +370,25 @@ TEST_F(ErrorsTest, HostMessagesForEveryCodeTheLibraryPassesOn) {
         EXPECT_FALSE(tarq::ErrorText(Host(), code).empty()) << code;
     EXPECT_EQ(tarq::ErrorLine(Host(), 10048), "error 10048: Serial writes are limited to 4 billion bytes at a time.");
     EXPECT_EQ(tarq::ErrorLine(Host(), 10049), "error 10049");
-    EXPECT_EQ(tarq::ErrorLine(Host(), 100005), "error 100005: Windows error 5.");
+    // A Windows error with the system's own text, and without one when the system has none.
+    EXPECT_EQ(tarq::ErrorLine(Host(), 100005), "error 100005: Windows error 5: Access is denied.");
+    EXPECT_EQ(tarq::ErrorLine(Host(), 100031),
+              "error 100031: Windows error 31: A device attached to the system is not functioning.");
+    EXPECT_EQ(tarq::ErrorLine(Host(), 104242), "error 104242: Windows error 4242.");
     EXPECT_EQ(tarq::ErrorLine(Host(), 4242), "error 4242");
+}
+
+// The hint after "Invalid baud rate" lists the library's own table, every rate it takes, in order.
+TEST(HostHints, TheBaudRateHintListsEveryRateOfTheTable) {
+    std::vector<std::string> rates;
+    for (const BaudRow* row = kBaudTable; row->index != -1; ++row)
+        if (row->available) rates.push_back(std::to_string(row->rate));
+    ASSERT_GE(rates.size(), 2u);
+    std::string list;
+    for (std::size_t i = 0; i < rates.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == rates.size() ? " and " : ", ") + rates[i];
+    EXPECT_NE(tarq::NextStep(kInvalidBaudRate).find("rates " + list + " "), std::string::npos)
+        << tarq::NextStep(kInvalidBaudRate);
 }
 
 // Without the test's own handler, a message box reaches the host's dialogs.
