@@ -306,10 +306,10 @@ void CancelPortIOAndClearFlags(PortRecord* port) {
 }
 
 void DrainAndCancelPortIO(PortRecord* port) {
-    // Once the device says it has sent everything, there is nothing to clear from its output;
-    // leaving the clear out keeps a purge that takes back more (Wine's on a pty: what the far end
-    // has not read yet) from losing what was sent.
-    CancelPortIOPurging(port, DrainOutput(port) ? kPurgeAll & ~static_cast<DWORD>(PURGE_TXCLEAR) : kPurgeAll);
+    // Once the device says it has sent everything and no write runs, there is nothing to abort
+    // or clear in the output; leaving both out keeps a purge that takes back more (Wine's on a
+    // pty, for either flag: what the far end has not read yet) from losing what was sent.
+    CancelPortIOPurging(port, DrainOutput(port) ? PURGE_RXABORT | PURGE_RXCLEAR : kPurgeAll);
 }
 
 void DrainAndCancelPortIOAndClearFlags(PortRecord* port) {

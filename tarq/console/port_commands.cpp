@@ -71,9 +71,10 @@ bool ListPorts(Console& console, Host& host, const std::string&) {
 
 const HostCommand kCommands[] = {
     {"ports", "ports",
-     "list the device map: each port name the library sees, the device it opens and what the system "
+     "list the serial ports: each port name the library sees, the device it opens and what the system "
      "knows of it (driver, USB IDs, maker, product, serial number, a stable /dev/serial/by-id path), "
-     "then the serial devices no name leads to (see --devices, --loopback)",
+     "then the serial devices no name leads to; on POSIX from the device map (see --devices, "
+     "--loopback), on Windows from the registry and the system's device list",
      &ListPorts},
     kFaultCommand,
 };

@@ -13,11 +13,11 @@ PROMPT = "tarq> "
 
 # The Windows editor is tarq's own small one: in-memory history, no search or word keys.
 windows_editor = tarq.skip_under_wine("the Windows prompt keeps its history in memory and has no Ctrl+R, "
-                                      "Ctrl+W or Alt+B/F (libedit is the POSIX prompt's)")
+                                      "Ctrl+W or Alt+B/F (libedit is the POSIX prompt's); this test on Linux covers it")
 # Seen with Wine 8 in a tmux pane: Wine's console keeps a screen of its own and draws it on the
 # pane, and a redraw that moves the cursor up over a wrapped line lands a row lower each time.
 wine_console = tarq.skip_under_wine("Wine's console draws a wrapped line's redraw a row lower each time (it "
-                                    "keeps a screen of its own); a Windows console moves up as asked")
+                                    "keeps a screen of its own); this test on Linux covers the wrapping")
 
 
 class Prompt(unittest.TestCase):

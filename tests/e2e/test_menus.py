@@ -166,6 +166,24 @@ class MenuTest(unittest.TestCase):
                 self.assertEqual(status, 1)
                 self.assertTrue(out.startswith(reason), out)
 
+    def test_a_refused_menu_item_drops_the_answers_queued_for_it(self):
+        self.add_port("COM1")
+        precious = os.path.join(self.directory, "precious.txt")
+        with open(precious, "w") as file:
+            file.write("keep me")
+        arguments = ["--devices", self.map, "--prefs", self.prefs]
+        for command in ('answer file "%s"' % precious, "answer alert OK", 'menu "ZTK2" "Receive File..."',
+                        'menu "Terminal Port" "COM1"', 'menu "ZTK2" "Receive File..."'):
+            arguments += ["-c", command]
+        status, out, err = tarq.run(*arguments)
+        self.assertEqual(status, 1)
+        self.assertTrue(out.startswith('error: "Receive File..." is disabled\n'), out)
+        self.assertIn("answer: cancel (no answer was queued)", out, "the next dialog found no answer")
+        self.assertEqual(err, "hint: 2 queued answers were dropped with the failed command; "
+                              "queue them again for the next try\n")
+        with open(precious) as file:
+            self.assertEqual(file.read(), "keep me")
+
 
 class TransferMenuTest(unittest.TestCase):
     def setUp(self):

@@ -77,7 +77,8 @@ MACHINE_LINKS = {
 
 POSIX_ONLY = tarq.skip_under_wine("the device map and its loopback ports are the POSIX platform's; on Windows "
                                    "the registry lists the ports and Tarq64.exe refuses --devices and --loopback "
-                                   "(test_wine's test_the_device_map_options_are_refused)")
+                                   "(test_wine's test_the_device_map_options_are_refused); this test on Linux "
+                                   "covers the map")
 
 
 @POSIX_ONLY

@@ -73,7 +73,8 @@ class SignalTest(unittest.TestCase):
             self.fail(why)
 
 
-@tarq.skip_under_wine("Wine ends a Windows program on SIGTERM and SIGHUP without telling it")
+@tarq.skip_under_wine("Wine ends a Windows program on SIGTERM and SIGHUP without telling it; this test on Linux "
+                      "covers it")
 class StopSignalsDuringWaits(SignalTest):
     def test_a_stop_signal_ends_a_waiting_read_runs_the_cleanup_and_writes_the_preferences(self):
         expected = self.reference_preferences()

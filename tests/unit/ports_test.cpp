@@ -552,6 +552,20 @@ TEST_F(PortsTest, APassedDeadlineEndsAReadBeforeItTakesWaitingBytes) {
     EXPECT_EQ(std::string(buffer, 2), "xy");
 }
 
+TEST_F(PortsTest, AReadWhoseDeadlineLiesBeyondTheClocksWrapWaitsForIt) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    tarq::StartTickCountAt(4294967295u - 5);  // 100 ms before the counter wraps to 0
+    char buffer[4];
+    std::uint64_t count = 1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadChars(port, TicksFromNow(18), buffer, &count), kReadTimeout);  // 300 ms
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    EXPECT_LT(::TickCount(), 1000u) << "the clock has wrapped";
+}
+
 TEST_F(PortsTest, CtrlBreakEndsAWaitingRead) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");

@@ -1,7 +1,7 @@
 // The saved settings record: built from the port list, the selections and the window places, and
 // applied back to them. Every field is read and written byte by byte in little-endian order, so
 // the record means the same on any machine that reads it.
-#include "core/settings_record.h"
+#include "entry/settings_record.h"
 
 #include <algorithm>
 #include <cstring>
