@@ -20,8 +20,9 @@ constexpr int kTickMilliseconds = 16;
 struct LineEditor::State {
     std::vector<std::string> history;
     std::function<Completion(std::string_view)> completer;
-    // The row of the cursor below the prompt's first row, as last drawn.
+    // The rows of the cursor and of the line's end below the prompt's first row, as last drawn.
     std::size_t cursorRow = 0;
+    std::size_t lastEndRow = 0;
     // A CR was the last key: an LF right after it (a line typed ahead while the console was in
     // line mode ends in CR LF) belongs to the same Return.
     bool afterReturn = false;
@@ -33,21 +34,33 @@ struct LineEditor::State {
 
 void LineEditor::State::Redraw(const std::string& prompt, const std::string& line, std::size_t cursor) {
     const std::size_t width = static_cast<std::size_t>(ScreenColumns());
-    std::string out;
-    if (cursorRow > 0) out += "\x1b[" + std::to_string(cursorRow) + "A";
-    // Cleared before it is written: a clear at the right edge would take the last character.
-    out += "\r\x1b[J" + prompt + line;
     const std::size_t end = prompt.size() + line.size();
     const std::size_t endRow = end / width;
-    // A line that fills its last row exactly leaves the cursor waiting at the edge; a line feed
-    // puts it on the next row, where the arithmetic below expects it.
-    if (end > 0 && end % width == 0) out += "\r\n";
     const std::size_t at = prompt.size() + cursor;
+    std::string out;
+    if (cursorRow == 0 && lastEndRow == 0 && end < width) {
+        // Within one row, the plain way: Wine's console draws nothing else cleanly.
+        out = "\r" + prompt + line + "\x1b[K";
+        if (cursor < line.size()) out += "\x1b[" + std::to_string(line.size() - cursor) + "D";
+        lastEndRow = 0;
+        WriteTerminal(out);
+        return;
+    }
+    if (cursorRow > 0) out += "\x1b[" + std::to_string(cursorRow) + "A";
+    out += "\r" + prompt + line;
+    // A line that fills its last row exactly leaves the cursor waiting at the edge; a line feed
+    // puts it on the next row, where the arithmetic below expects it (and where clearing the rest
+    // of the screen cannot take the last character).
+    if (end > 0 && end % width == 0) out += "\r\n";
+    out += "\x1b[J";
     const std::size_t row = at / width;
-    if (endRow > row) out += "\x1b[" + std::to_string(endRow - row) + "A";
-    out += "\r";
-    if (at % width > 0) out += "\x1b[" + std::to_string(at % width) + "C";
+    if (at != end || end % width == 0) {
+        if (endRow > row) out += "\x1b[" + std::to_string(endRow - row) + "A";
+        out += "\r";
+        if (at % width > 0) out += "\x1b[" + std::to_string(at % width) + "C";
+    }
     cursorRow = row;
+    lastEndRow = endRow;
     WriteTerminal(out);
 }
 
@@ -68,7 +81,7 @@ void LineEditor::State::CompleteWord(std::string* line, std::size_t* cursor) {
     for (const char c : CandidateColumns(completion.candidates, static_cast<std::size_t>(ScreenColumns())))
         list += c == '\n' ? std::string("\r\n") : std::string(1, c);
     WriteTerminal(list);
-    cursorRow = 0;
+    cursorRow = lastEndRow = 0;
 }
 
 namespace {
@@ -104,7 +117,7 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
     std::string line;
     std::size_t cursor = 0;
     std::size_t historyIndex = history.size();
-    state_->cursorRow = 0;
+    state_->cursorRow = state_->lastEndRow = 0;
     state_->Redraw(prompt, line, cursor);
     for (;;) {
         const int byte = NextByte(whileWaiting, stop, interval);
@@ -131,7 +144,7 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
                 WriteTerminal("^C\r\n");
                 line.clear();
                 cursor = 0;
-                state_->cursorRow = 0;
+                state_->cursorRow = state_->lastEndRow = 0;
                 break;
             case '\t':
                 state_->CompleteWord(&line, &cursor);

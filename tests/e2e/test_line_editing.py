@@ -15,13 +15,11 @@ PROMPT = "tarq> "
 windows_editor = tarq.skip_under_wine("the Windows prompt keeps its history in memory and has no Ctrl+R, "
                                       "Ctrl+W or Alt+B/F (libedit is the POSIX prompt's); this test on Linux covers it")
 # Seen with Wine 8 in a tmux pane: Wine's console keeps a screen of its own and draws it on the
-# pane, so a redraw of a wrapped line lands a row lower each time, and arrows and Ctrl+C do not
-# reach Tarq64.exe as keys. What the Windows editor does is seen only on a Windows console.
-wine_console = tarq.skip_under_wine("Wine's console redraws the pane from a screen of its own and gives the "
-                                    "prompt no arrow keys or Ctrl+C; this test on Linux covers the prompt's keys")
+# pane, and a redraw that moves the cursor up over a wrapped line lands a row lower each time.
+wine_console = tarq.skip_under_wine("Wine's console draws a wrapped line's redraw a row lower each time (it "
+                                    "keeps a screen of its own); this test on Linux covers the wrapping")
 
 
-@wine_console
 class Prompt(unittest.TestCase):
     def setUp(self):
         self.state = tempfile.mkdtemp(prefix="tarq-state-")
@@ -102,23 +100,24 @@ class Prompt(unittest.TestCase):
         session.keys("Tab")
         self.assertTrue(wait_for(lambda: any("ZTKReadHex2" in line and "ZTKReadHexWave2" in line
                                              for line in session.screen())), session.screen())
-        session.keys("C-c")
+        session.keys("C-e", "C-u")
         # The flags and keywords of the operation being typed.
         session.keys("ZTKRead2/Q/", literal=True)
         session.keys("Tab")
         self.assertTrue(wait_for(lambda: any(line.split() == ["N", "O", "Q", "T"] for line in session.screen())),
                         session.screen())
-        session.keys("C-c")
+        session.keys("C-e", "C-u")
         session.keys("ZTK2 kil", literal=True)
         session.keys("Tab")
         self.assert_shows(session, PROMPT + "ZTK2 killio")
-        session.keys("C-c")
+        session.keys("C-e", "C-u")
         # A path inside quotes; the closing quote comes with the file's name.
         session.keys('print "%s/capt' % folder, literal=True)
         session.keys("Tab", "Enter")
         self.assert_shows(session, '"%s/capture-2026.txt"' % folder)
 
     @needs_tmux
+    @wine_console
     def test_a_line_wider_than_the_screen_wraps_once_while_it_is_edited(self):
         session = self.session()
         text = "x" * 150
