@@ -217,9 +217,11 @@ class Status(MapTest):
         virtual and Bluetooth ports on Windows; tarq's stand-in plays such a device with a fault."""
         session = self.session()
         session.run("ZTKOperationsPort2 COM1", *([] if tarq.UNDER_WINE else ["fault COM1 modemstatus 50"]))
-        self.assertEqual(session.run("Variable V_ZTK = 99", "ZTKGetStatus2 0, 5, 0", "print V_ZTK",
-                                     "ZTKGetStatus2 0, 1, 0; print V_ZTK", "ZTKGetStatus2 0, 4, 0; print V_ZTK"),
-                         ["error 100050: Windows error 50.", "99", "0", "0"])
+        lines = session.run("Variable V_ZTK = 99", "ZTKGetStatus2 0, 5, 0", "print V_ZTK",
+                            "ZTKGetStatus2 0, 1, 0; print V_ZTK", "ZTKGetStatus2 0, 4, 0; print V_ZTK")
+        # The system's own text follows the number: Windows' (Wine's) wording, or the platform's.
+        self.assertRegex(lines[0], r"^error 100050: Windows error 50: \S")
+        self.assertEqual(lines[1:], ["99", "0", "0"])
         if not tarq.UNDER_WINE:
             # The line errors a failing CTS query takes from the device are kept for the next query.
             self.assertEqual(session.run("fault COM1 lineerror 0x8", "ZTKGetStatus2 1, 5, 0",
