@@ -226,7 +226,7 @@ class Status(MapTest):
             # The line errors a failing CTS query takes from the device are kept for the next query.
             self.assertEqual(session.run("fault COM1 lineerror 0x8", "ZTKGetStatus2 1, 5, 0",
                                          "ZTKGetStatus2 1, 1, 0; print V_ZTK"),
-                             ["error 100050: Windows error 50.", "64"])
+                             ["error 100050: Windows error 50: The request is not supported.", "64"])
 
     @tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only")
     def test_bad_channels_and_status_codes_and_a_failing_query_leave_v_ztk(self):
