@@ -225,17 +225,16 @@ class Status(MapTest):
         virtual and Bluetooth ports on Windows; tarq's stand-in plays such a device with a fault."""
         session = self.session()
         session.run("ZTKOperationsPort2 COM1", *([] if tarq.UNDER_WINE else ["fault COM1 modemstatus 50"]))
-        # The error's sentence is the system's own, which differs between Windows, Wine and POSIX.
-        failed = r"^error 100050: Windows error 50[.:]"
         lines = session.run("Variable V_ZTK = 99", "ZTKGetStatus2 0, 5, 0", "print V_ZTK",
                             "ZTKGetStatus2 0, 1, 0; print V_ZTK", "ZTKGetStatus2 0, 4, 0; print V_ZTK")
-        self.assertRegex(lines[0], failed)
+        # The system's own text follows the number: Windows' (Wine's) wording, or the platform's.
+        self.assertRegex(lines[0], r"^error 100050: Windows error 50: \S")
         self.assertEqual(lines[1:], ["99", "0", "0"])
         if not tarq.UNDER_WINE:
             # The line errors a failing CTS query takes from the device are kept for the next query.
-            lines = session.run("fault COM1 lineerror 0x8", "ZTKGetStatus2 1, 5, 0", "ZTKGetStatus2 1, 1, 0; print V_ZTK")
-            self.assertRegex(lines[0], failed)
-            self.assertEqual(lines[1:], ["64"])
+            self.assertEqual(session.run("fault COM1 lineerror 0x8", "ZTKGetStatus2 1, 5, 0",
+                                         "ZTKGetStatus2 1, 1, 0; print V_ZTK"),
+                             ["error 100050: Windows error 50: The request is not supported.", "64"])
 
     @FAULTS_ON_POSIX_ONLY
     def test_bad_channels_and_status_codes_and_a_failing_query_leave_v_ztk(self):
