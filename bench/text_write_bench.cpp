@@ -13,6 +13,7 @@
 
 #include "bench_support.h"
 #include "core/extension.h"
+#include "entry/entry.h"
 #include "data/number_types.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "bench_support.h"
 #include "core/extension.h"
 #include "entry/entry.h"
+#include "entry/entry.h"
 
 namespace {
 
