@@ -21,6 +21,7 @@
 #include "host/preferences.h"
 #include "host/whole_files.h"
 #include "host/resources.h"
+#include "host/serial_trace.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ constexpr const char* kUsage =
     "  --loopback COMn         a virtual port COMn with a loopback plug: every byte sent comes\n"
     "                          back (may be given several times; entered in the device map, a\n"
     "                          temporary one when none is given)\n"
+    "  --trace-serial FILE     append every byte the library's ports send and receive, and their\n"
+    "                          opens, closes, settings, purges and errors, to FILE (ZTK2_TRACE)\n"
     "  --prefs DIR             where the extension's preferences are kept: read at start and\n"
     "                          written at the end, as DIR/ztk2.prefs (default ~/.config/tarq)\n"
     "  --help                  show this text\n"
@@ -71,6 +74,7 @@ struct Arguments {
     std::string devices;
     std::vector<std::string> loopbacks;
     std::string preferences;
+    std::string serialTrace;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -109,6 +113,9 @@ Arguments Parse(int argc, char** argv) {
             if (arguments.preferences.empty()) Usage("--prefs needs a directory");
         } else if (option == "--loopback") {
             arguments.loopbacks.push_back(value());
+        } else if (option == "--trace-serial") {
+            arguments.serialTrace = value();
+            if (arguments.serialTrace.empty()) Usage("--trace-serial needs a file");
         } else if (option == "--trace") {
             arguments.host.trace = true;
         } else if (option == "--echo") {
@@ -183,6 +190,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+
+    // The library reads the variable when it starts; without a usable file it runs untraced.
+    if (!arguments.serialTrace.empty() && !tarq::ChooseSerialTrace(arguments.serialTrace, &setupProblem))
+        std::fprintf(stderr, "tarq: no serial trace: %s cannot be opened for appending (%s)\n",
+                     arguments.serialTrace.c_str(), setupProblem.c_str());
 
     tarq::Host host(arguments.host);
     tarq::Console console(host);

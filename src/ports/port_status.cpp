@@ -1,6 +1,7 @@
 // The line-status query of the status operation: the modem lines, the errors the driver has
 // seen since the last query (clearing them there), and whether a write still runs.
 #include "ports/port_io.h"
+#include "ports/port_trace.h"
 #include "ztk2_abi.h"
 
 namespace ztk {
@@ -33,6 +34,7 @@ int QueryPortStatus(PortRecord* port, std::int32_t answers[6]) {
     DWORD errors = 0;
     COMSTAT status{};
     if (!ClearCommError(port->handle, &errors, &status)) return TQGetLastError();
+    if (Tracing() && errors) TraceEvent(port, "line errors 0x%04lX", static_cast<unsigned long>(errors));
     answers[0] = static_cast<std::int32_t>(LineStatusFlags(errors));
     answers[1] = 0;
     answers[2] = 0;
