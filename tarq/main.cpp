@@ -13,6 +13,7 @@
 #include "console/error_text.h"
 #include "console/signals.h"
 #include "console/terminal.h"
+#include "host/clock.h"
 #include "host/dialog_desk.h"
 #include "host/device_map.h"
 #include "host/host.h"
@@ -57,8 +58,12 @@ constexpr const char* kUsage =
     "                          temporary one when none is given)\n"
     "  --trace-serial FILE     append every byte the library's ports send and receive, and their\n"
     "                          opens, closes, settings, purges and errors, to FILE (ZTK2_TRACE)\n"
+    "  --system-root DIR       where `ports` looks for the machine's sys/ and dev/ (default /;\n"
+    "                          for tests with a made-up tree)\n"
     "  --prefs DIR             where the extension's preferences are kept: read at start and\n"
     "                          written at the end, as DIR/ztk2.prefs (default ~/.config/tarq)\n"
+    "  --tick-count N          start the host's tick counter (60 a second) at N instead of the\n"
+    "                          machine's count, e.g. 4294967000 to cross its wrap to 0 in 5 s\n"
     "  --help                  show this text\n"
     "\n"
     "Exit status: 0, or 1 when the library refused to start or any command failed.\n";
@@ -75,6 +80,7 @@ struct Arguments {
     std::vector<std::string> loopbacks;
     std::string preferences;
     std::string serialTrace;
+    std::optional<std::uint32_t> tickCount;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -111,6 +117,15 @@ Arguments Parse(int argc, char** argv) {
         } else if (option == "--prefs") {
             arguments.preferences = value();
             if (arguments.preferences.empty()) Usage("--prefs needs a directory");
+        } else if (option == "--tick-count") {
+            const std::string ticks = value();
+            char* end = nullptr;
+            const unsigned long long number = std::strtoull(ticks.c_str(), &end, 10);
+            if (ticks.empty() || ticks[0] == '-' || *end != '\0' || number > 4294967295ull)
+                Usage("--tick-count takes a number from 0 to 4294967295");
+            arguments.tickCount = static_cast<std::uint32_t>(number);
+        } else if (option == "--system-root") {
+            arguments.host.systemRoot = value();
         } else if (option == "--loopback") {
             arguments.loopbacks.push_back(value());
         } else if (option == "--trace-serial") {
@@ -173,6 +188,7 @@ int main(int argc, char** argv) {
     const Arguments arguments = Parse(argc, argv);
     tarq::PrepareStandardStreams();
     tarq::InstallSignalHandlers();
+    if (arguments.tickCount) tarq::StartTickCountAt(arguments.tickCount);
 
     // The ports must be in the map before the library scans it at start-up, and stay until
     // after its cleanup message has closed them.
@@ -248,6 +264,9 @@ int main(int argc, char** argv) {
         console.RunInteractive();
     }
 
+    // The cleanup waits for output to reach the line; a Ctrl+Break or stop signal that ended
+    // an operation must not cut that wait short too.
+    tarq::ForgetBreakKey();
     host.Shutdown();
     if (!preferencesFile.empty() && host.Preferences() && host.Preferences() != preferencesRead &&
         !tarq::ReplaceWholeFile(preferencesFile, *host.Preferences(), &problem)) {

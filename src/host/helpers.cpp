@@ -5,6 +5,7 @@
 
 #include "kit.h"
 #include "memory.h"
+#include "ticks.h"
 #include "win32.h"
 
 namespace ztk {
@@ -18,9 +19,9 @@ bool KeyDownOrPressed(int virtualKey) { return (GetAsyncKeyState(virtualKey) & k
 
 int PollUserAbort(std::uint32_t deadline) {
     const std::uint32_t now = TickCount();
-    if (now < kit.lastAbortPoll + kAbortPollInterval) return 0;
+    if (TicksSince(kit.lastAbortPoll, now) < kAbortPollInterval) return 0;
     kit.lastAbortPoll = now;
-    if (deadline != 0 && now > deadline) return 1;
+    if (deadline != 0 && TickIsPast(deadline, now)) return 1;
     // Query both keys every time so that a stale press of either is not held over to the next poll.
     const bool breakKey = KeyDownOrPressed(VK_CANCEL);
     const bool altKey = KeyDownOrPressed(VK_MENU);

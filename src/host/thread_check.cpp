@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kit.h"
+#include "ticks.h"
 #include "win32.h"
 
 namespace ztk {
@@ -14,7 +15,7 @@ constexpr std::uint32_t kWarningInterval = 3600;  // ticks
 bool IsMainThread(const char* routineName) {
     if (static_cast<std::uint64_t>(GetCurrentThreadId()) == kit.mainThread) return true;
     const std::uint32_t now = TickCount();
-    if (now >= kit.lastThreadWarning + kWarningInterval) {
+    if (TicksSince(kit.lastThreadWarning, now) >= kWarningInterval) {
         char text[256];
         std::snprintf(text, sizeof text, "BUG: %s is not threadsafe.\r", routineName);
         MessageBoxA(nullptr, text, "Emergency", MB_OK);

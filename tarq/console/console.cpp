@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "completion.h"
 #include "data_commands.h"
 #include "language/lexer.h"
 #include "operation_calls.h"
+#include "signals.h"
 #include "terminal.h"
 
 namespace tarq {
@@ -53,6 +55,9 @@ bool Console::RunLine(const std::string& line) {
 bool Console::RunCommands(const std::string& line) {
     bool allRan = true;
     for (const std::string& command : SplitCommands(line)) {
+        // A Ctrl+Break typed between commands was meant for none of them. Forgotten before the
+        // stop request is looked at: a stop signal that comes later taps the key again.
+        ForgetBreakKey();
         if (quit_ || stopRequested) break;
         allRan = RunCommand(command) && allRan;
     }
@@ -109,8 +114,12 @@ void Console::RunDescriptor(int fd) {
 void Console::RunInteractive() {
     // Someone is at the keyboard: alerts and file dialogs without a queued answer ask them. No
     // idle messages meanwhile: the extension is inside a call.
-    host_.UserDialogs().SetAsker(
-        [this](const std::string& prompt) { return editor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); }); });
+    host_.UserDialogs().SetAsker([this](const std::string& prompt) {
+        return answerEditor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); });
+    });
+    editor_.SetCompleter([this](std::string_view beforeCursor) {
+        return Complete(beforeCursor, SessionCompletionSources(host_));
+    });
     while (!quit_ && !stopRequested) {
         auto line = editor_.ReadLine(
             kPrompt, [this] { host_.Idle(); }, [] { return stopRequested.load(); },

@@ -45,7 +45,8 @@ private:
     bool RunCommand(const std::string& command);
 
     Host& host_;
-    LineEditor editor_;
+    LineEditor editor_{true};    // commands, kept between sessions
+    LineEditor answerEditor_;    // answers to alerts and file dialogs
     bool anyFailed_ = false;
     bool quit_ = false;
     bool echo_ = false;

@@ -1,25 +1,41 @@
-// A small line editor for the interactive prompt: editing keys, history, and a callback while
-// it waits so that the host can keep sending idle messages.
+// The interactive prompt's line editor, one per OS: libedit on POSIX (line_editor_posix.cpp),
+// a small editor of our own on Windows (line_editor_windows.cpp). Either calls back while it
+// waits for a key so that the host can keep sending idle messages.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
+
+#include "completion.h"
 
 namespace tarq {
 
 class LineEditor {
 public:
+    // With `keepHistory` the lines entered are kept between sessions (where the OS's editor keeps
+    // a history file); otherwise only while this editor lives.
+    explicit LineEditor(bool keepHistory = false);
+    ~LineEditor();
+    LineEditor(const LineEditor&) = delete;
+    LineEditor& operator=(const LineEditor&) = delete;
+
+    // What Tab offers for the text before the cursor; none when never set.
+    void SetCompleter(std::function<Completion(std::string_view beforeCursor)> completer);
+
     // Reads one line from the terminal on standard input; nullopt at end of input (Ctrl+D on an
     // empty line) or when `stop` says so. `whileWaiting` runs about every tick, or as many
-    // milliseconds apart as `interval` answers when it is given.
+    // milliseconds apart as `interval` answers when it is given. Keys typed before the call
+    // (while a command ran) are read first.
     std::optional<std::string> ReadLine(const std::string& prompt, const std::function<void()>& whileWaiting,
                                         const std::function<bool()>& stop,
                                         const std::function<int()>& interval = nullptr);
 
 private:
-    std::vector<std::string> history_;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace tarq

@@ -5,23 +5,56 @@
 #include "commands.h"
 #include "console.h"
 #include "fault_command.h"
-#include "host/serial_port_map.h"
+#include "host/host.h"
+#include "host/serial_port_details.h"
 
 namespace tarq {
 
 namespace {
 
-bool ListPorts(Console& console, Host&, const std::string&) {
-    const auto ports = SerialPortMap();
-    if (ports.empty()) console.Print("No serial ports are mapped.");
-    for (const auto& [name, device] : ports) console.Print(name + " -> " + device);
+// "driver ftdi_sio, USB 0403:6001, maker FTDI, product FT232R USB UART, serial A9X1" with what is
+// known; empty when nothing is.
+std::string Identity(const SerialPortDetails& port) {
+    std::string text;
+    const auto add = [&text](const std::string& label, const std::string& value) {
+        if (value.empty()) return;
+        text += (text.empty() ? "" : ", ") + label + (label.empty() ? "" : " ") + value;
+    };
+    add("driver", port.driver);
+    if (!port.vendorId.empty()) add("USB", port.vendorId + ":" + port.productId);
+    add("maker", port.manufacturer);
+    add("product", port.product);
+    add("serial", port.serialNumber);
+    return text;
+}
+
+bool ListPorts(Console& console, Host& host, const std::string&) {
+    const std::vector<SerialPortDetails> ports = DescribeSerialPorts(host.Options().systemRoot);
+    if (ports.empty() || ports.front().name.empty()) console.Print("No serial ports are mapped.");
+    std::string unnamedExample;
+    for (const SerialPortDetails& port : ports) {
+        if (port.name.empty()) {
+            console.Print("not mapped: " + port.device + (port.missing ? " (missing)" : ""));
+            if (unnamedExample.empty()) unnamedExample = port.stablePath.empty() ? port.device : port.stablePath;
+        } else {
+            console.Print(port.name + " -> " + port.device + (port.missing ? " (missing)" : ""));
+        }
+        if (!port.friendlyName.empty()) console.Print("    " + port.friendlyName);
+        if (const std::string identity = Identity(port); !identity.empty()) console.Print("    " + identity);
+        // Worth saying only when the port is known by another path.
+        if (!port.stablePath.empty() && port.stablePath != port.device) console.Print("    by id: " + port.stablePath);
+    }
+    if (!unnamedExample.empty())
+        console.Hint("a device gets a port name from a link in the device map, e.g. ln -s " + unnamedExample +
+                     " ~/.ztk2/devices/COM9 (--devices DIR names another map)");
     return true;
 }
 
 const HostCommand kCommands[] = {
     {"ports", "ports",
-     "list the device map: each port name the library sees and the device it opens (see --devices, "
-     "--loopback)",
+     "list the device map: each port name the library sees, the device it opens and what the system "
+     "knows of it (driver, USB IDs, maker, product, serial number, a stable /dev/serial/by-id path), "
+     "then the serial devices no name leads to (see --devices, --loopback)",
      &ListPorts},
     kFaultCommand,
 };

@@ -1,5 +1,7 @@
-// Signals on POSIX: SIGTERM and SIGHUP end the session; SIGINT taps Ctrl+Break. At the prompt
-// the line editor reads Ctrl+C as a key instead.
+// Signals on POSIX: SIGTERM and SIGHUP end the session; SIGINT taps Ctrl+Break; SIGPIPE is
+// ignored, so that a reader that goes away (`tarq ... | head`) only loses the output it did not
+// want, and the session still ends with its cleanup and preferences. At the prompt the line
+// editor reads Ctrl+C as a key instead.
 #include <signal.h>
 
 #include "console.h"
@@ -10,7 +12,12 @@ namespace tarq {
 
 namespace {
 
-void OnStopSignal(int) { Console::stopRequested = true; }
+// Whatever the library is waiting for ends as with Ctrl+Break; the console then stops before
+// the next command. Both are async-signal-safe: an atomic store and an atomic OR.
+void OnStopSignal(int) {
+    Console::stopRequested = true;
+    DesktopTapKey(VK_CANCEL);
+}
 
 void OnInterrupt(int) { DesktopTapKey(VK_CANCEL); }
 
@@ -24,6 +31,11 @@ void InstallSignalHandlers() {
     sigaction(SIGHUP, &action, nullptr);
     action.sa_handler = &OnInterrupt;
     sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, nullptr);
 }
+
+// Reading the key's state is what clears its "pressed since the last query" mark.
+void ForgetBreakKey() { GetAsyncKeyState(VK_CANCEL); }
 
 }  // namespace tarq

@@ -1,6 +1,7 @@
 // Console control events on Windows. Ctrl+Break is a real key there, which the library sees for
 // itself, so the event is only kept from ending the process; Ctrl+C taps Ctrl+Break, as on POSIX.
-// Closing the console, logging off and shutting down end the session.
+// Closing the console, logging off and shutting down end the session, first ending the wait
+// under way as Ctrl+Break does. A closed pipe makes writes fail there; nothing ends the process.
 #include "console.h"
 #include "desktop.h"
 #include "signals.h"
@@ -17,6 +18,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
             // The main thread ends the process once the library has had its cleanup message;
             // Windows ends it anyway when the event's grace time is up.
             Console::stopRequested = true;
+            DesktopTapKey(VK_CANCEL);
             Sleep(INFINITE);
             return TRUE;
     }
@@ -25,5 +27,8 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 }  // namespace
 
 void InstallSignalHandlers() { SetConsoleCtrlHandler(&OnControlEvent, TRUE); }
+
+// Reading the key's state is what clears its "pressed since the last query" mark.
+void ForgetBreakKey() { GetAsyncKeyState(VK_CANCEL); }
 
 }  // namespace tarq

@@ -33,7 +33,8 @@ bool InputIsTerminal(int fd);
 void WriteTerminal(const std::string& text);
 
 // While it lives, keys reach standard input one at a time, unechoed and untranslated, and
-// cursor sequences work on output.
+// cursor sequences work on output. Only Windows' line editor needs it (libedit sets the
+// terminal's modes itself on POSIX).
 class RawTerminal {
 public:
     RawTerminal();
@@ -61,7 +62,8 @@ private:
     std::unique_ptr<Saved> saved_;
 };
 
-// The rows of the console's screen, 24 when it does not say.
+// The rows and columns of the console's screen, 24 and 80 when it does not say.
 int ScreenRows();
+int ScreenColumns();
 
 }  // namespace tarq

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <deque>
 
+#include "signals.h"
 #include "terminal.h"
 
 namespace tarq {
@@ -60,21 +60,12 @@ public:
     // The next byte within `milliseconds` (-1 waits without end); -1 when none came, -2 at the
     // end of input.
     int Next(int milliseconds) {
-        if (!pending_.empty()) {
-            const int byte = pending_.front();
-            pending_.pop_front();
-            return byte;
-        }
         if (WaitForInput(kStandardInput, milliseconds) != InputState::kReady) return -1;
-        unsigned char buffer[256];
-        const long count = ReadInput(kStandardInput, reinterpret_cast<char*>(buffer), sizeof buffer);
-        if (count <= 0) return -2;
-        pending_.insert(pending_.end(), buffer + 1, buffer + count);
-        return buffer[0];
+        // One byte at a time: what follows Ctrl+] is typed ahead for the prompt and stays queued.
+        unsigned char byte;
+        if (ReadInput(kStandardInput, reinterpret_cast<char*>(&byte), 1) <= 0) return -2;
+        return byte;
     }
-
-private:
-    std::deque<unsigned char> pending_;
 };
 
 // After an ESC: the key it starts. False for a sequence that means nothing to the window.
@@ -198,7 +189,10 @@ void RunTerminalMode(Host& host, const std::function<bool()>& stop) {
             KeyEvent event{};
             const bool isKey = byte == kEscape ? ReadEscapeKey(keys, &event, &ended)
                                                : (event = KeyEventOfByte(static_cast<unsigned char>(byte)), true);
-            if (isKey) SendKey(host, *window, event);
+            // A Ctrl+C typed while nothing waited is not meant for this key's write; a stop
+            // request that comes after the forgetting taps the key again.
+            ForgetBreakKey();
+            if (isKey && !stop()) SendKey(host, *window, event);
         }
         // Idle about every tick (more often while a transfer runs), also while keys keep coming.
         const auto now = std::chrono::steady_clock::now();

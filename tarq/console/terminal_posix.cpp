@@ -1,4 +1,5 @@
-// The console's input and terminal on POSIX: poll, read and termios.
+// The console's input and terminal on POSIX: poll, read and termios. Modes change with TCSANOW,
+// never TCSAFLUSH: keys typed ahead stay queued for whoever reads next.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -42,25 +43,6 @@ void WriteTerminal(const std::string& text) {
     }
 }
 
-struct RawTerminal::Saved {
-    termios settings{};
-};
-
-RawTerminal::RawTerminal() {
-    auto saved = std::make_unique<Saved>();
-    if (tcgetattr(STDIN_FILENO, &saved->settings) != 0) return;
-    termios raw = saved->settings;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) saved_ = std::move(saved);
-}
-
-RawTerminal::~RawTerminal() {
-    if (saved_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_->settings);
-}
-
 struct KeyTerminal::Saved {
     termios settings{};
 };
@@ -75,17 +57,23 @@ KeyTerminal::KeyTerminal() {
     raw.c_cc[VTIME] = 0;
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) saved_ = std::move(saved);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) saved_ = std::move(saved);
 }
 
 KeyTerminal::~KeyTerminal() {
-    if (saved_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_->settings);
+    if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->settings);
 }
 
 int ScreenRows() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
     return 24;
+}
+
+int ScreenColumns() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
 }
 
 }  // namespace tarq

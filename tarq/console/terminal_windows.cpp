@@ -188,4 +188,10 @@ int ScreenRows() {
     return 24;
 }
 
+int ScreenColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) && info.dwSize.X > 0) return info.dwSize.X;
+    return 80;
+}
+
 }  // namespace tarq

@@ -74,12 +74,14 @@ int DataStore::CheckNewName(std::string_view name, ObjectKind kind) const {
 int DataStore::SetVariable(std::string_view name, const NumericVariable& value) {
     if (int error = CheckNewName(name, ObjectKind::kVariable)) return error;
     variables_[Key(name)] = value;
+    spellings_.emplace(Key(name), name);
     return 0;
 }
 
 int DataStore::SetString(std::string_view name, std::string text) {
     if (int error = CheckNewName(name, ObjectKind::kString)) return error;
     strings_[Key(name)] = std::move(text);
+    spellings_.emplace(Key(name), name);
     return 0;
 }
 
@@ -96,25 +98,35 @@ int DataStore::MakeWave(std::string_view name, int type, const std::int64_t size
     if (int error = Wave::Create(std::string(name), type, sizes, waveLayout_, &made)) return error;
     if (wave) *wave = made.get();
     waves_[Key(name)] = std::move(made);
+    spellings_.emplace(Key(name), name);
     return 0;
 }
 
 int DataStore::KillVariable(std::string_view name) {
     if (int error = CheckKind(name, ObjectKind::kVariable)) return error;
     variables_.erase(Key(name));
+    spellings_.erase(Key(name));
     return 0;
 }
 
 int DataStore::KillString(std::string_view name) {
     if (int error = CheckKind(name, ObjectKind::kString)) return error;
     strings_.erase(Key(name));
+    spellings_.erase(Key(name));
     return 0;
 }
 
 int DataStore::KillWave(std::string_view name) {
     if (int error = CheckKind(name, ObjectKind::kWave)) return error;
     waves_.erase(Key(name));
+    spellings_.erase(Key(name));
     return 0;
+}
+
+std::vector<std::string> DataStore::Names() const {
+    std::vector<std::string> names;
+    for (const auto& [key, name] : spellings_) names.push_back(name);
+    return names;
 }
 
 }  // namespace tarq

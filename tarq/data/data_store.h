@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/wave.h"
 
@@ -51,6 +52,9 @@ public:
     int KillString(std::string_view name);
     int KillWave(std::string_view name);
 
+    // Every variable, string and wave, spelled as it was first made.
+    std::vector<std::string> Names() const;
+
 private:
     static std::string Key(std::string_view name);
     int CheckNewName(std::string_view name, ObjectKind kind) const;
@@ -59,6 +63,7 @@ private:
     std::map<std::string, NumericVariable> variables_;
     std::map<std::string, std::string> strings_;
     std::map<std::string, std::unique_ptr<Wave>> waves_;
+    std::map<std::string, std::string> spellings_;  // key -> the name as first written
 };
 
 }  // namespace tarq

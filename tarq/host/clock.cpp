@@ -1,4 +1,5 @@
-// TickCount: ticks since the machine started, like the host's own, unless a test holds it.
+// TickCount: ticks since the machine started, like the host's own, unless a test holds it or
+// starts it elsewhere.
 #include "clock.h"
 
 #include <atomic>
@@ -11,6 +12,13 @@ namespace tarq {
 namespace {
 std::atomic<bool> held{false};
 std::atomic<std::uint32_t> heldTicks{0};
+std::atomic<std::uint32_t> offset{0};  // added to the machine's ticks, modulo 2^32
+
+std::uint32_t MachineTicks() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count() * 60 /
+                                      1000000);
+}
 }  // namespace
 
 void HoldTickCount(std::optional<std::uint32_t> ticks) {
@@ -18,11 +26,11 @@ void HoldTickCount(std::optional<std::uint32_t> ticks) {
     held = ticks.has_value();
 }
 
+void StartTickCountAt(std::optional<std::uint32_t> ticks) { offset = ticks ? *ticks - MachineTicks() : 0; }
+
 }  // namespace tarq
 
 extern "C" std::uint32_t TickCount(void) {
     if (tarq::held) return tarq::heldTicks;
-    const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count() * 60 /
-                                      1000000);
+    return tarq::MachineTicks() + tarq::offset;
 }

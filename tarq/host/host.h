@@ -35,6 +35,7 @@ struct HostOptions {
     int waveLayout = 1;              // header layout version of the waves tarq makes (1 or 2)
     int menuNumberOffset = 0;        // the extension's menus get their resource number plus this
     bool keepCallLog = true;         // every host call kept for CallLog(); off for long sessions
+    std::string systemRoot = "";     // where `ports` looks for sys/ and dev/; empty: the machine's
 };
 
 struct RegisteredOperation {

@@ -27,11 +27,12 @@ class Tmux:
 
     count = 0
 
-    def __init__(self, *arguments):
+    def __init__(self, *arguments, environment=None):
         Tmux.count += 1
         self.server = ["tmux", "-L", "ztk2-e2e-%d-%d" % (os.getpid(), Tmux.count), "-f", "/dev/null"]
         command = " ".join("'%s'" % a.replace("'", "'\\''") for a in (tarq.TARQ, *arguments))
-        subprocess.run(self.server + ["new-session", "-d", "-x", "100", "-y", "30", command], check=True)
+        variables = [item for name, value in (environment or {}).items() for item in ("-e", name + "=" + value)]
+        subprocess.run(self.server + ["new-session", "-d", "-x", "100", "-y", "30"] + variables + [command], check=True)
 
     def keys(self, *keys, literal=False):
         subprocess.run(self.server + ["send-keys"] + (["-l"] if literal else []) + list(keys), check=True)

@@ -60,6 +60,7 @@ protected:
         host_.reset();
         ResetLibrary();
         tarq::HoldTickCount(std::nullopt);
+        tarq::StartTickCountAt(std::nullopt);
         DesktopSetMessageBoxHandler(nullptr, nullptr);
         DesktopSetKeyDown(VK_CANCEL, 0);
         DesktopSetKeyDown(VK_MENU, 0);

@@ -1,0 +1,160 @@
+"""tarq's prompt as a user types at it, in tmux: history kept between sessions and searched with
+Ctrl+R, word keys, Tab completion, a line wider than the screen, and keys typed while an
+operation runs."""
+import os
+import shutil
+import tempfile
+import unittest
+
+import tarq_harness as tarq
+from test_terminal import Tmux, needs_tmux, wait_for
+
+PROMPT = "tarq> "
+
+# The Windows editor is tarq's own small one: in-memory history, no search or word keys.
+windows_editor = tarq.skip_under_wine("the Windows prompt keeps its history in memory and has no Ctrl+R, "
+                                      "Ctrl+W or Alt+B/F (libedit is the POSIX prompt's)")
+
+
+class Prompt(unittest.TestCase):
+    def setUp(self):
+        self.state = tempfile.mkdtemp(prefix="tarq-state-")
+        self.addCleanup(shutil.rmtree, self.state, True)
+
+    def session(self, *arguments):
+        session = Tmux(*arguments, environment={"XDG_STATE_HOME": self.state})
+        self.addCleanup(session.close)
+        self.assertTrue(session.wait_for_line(PROMPT.rstrip()), session.screen())
+        return session
+
+    def type_line(self, session, text):
+        session.keys(text, literal=True)
+        session.keys("Enter")
+
+    def assert_shows(self, session, line, timeout=5.0):
+        self.assertTrue(session.wait_for_line(line, timeout), "%r not in %r" % (line, session.screen()))
+
+    @needs_tmux
+    @windows_editor
+    def test_history_lasts_across_sessions_and_ctrl_r_finds_a_line_in_it(self):
+        first = self.session()
+        self.type_line(first, "print 1234")
+        self.assert_shows(first, "1234")
+        self.type_line(first, 'print "second"')
+        self.assert_shows(first, '"second"')
+        self.type_line(first, "quit")
+        history = os.path.join(self.state, "tarq", "history")
+        self.assertTrue(wait_for(lambda: os.path.exists(history)), os.listdir(self.state))
+
+        second = self.session()
+        second.keys("Up")
+        self.assert_shows(second, PROMPT + "quit")
+        second.keys("Up")
+        self.assert_shows(second, PROMPT + 'print "second"')
+        # Ctrl+U drops what Up brought; Ctrl+R then searches back for what is typed.
+        second.keys("C-u", "C-r")
+        second.keys("123", literal=True)
+        self.assertTrue(wait_for(lambda: any("print 1234" in line for line in second.screen())), second.screen())
+        second.keys("Enter")
+        self.assertTrue(wait_for(lambda: second.screen().count("1234") == 1), second.screen())
+
+    @needs_tmux
+    @windows_editor
+    def test_ctrl_w_rubs_out_a_word_and_alt_b_f_move_by_words(self):
+        session = self.session()
+        session.keys("print 11, 22, 33", literal=True)
+        session.keys("C-w")
+        session.keys("44", literal=True)
+        session.keys("Enter")
+        self.assert_shows(session, "11, 22, 44")
+        session.keys("print 1, 2", literal=True)
+        session.keys("M-b", "M-b")
+        session.keys("7", literal=True)
+        session.keys("M-f")
+        session.keys("8", literal=True)
+        session.keys("Enter")
+        self.assert_shows(session, "718, 2")
+
+    @needs_tmux
+    def test_tab_completes_commands_names_flags_keywords_and_paths(self):
+        folder = tempfile.mkdtemp(prefix="tarq-tab-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        open(os.path.join(folder, "capture-2026.txt"), "w").close()
+        session = self.session()
+        self.type_line(session, "Variable voltage = 3.5")
+        # A command, then a variable: each completes whole and gets its space.
+        session.keys("pri", literal=True)
+        session.keys("Tab")
+        session.keys("vol", literal=True)
+        session.keys("Tab", "Enter")
+        self.assert_shows(session, PROMPT + "print voltage")
+        self.assert_shows(session, "3.5")
+        # Several operations fit: the shared start first, then the list.
+        session.keys("ZTKReadH", literal=True)
+        session.keys("Tab")
+        self.assert_shows(session, PROMPT + "ZTKReadHex")
+        session.keys("Tab")
+        self.assertTrue(wait_for(lambda: any("ZTKReadHex2" in line and "ZTKReadHexWave2" in line
+                                             for line in session.screen())), session.screen())
+        session.keys("C-c")
+        # The flags and keywords of the operation being typed.
+        session.keys("ZTKRead2/Q/", literal=True)
+        session.keys("Tab")
+        self.assertTrue(wait_for(lambda: any(line.split() == ["N", "O", "Q", "T"] for line in session.screen())),
+                        session.screen())
+        session.keys("C-c")
+        session.keys("ZTK2 kil", literal=True)
+        session.keys("Tab")
+        self.assert_shows(session, PROMPT + "ZTK2 killio")
+        session.keys("C-c")
+        # A path inside quotes; the closing quote comes with the file's name.
+        session.keys('print "%s/capt' % folder, literal=True)
+        session.keys("Tab", "Enter")
+        self.assert_shows(session, '"%s/capture-2026.txt"' % folder)
+
+    @needs_tmux
+    def test_a_line_wider_than_the_screen_wraps_once_while_it_is_edited(self):
+        session = self.session()
+        text = "x" * 150
+        session.keys('print "%s"' % text, literal=True)
+        # Editing in the middle redraws the line: it must not leave copies of it behind.
+        session.keys("Home")
+        for _ in range(8):
+            session.keys("Right")
+        session.keys("y", literal=True)
+        session.keys("End")
+        session.keys("BSpace")
+        session.keys('"', literal=True)
+        wide = 'print "xy' + text[1:] + '"'
+
+        def drawn():
+            screen = session.screen()
+            starts = [i for i, line in enumerate(screen) if line.startswith(PROMPT + "print")]
+            if len(starts) != 1:
+                return None
+            return "".join(screen[starts[0]:starts[0] + 2])
+
+        self.assertTrue(wait_for(lambda: drawn() == PROMPT + wide), session.screen())
+        session.keys("Enter")
+        self.assertTrue(wait_for(lambda: any(line.startswith('"xy' + "x" * 20) for line in session.screen())),
+                        session.screen())
+        self.assertEqual(len([line for line in session.screen() if line.startswith(PROMPT + "print")]), 1,
+                         session.screen())
+
+    @needs_tmux
+    def test_keys_typed_while_a_read_waits_run_after_it(self):
+        session = self.session("--loopback", "COM1")
+        self.type_line(session, "ZTKOperationsPort2 COM1; Variable v")
+        session.keys("ZTKRead2/O=2/Q v", literal=True)
+        session.keys("Enter")
+        # Typed while the read waits for data that never comes.
+        self.type_line(session, "print 4242")
+        self.assert_shows(session, "4242", timeout=10)
+        # The read ran out of time quietly before the typed line ran.
+        screen = session.screen()
+        self.assertLess(max(i for i, line in enumerate(screen) if line.startswith(PROMPT + "ZTKRead2")),
+                        screen.index("4242"), screen)
+
+
+if __name__ == "__main__":
+    unittest.main()
