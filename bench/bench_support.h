@@ -10,12 +10,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/data_commands.h"
 #include "console/operation_calls.h"
@@ -81,6 +85,54 @@ inline void Feed(int fd, const void* data, std::size_t size) {
             poll(&out, 1, 10);
         }
     }
+}
+
+// The far end taking everything the line carries, from its own thread, until `expected` bytes
+// have come; it keeps a hash of them so that two senders can be checked for the same bytes.
+class Drain {
+public:
+    Drain(int fd, std::size_t expected) : thread_([this, fd, expected] { Run(fd, expected); }) {}
+    ~Drain() { Join(); }
+    // Waits until all came (or the line failed): the hash of what came.
+    std::uint64_t Join() {
+        if (thread_.joinable()) thread_.join();
+        return hash_;
+    }
+    bool Complete() const { return complete_; }
+
+private:
+    void Run(int fd, std::size_t expected) {
+        std::vector<unsigned char> buffer(1 << 16);
+        std::size_t received = 0;
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        while (received < expected) {
+            const ssize_t count = read(fd, buffer.data(), std::min(buffer.size(), expected - received));
+            if (count <= 0) {
+                pollfd in{fd, POLLIN, 0};
+                if (count < 0 && errno == EAGAIN && poll(&in, 1, 1000) >= 0) continue;
+                break;
+            }
+            for (ssize_t i = 0; i < count; ++i) hash = (hash ^ buffer[static_cast<std::size_t>(i)]) * 1099511628211ull;
+            received += static_cast<std::size_t>(count);
+        }
+        hash_ = hash;
+        complete_ = received == expected;
+    }
+
+    std::uint64_t hash_ = 0;
+    bool complete_ = false;
+    std::thread thread_;
+};
+
+// Writes everything into a blocking descriptor, as a plain program would.
+inline bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t count = write(fd, bytes + done, size - done);
+        if (count <= 0) return false;
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
 }
 
 // Runs a registered operation from its command line: its result code.

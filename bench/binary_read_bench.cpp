@@ -1,5 +1,6 @@
-// Throughput of ZTKReadBinaryWave2 reading a 16 MB binary wave from the far end of a pty, beside
-// a plain read() loop and pySerial's read(65536) on the same pty, measured in one run. The library runs in-process under a
+// Throughput of ZTKReadBinaryWave2 reading a 16 MB binary wave of every line type, high byte first
+// and with /B, into doubles from the far end of a pty, beside a plain read() loop and pySerial's
+// read(65536) on the same pty, measured in one run. The library runs in-process under a
 // tarq host with the pty entered as COM1 in a temporary device map; a writer thread plays the
 // instrument. Run it by hand: `build/bin/ztk2_binary_read_bench [rounds]`.
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 
 #include "bench_support.h"
 #include "core/extension.h"
+#include "entry/entry.h"
 #include "data/number_types.h"
 #include "host/host.h"
 #include "operations/operations.h"
@@ -116,11 +118,30 @@ int main(int argc, char** argv) {
     for (unsigned char& byte : line) byte = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 16);
     std::vector<unsigned char> plain(kLineBytes);
 
-    const Case cases[] = {{"type 16 into doubles", ztk::kInt16Type, false},
-                          {"type 4 into doubles, /B", ztk::kFloat64Type, true}};
+    // Every line type into doubles, high byte first and with /B: the first case is the one the
+    // table has always shown.
+    std::vector<Case> cases = {{"type 16", ztk::kInt16Type, false}, {"type 4 /B", ztk::kFloat64Type, true}};
+    const struct {
+        const char* name;
+        int type;
+    } lineTypes[] = {{"type 8", ztk::kInt8Type},     {"type 16", ztk::kInt16Type},   {"type 32", ztk::kInt32Type},
+                     {"type 128", ztk::kInt64Type},  {"type 72", ztk::kUInt8Type},   {"type 80", ztk::kUInt16Type},
+                     {"type 96", ztk::kUInt32Type},  {"type 192", ztk::kUInt64Type}, {"type 2", ztk::kFloat32Type},
+                     {"type 4", ztk::kFloat64Type}};
+    std::vector<std::string> names;
+    names.reserve(std::size(lineTypes) * 2);
+    for (const auto& lineType : lineTypes) {
+        for (bool lowByteFirst : {false, true}) {
+            if ((lineType.type == ztk::kInt16Type && !lowByteFirst) || (lineType.type == ztk::kFloat64Type && lowByteFirst))
+                continue;
+            names.push_back(std::string(lineType.name) + (lowByteFirst ? " /B" : ""));
+            cases.push_back({names.back().c_str(), lineType.type, lowByteFirst});
+        }
+    }
     std::vector<double> plainTimes;
     std::vector<double> pythonTimes;
-    std::vector<std::vector<double>> caseTimes(std::size(cases));
+    std::vector<std::vector<double>> caseTimes(cases.size());
+    std::vector<std::vector<double>> casePlainTimes(cases.size());  // the plain loop just before each case
     // pySerial first: once the library has the port open, TIOCEXCL keeps other users out.
     for (int round = 0; round < rounds; ++round) {
         if (const double python = bench::TimePySerial(slaveName, master, "binary", line.data(), line.size(), 0);
@@ -132,10 +153,15 @@ int main(int argc, char** argv) {
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
     for (int round = 0; round < rounds; ++round) {
-        plainTimes.push_back(TimeRead(master, line, [&] { return PlainReadLoop(slave, plain); }));
-        for (std::size_t c = 0; c < std::size(cases); ++c) {
+        for (std::size_t c = 0; c < cases.size(); ++c) {
             const Case& item = cases[c];
-            const std::int64_t points = static_cast<std::int64_t>(kLineBytes) / (item.lineType == ztk::kInt16Type ? 2 : 8);
+            casePlainTimes[c].push_back(TimeRead(master, line, [&] { return PlainReadLoop(slave, plain); }));
+            plainTimes.push_back(casePlainTimes[c].back());
+            int size = 0;
+            int format = 0;
+            int isComplex = 0;
+            ztk::DecodeNumberType(item.lineType, &size, &format, &isComplex);
+            const std::int64_t points = static_cast<std::int64_t>(kLineBytes) / size;
             const std::int64_t sizes[tarq::kWaveDimensions] = {points, 0, 0, 0};
             tarq::Wave* wave = nullptr;
             if (host.Data().MakeWave("w", ztk::kFloat64Type, sizes, true, &wave) != 0) return 1;
@@ -158,16 +184,26 @@ int main(int argc, char** argv) {
         std::printf("  %-28s %8.1f MB/s\n", "pySerial read(65536)", kLineBytes / kMegabyte / pythonBest);
     else
         std::printf("  pySerial not run (python3-serial missing?)\n");
-    for (std::size_t c = 0; c < std::size(cases); ++c) {
+    // Each case beside the plain loop run next to it, so that a busy stretch weighs on both.
+    auto ratio = [&](std::size_t c) {
+        return *std::min_element(casePlainTimes[c].begin(), casePlainTimes[c].end()) /
+               *std::min_element(caseTimes[c].begin(), caseTimes[c].end());
+    };
+    std::size_t slowestCase = 0;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
         const double best = *std::min_element(caseTimes[c].begin(), caseTimes[c].end());
         std::printf("  ZTKReadBinaryWave2, %-23s %8.1f MB/s  %5.2f x the plain loop", cases[c].name,
-                    kLineBytes / kMegabyte / best, plainBest / best);
+                    kLineBytes / kMegabyte / best, ratio(c));
         if (pythonBest > 0) std::printf("  %5.2f x pySerial", pythonBest / best);
         std::printf("\n");
+        if (ratio(c) < ratio(slowestCase)) slowestCase = c;
     }
-    // The first case, a 16-bit line into doubles, is the one the table shows.
+    // The first case, a 16-bit line into doubles, is the one the table has always shown; the
+    // slowest of all the line types is the one the goal is about.
     const double firstBest = *std::min_element(caseTimes[0].begin(), caseTimes[0].end());
-    bench::Result("binary_vs_read", plainBest / firstBest);
+    bench::Result("binary_vs_read", ratio(0));
+    std::printf("  slowest: %s\n", cases[slowestCase].name);
+    bench::Result("binary_vs_read_slowest_type", ratio(slowestCase));
     if (pythonBest > 0) bench::Result("binary_vs_pyserial", pythonBest / firstBest);
     close(master);
     close(slave);

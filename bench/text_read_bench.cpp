@@ -2,7 +2,9 @@
 // buffered read() and strtod loop, and against pySerial's read_until(b",") and float(), each on a
 // pair fed the same comma-separated numbers by a thread playing the instrument. Prints numbers
 // per second for each and the ratios, measured in one run.
-//   text_read_bench [COUNT]   (default 200000; pySerial gets a tenth of them, it is that slow)
+//   text_read_bench [COUNT] [ROUNDS]   (default 200000 and 3; pySerial gets a tenth of the numbers,
+//   once: it is that slow)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -12,6 +14,7 @@
 
 #include "bench_support.h"
 #include "core/extension.h"
+#include "entry/entry.h"
 
 namespace {
 
@@ -87,10 +90,20 @@ int main(int argc, char** argv) {
         text += number;
         if (i + 1 == count / 10) tenth = text.size();
     }
-    double library = 0;
-    double plain = 0;
-    const bool libraryExact = ReadWithLibrary(text, numbers, &library);
-    const bool plainExact = ReadPlain(text, numbers, &plain);
+    // Alternating, best of the rounds: the machine is shared, and slower rounds measure the
+    // neighbours.
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    double library = 1e9;
+    double plain = 1e9;
+    bool libraryExact = true;
+    bool plainExact = true;
+    for (int round = 0; round < rounds; ++round) {
+        double seconds = 0;
+        libraryExact = ReadWithLibrary(text, numbers, &seconds) && libraryExact;
+        library = std::min(library, seconds);
+        plainExact = ReadPlain(text, numbers, &seconds) && plainExact;
+        plain = std::min(plain, seconds);
+    }
     bench::Pty pty;
     const double python = bench::TimePySerial(pty.path, pty.master, "numbers", text.data(), tenth, count / 10);
     const double libraryRate = count / library;

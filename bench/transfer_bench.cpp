@@ -16,6 +16,7 @@
 
 #include "bench_support.h"
 #include "core/extension.h"
+#include "entry/entry.h"
 #include "ports/port_list.h"
 #include "terminal/transfers.h"
 

@@ -14,6 +14,7 @@
 
 #include "bench_support.h"
 #include "core/extension.h"
+#include "entry/entry.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "core/extension.h"
 #include "desktop.h"
+#include "entry/entry.h"
 #include "host/host.h"
 #include "host/kit.h"
 #include "ports/port_list.h"

@@ -3,7 +3,7 @@
 // Whatever was loaded must still build into a record that loads back.
 #include <string>
 
-#include "core/settings_record.h"
+#include "entry/settings_record.h"
 #include "host/host.h"
 #include "host/memory.h"
 #include "ports/port_list.h"

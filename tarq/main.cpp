@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "  --host-version N        the host version answered to the library, e.g. 804 for 8.0.4\n"
     "  --host-version file:A.B.C.D\n"
     "                          refuse the version query; the library reads A.B.C.D from tarq's\n"
-    "                          version resource instead\n"
+    "                          version resource instead (on Windows only 8.0.4.0, the version\n"
+    "                          Tarq64.exe is built with)\n"
     "  --memory-table none|partial|full\n"
     "                          how much of the memory-function table tarq fills (default full)\n"
     "  --wave-layout 1|2       the header layout of the waves tarq makes: 1 (default) lets the\n"
@@ -52,19 +53,25 @@ constexpr const char* kUsage =
     "  --trace                 log every host message and host call on standard error\n"
     "  --devices DIR           the device map: a directory of links named like ports\n"
     "                          (COM3 -> /dev/ttyUSB0); default $ZTK2_DEVICES, else ~/.ztk2/devices,\n"
-    "                          else the machine's serial devices as COM1, COM2, ...\n"
+    "                          else the machine's serial devices as COM1, COM2, ... (POSIX only)\n"
     "  --loopback COMn         a virtual port COMn with a loopback plug: every byte sent comes\n"
     "                          back (may be given several times; entered in the device map, a\n"
-    "                          temporary one when none is given)\n"
+    "                          temporary one when none is given; POSIX only)\n"
     "  --trace-serial FILE     append every byte the library's ports send and receive, and their\n"
     "                          opens, closes, settings, purges and errors, to FILE (ZTK2_TRACE)\n"
     "  --system-root DIR       where `ports` looks for the machine's sys/ and dev/ (default /;\n"
-    "                          for tests with a made-up tree)\n"
+    "                          for tests with a made-up tree; POSIX only)\n"
     "  --prefs DIR             where the extension's preferences are kept: read at start and\n"
-    "                          written at the end, as DIR/ztk2.prefs (default ~/.config/tarq)\n"
+    "                          written at the end, as DIR/ztk2.prefs (default ~/.config/tarq,\n"
+    "                          on Windows %APPDATA%\\tarq)\n"
     "  --tick-count N          start the host's tick counter (60 a second) at N instead of the\n"
     "                          machine's count, e.g. 4294967000 to cross its wrap to 0 in 5 s\n"
     "  --help                  show this text\n"
+    "\n"
+    "On Windows (Tarq64.exe with ztk2.dll) the ports are the registry's\n"
+    "(HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM), so --devices and --loopback are refused; message\n"
+    "boxes and dialogs are real windows that tarq answers as it does here; Ctrl+C taps Ctrl+Break;\n"
+    "the fault command needs the POSIX serial stand-in.\n"
     "\n"
     "Exit status: 0, or 1 when the library refused to start or any command failed.\n";
 
@@ -222,7 +229,8 @@ int main(int argc, char** argv) {
     const std::string preferencesFile =
         arguments.preferences.empty() ? std::string() : tarq::PreferencesFile(arguments.preferences, arguments.library);
     if (preferencesFile.empty())
-        std::fprintf(stderr, "tarq: no home directory; preferences are not kept (see --prefs)\n");
+        std::fprintf(stderr, "tarq: %s is not set; preferences are not kept (see --prefs)\n",
+                     tarq::PreferencesDirectoryVariable());
     else if (!tarq::ReadWholeFile(preferencesFile, &host.Preferences(), &problem))
         std::fprintf(stderr, "tarq: %s; starting without preferences\n", problem.c_str());
     const std::optional<std::string> preferencesRead = host.Preferences();

@@ -22,13 +22,4 @@ struct ExtensionState {
 // One instance per load, living from ZEPMain to the cleanup message.
 extern ExtensionState extension;
 
-// The entry callback the host calls for every host message.
-void EntryCallback();
-
-// Stops the terminal window: sets the shutting-down flag, disposes the window, forgets it.
-void DisposeTerminalWindow();
-
 }  // namespace ztk
-
-// The library's one export: start-up. 0 when the extension runs, 1 when it refuses.
-extern "C" ZTK_EXPORT int ZEPMain(zep::IORecordHandle ioRecord);

@@ -1,5 +1,6 @@
-// Element-type conversion and byte reversal of whole arrays. The 100 conversion loops are
-// generated from one template over the source and destination types and picked from a table.
+// Element-type conversion of whole arrays. The 100 conversion loops, and 100 more that turn each
+// source element's bytes around first, are generated from one template over the source and
+// destination types and picked from a table.
 #include "data/conversion.h"
 
 #include <array>
@@ -38,84 +39,87 @@ int ElementTypeIndex(int size, int format) {
 
 using ConvertLoop = int (*)(const unsigned char*, unsigned char*, std::int64_t);
 
-// Elements are moved through memcpy: the blocks may sit at any address.
-template <typename From, typename To>
-inline void ConvertOne(const unsigned char* source, unsigned char* destination, std::int64_t i) {
-    From value;
-    std::memcpy(&value, source + i * static_cast<std::int64_t>(sizeof(From)), sizeof value);
-    const To converted = ConvertElement<To>(value);
-    std::memcpy(destination + i * static_cast<std::int64_t>(sizeof(To)), &converted,
-                sizeof converted);
+// Elements go a block at a time through arrays of their own types: all of a block is read before
+// any of it is written, and a block of known length is one the compiler turns into vector code.
+constexpr std::int64_t kBlockElements = 64;
+
+// Elements first to first + count (at most a block) converted; with Reversed, the bytes of each
+// source element are turned around first. Through memcpy, the arrays may sit at any address.
+template <typename From, typename To, bool Reversed, std::int64_t Count = 0>
+void ConvertBlock(const unsigned char* source, unsigned char* destination, std::int64_t first, std::int64_t count) {
+    if constexpr (Count > 0) count = Count;
+    unsigned char raw[kBlockElements * sizeof(From)];
+    std::memcpy(raw, source + first * static_cast<std::int64_t>(sizeof(From)), static_cast<std::size_t>(count) * sizeof(From));
+    if constexpr (Reversed && sizeof(From) > 1) ReverseElementBytes(raw, sizeof(From), count);
+    From values[kBlockElements];
+    std::memcpy(values, raw, static_cast<std::size_t>(count) * sizeof(From));
+    To converted[kBlockElements];
+    for (std::int64_t i = 0; i < count; ++i) converted[i] = ConvertElement<To>(values[i]);
+    std::memcpy(destination + first * static_cast<std::int64_t>(sizeof(To)), converted,
+                static_cast<std::size_t>(count) * sizeof(To));
 }
 
-// A widening loop runs from the last element to the first and every other loop from the first to
+// A widening loop runs from the last block to the first and every other loop from the first to
 // the last, so that with equal addresses no element is overwritten before it has been read.
-template <typename From, typename To>
+template <typename From, typename To, bool Reversed>
 int ConvertLoopFor(const unsigned char* source, unsigned char* destination, std::int64_t count) {
     if constexpr (std::is_same_v<From, To>) {
         if (source != destination) {
             std::memmove(destination, source, static_cast<std::size_t>(count) * sizeof(From));
         }
+        if constexpr (Reversed) ReverseElementBytes(destination, sizeof(From), count);
         return kConvertSameType;
     } else {
+        const std::int64_t whole = count / kBlockElements * kBlockElements;
         if constexpr (sizeof(To) > sizeof(From)) {
-            for (std::int64_t i = count; i-- > 0;) ConvertOne<From, To>(source, destination, i);
+            ConvertBlock<From, To, Reversed>(source, destination, whole, count - whole);
+            for (std::int64_t first = whole; first > 0;)
+                ConvertBlock<From, To, Reversed, kBlockElements>(source, destination, first -= kBlockElements, 0);
         } else {
-            for (std::int64_t i = 0; i < count; ++i) ConvertOne<From, To>(source, destination, i);
+            for (std::int64_t first = 0; first < whole; first += kBlockElements)
+                ConvertBlock<From, To, Reversed, kBlockElements>(source, destination, first, 0);
+            ConvertBlock<From, To, Reversed>(source, destination, whole, count - whole);
         }
         return kConverted;
     }
 }
 
-template <typename From, std::size_t... To>
+template <bool Reversed, typename From, std::size_t... To>
 constexpr std::array<ConvertLoop, kElementTypeCount> LoopRow(std::index_sequence<To...>) {
-    return {&ConvertLoopFor<From, std::tuple_element_t<To, ElementTypes>>...};
+    return {&ConvertLoopFor<From, std::tuple_element_t<To, ElementTypes>, Reversed>...};
 }
 
-template <std::size_t... From>
+template <bool Reversed, std::size_t... From>
 constexpr auto LoopTable(std::index_sequence<From...>) {
     return std::array<std::array<ConvertLoop, kElementTypeCount>, kElementTypeCount>{
-        LoopRow<std::tuple_element_t<From, ElementTypes>>(
+        LoopRow<Reversed, std::tuple_element_t<From, ElementTypes>>(
             std::make_index_sequence<kElementTypeCount>{})...};
 }
 
-constexpr auto kConvertLoops = LoopTable(std::make_index_sequence<kElementTypeCount>{});
+constexpr auto kConvertLoops = LoopTable<false>(std::make_index_sequence<kElementTypeCount>{});
+constexpr auto kConvertReversedLoops = LoopTable<true>(std::make_index_sequence<kElementTypeCount>{});
 
-template <std::size_t Size>
-void ReverseFixedSize(unsigned char* data, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i, data += Size) {
-        unsigned char element[Size];
-        std::memcpy(element, data, Size);
-        for (std::size_t j = 0; j < Size; ++j) data[j] = element[Size - 1 - j];
-    }
+int Convert(const decltype(kConvertLoops)& loops, const void* source, void* destination, std::int64_t count,
+            int sourceSize, int sourceFormat, int destinationSize, int destinationFormat) {
+    const int from = ElementTypeIndex(sourceSize, sourceFormat);
+    const int to = ElementTypeIndex(destinationSize, destinationFormat);
+    if (from < 0 || to < 0) return kConvertBadType;
+    if (count < 0) count = 0;  // a negative count must not become a huge copy
+    return loops[from][to](static_cast<const unsigned char*>(source), static_cast<unsigned char*>(destination), count);
 }
 
 }  // namespace
 
 int ConvertElements(const void* source, void* destination, std::int64_t count, int sourceSize,
                     int sourceFormat, int destinationSize, int destinationFormat) {
-    const int from = ElementTypeIndex(sourceSize, sourceFormat);
-    const int to = ElementTypeIndex(destinationSize, destinationFormat);
-    if (from < 0 || to < 0) return kConvertBadType;
-    if (count < 0) count = 0;  // a negative count must not become a huge copy
-    return kConvertLoops[from][to](static_cast<const unsigned char*>(source),
-                                   static_cast<unsigned char*>(destination), count);
+    return Convert(kConvertLoops, source, destination, count, sourceSize, sourceFormat, destinationSize,
+                   destinationFormat);
 }
 
-void ReverseElementBytes(void* data, std::int32_t size, std::int64_t count) {
-    if (size <= 1 || count <= 0) return;
-    auto* bytes = static_cast<unsigned char*>(data);
-    switch (size) {
-        case 2: ReverseFixedSize<2>(bytes, count); return;
-        case 4: ReverseFixedSize<4>(bytes, count); return;
-        case 8: ReverseFixedSize<8>(bytes, count); return;
-        default: break;
-    }
-    for (std::int64_t i = 0; i < count; ++i, bytes += size) {
-        for (std::int32_t low = 0, high = size - 1; low < high; ++low, --high) {
-            std::swap(bytes[low], bytes[high]);
-        }
-    }
+int ConvertReversedElements(const void* source, void* destination, std::int64_t count, int sourceSize,
+                            int sourceFormat, int destinationSize, int destinationFormat) {
+    return Convert(kConvertReversedLoops, source, destination, count, sourceSize, sourceFormat, destinationSize,
+                   destinationFormat);
 }
 
 }  // namespace ztk

@@ -28,6 +28,12 @@ constexpr int kConvertSameType = -1;
 int ConvertElements(const void* source, void* destination, std::int64_t count, int sourceSize,
                     int sourceFormat, int destinationSize, int destinationFormat);
 
+// ConvertElements on source elements whose bytes stand in the other order: exactly what
+// ReverseElementBytes on the source and then ConvertElements give, in one pass, except that a
+// source block of its own is left as it was.
+int ConvertReversedElements(const void* source, void* destination, std::int64_t count, int sourceSize,
+                            int sourceFormat, int destinationSize, int destinationFormat);
+
 // Reverses the order of the bytes inside each of count elements of the given size, in place. A
 // size of 1 or less, or a count of 0 or less, does nothing.
 void ReverseElementBytes(void* data, std::int32_t size, std::int64_t count);

@@ -17,6 +17,7 @@
 #include "host/kit.h"
 #include "host/memory.h"
 #include "ports/baud_table.h"
+#include "ports/port_io.h"
 #include "ports/port_list.h"
 #include "ports/port_settings.h"
 #include "ztk2_abi.h"
@@ -238,7 +239,10 @@ void Apply() {
         port->outputHandshake = copy->outputHandshake;
         port->terminalEOL = copy->terminalEOL;
         SetBufferSize(port, copy->bufferSize);
-        if (port->isOpen) Report(ApplyPortSettings(port), kChangingSettingsPrefix, port->name);
+        if (!port->isOpen) continue;
+        // What was written goes out at the rate it was written for.
+        DrainOutput(port);
+        Report(ApplyPortSettings(port), kChangingSettingsPrefix, port->name);
     }
     SetOperationsPort(state->operationsChoice);
     SetTerminalPort(state->terminalChoice);

@@ -84,8 +84,8 @@ int ReadValue(const BinaryRead& read, const ElementType& line, const char* name)
 }
 
 // A string variable: `length` bytes, or fewer when a byte of the terminator set (or a zero
-// byte) comes first; that byte is taken from the line but not kept. What arrived before a
-// time-out or Ctrl+Break is stored all the same.
+// byte) comes first; that byte is taken from the line but not kept. What arrived before the read
+// ended (a time-out, Ctrl+Break, a failed device) is stored all the same.
 int ReadString(const BinaryRead& read, const char* name, char* buffer, std::int32_t length, const char* terminators) {
     const std::size_t terminatorCount = std::strlen(terminators);
     std::uint64_t kept = 0;
@@ -102,7 +102,6 @@ int ReadString(const BinaryRead& read, const char* name, char* buffer, std::int3
             buffer[kept++] = byte;
         }
     }
-    if (error != 0 && error != kReadTimeout && error != kUserAbort) return error;
     const int stored = StoreTextInVariable(name, buffer, static_cast<std::int64_t>(kept));
     return error ? error : stored;
 }
@@ -125,9 +124,10 @@ int FillWave(const BinaryRead& read, const ElementType& line, Handle wave) {
     void* arrived = temporary ? temporary : data;
     int error = bytes > 0 ? ReadBlock(read, arrived, bytes) : 0;
     if (!error) {
-        if (!read.lowByteFirst) ReverseElementBytes(arrived, line.size, elements.count);
-        if (ConvertElements(arrived, data, elements.count, line.size, line.format, elements.type.size,
-                            elements.type.format) == kConvertBadType) {
+        // The byte order is turned on the way, in the same pass as the conversion.
+        const auto convert = read.lowByteFirst ? ConvertElements : ConvertReversedElements;
+        if (convert(arrived, data, elements.count, line.size, line.format, elements.type.size, elements.type.format) ==
+            kConvertBadType) {
             error = kBadBinaryType;
         } else {
             // Real and imaginary parts alike: the element code, not the complex one.

@@ -17,6 +17,8 @@ namespace ztk {
 
 namespace {
 
+constexpr std::int64_t kWriteBlockBytes = 64 * 1024;
+
 struct BinaryWrite {
     PortRecord* port = nullptr;
     std::uint32_t deadline = 0;
@@ -49,28 +51,35 @@ int WriteNumber(const BinaryWrite& write, double value) {
 }
 
 // The wave's own data goes out as it is when it already has the line's type and byte order;
-// otherwise a converted, byte-turned copy does.
+// otherwise it is converted and byte-turned a block at a time, each block going out before the
+// next is made: the system still has the last block to send while the next one is converted,
+// and a wave of any size needs one block of memory.
 int SendWave(const BinaryWrite& write, Handle wave) {
     WaveElements elements;
     if (const int error = GetWaveElements(wave, &elements)) return error;
     std::uint64_t bytes = 0;
-    // Refused before a copy of that size is made.
     if (!TransferByteCount(elements.count, write.line.size, &bytes)) return kWaveWriteTooLong;
-    const void* data = GetWaveDataStart(wave);
+    const auto* data = static_cast<const unsigned char*>(GetWaveDataStart(wave));
     const bool asItIs = elements.type.size == write.line.size && elements.type.format == write.line.format;
     if ((asItIs && write.lowByteFirst) || bytes == 0) return TestModeWrite(write.port, write.deadline, data, bytes);
 
-    Ptr copy = NewPtr(static_cast<std::int64_t>(bytes));
-    if (!copy) return kNoMemory;
+    const std::int64_t perBlock = kWriteBlockBytes / write.line.size;
+    const std::int64_t blockElements = elements.count < perBlock ? elements.count : perBlock;
+    Ptr block = NewPtr(blockElements * write.line.size);
+    if (!block) return kNoMemory;
     int error = 0;
-    if (ConvertElements(data, copy, elements.count, elements.type.size, elements.type.format, write.line.size,
-                        write.line.format) == kConvertBadType) {
-        error = kBadBinaryType;
-    } else {
-        if (!write.lowByteFirst) ReverseElementBytes(copy, write.line.size, elements.count);
-        error = TestModeWrite(write.port, write.deadline, copy, bytes);
+    for (std::int64_t first = 0; first < elements.count && error == 0; first += blockElements) {
+        const std::int64_t count = elements.count - first < blockElements ? elements.count - first : blockElements;
+        // The types are the same for every block, so a refusal comes before anything is sent.
+        if (ConvertElements(data + first * elements.type.size, block, count, elements.type.size, elements.type.format,
+                            write.line.size, write.line.format) == kConvertBadType) {
+            error = kBadBinaryType;
+            break;
+        }
+        if (!write.lowByteFirst) ReverseElementBytes(block, write.line.size, count);
+        error = TestModeWrite(write.port, write.deadline, block, static_cast<std::uint64_t>(count * write.line.size));
     }
-    DisposePtr(copy);
+    DisposePtr(block);
     return error;
 }
 

@@ -51,11 +51,20 @@ std::uint32_t TimeoutToDeadline(std::int32_t timeOutPresent, double seconds) {
     return now + static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks));
 }
 
-int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const char* terminators) {
+ItemEnds MakeItemEnds(const char* terminators) {
     // Zero ends every item, as does any terminator.
-    bool ends[256] = {};
-    ends[0] = true;
-    for (const char* t = terminators; *t; ++t) ends[static_cast<unsigned char>(*t)] = true;
+    ItemEnds table{};
+    table.ends[0] = true;
+    for (const char* t = terminators; *t; ++t) table.ends[static_cast<unsigned char>(*t)] = true;
+    return table;
+}
+
+int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const char* terminators) {
+    return ReadItem(port, deadline, buffer, maxChars, MakeItemEnds(terminators));
+}
+
+int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const ItemEnds& table) {
+    const bool* ends = table.ends;
     char* position = buffer;
     std::int64_t count = 0;
     while (count < maxChars) {

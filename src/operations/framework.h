@@ -26,11 +26,19 @@ void DetachTerminalPort();
 // plus the seconds in ticks, modulo 2^32. A negative time-out gives a deadline already past.
 std::uint32_t TimeoutToDeadline(std::int32_t timeOutPresent, double seconds);
 
+// The bytes that end an item: a zero byte and those of a terminator set, as a table that an
+// operation reading many items builds once.
+struct ItemEnds {
+    bool ends[256];
+};
+ItemEnds MakeItemEnds(const char* terminators);
+
 // Reads one item, a byte at a time, into `buffer` (maxChars + 1 bytes, at least 1): until a zero
 // byte or a byte of `terminators` (consumed, not kept) or until maxChars bytes. The item is
 // zero-terminated whatever the result; on a failed read it holds what came before. 0, 134, -1
 // or the read's code.
 int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const char* terminators);
+int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const ItemEnds& ends);
 
 // Copies a name parameter (a 256-byte field) into `copy` (256 bytes) and checks it: "None" (any
 // case) is 0 when allowed, else 10037; Modem and Printer become COM1 and COM2; a name in the port

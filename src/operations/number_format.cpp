@@ -123,6 +123,22 @@ int ScientificExponent(double magnitude, std::uint64_t precision, char* scratch)
     return exponent;
 }
 
+// %g without '#' in one conversion: to_chars's general style is printf's, trailing zeros and
+// all, and saves the second conversion that finding the exponent first costs. False when the
+// digits do not fit the buffer; the caller then works them out the long way.
+bool ConvertGeneral(double magnitude, std::uint64_t precision, bool upper, char* digits, Converted* converted) {
+    if (precision > kComputedDigits) return false;
+    const auto result = std::to_chars(digits, digits + kDigitBufferSize, magnitude, std::chars_format::general,
+                                      static_cast<int>(precision == 0 ? 1 : precision));
+    if (result.ec != std::errc()) return false;
+    char* exponent = static_cast<char*>(std::memchr(digits, 'e', static_cast<std::size_t>(result.ptr - digits)));
+    if (!exponent) exponent = result.ptr;
+    if (upper) ToUpper(exponent, result.ptr);
+    converted->digits = std::string_view(digits, static_cast<std::size_t>(exponent - digits));
+    converted->exponent = std::string_view(exponent, static_cast<std::size_t>(result.ptr - exponent));
+    return true;
+}
+
 void ConvertFloating(const NumericFormat& format, double value, char* digits, Converted* converted) {
     const bool upper = format.conversion == 'E' || format.conversion == 'G';
     SetNumberSign(format, std::signbit(value), converted);
@@ -135,6 +151,7 @@ void ConvertFloating(const NumericFormat& format, double value, char* digits, Co
     std::uint64_t precision = format.hasPrecision ? format.precision : 6;
     bool scientific = format.conversion == 'e' || format.conversion == 'E';
     const bool general = format.conversion == 'g' || format.conversion == 'G';
+    if (general && !format.alternate && ConvertGeneral(magnitude, precision, upper, digits, converted)) return;
     if (general) {
         if (precision == 0) precision = 1;
         const int exponent = ScientificExponent(magnitude, precision - 1, digits);

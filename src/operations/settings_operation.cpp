@@ -137,8 +137,9 @@ int ExecuteZTK2(void* parameters) {
     bool lineChanged = false;
     if (const int error = StoreSettings(block, target, &lineChanged)) return error;
     if (!lineChanged) return 0;
-    // Bytes framed under the old settings mean nothing under the new ones.
-    CancelPortIOAndClearFlags(target);
+    // Bytes framed under the old settings mean nothing under the new ones. What was written
+    // goes out first, at the rate it was meant for (an instrument told to change its rate).
+    DrainAndCancelPortIOAndClearFlags(target);
     return ApplyPortSettings(target);
 }
 

@@ -31,8 +31,11 @@ int ExecuteZTKGetStatus2(void* parameters) {
 
     std::int32_t answers[6] = {};
     if (which != kBytesWaiting) {
-        if (const int error = QueryPortStatus(port, answers)) return error;
+        int clearToSendError = 0;
+        if (const int error = QueryPortStatus(port, answers, &clearToSendError)) return error;
+        // The errors the query took from the system are kept even when CTS cannot be answered.
         OrErrorFlags(port, channel, static_cast<std::uint32_t>(answers[0]));
+        if (which == kClearToSend && clearToSendError) return clearToSendError;
     }
     double value = 0;
     switch (which) {

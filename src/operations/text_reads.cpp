@@ -71,9 +71,10 @@ struct ItemReader {
     PortRecord* port;
     const ItemRules& rules;
     char* item;
+    ItemEnds ends = MakeItemEnds(rules.terminators);  // built once, not once per item
     std::int64_t count = 0;  // values parsed (each part of a complex one) and texts stored
 
-    int ReadOne() { return ReadItem(port, rules.deadline, item, rules.maxChars, rules.terminators); }
+    int ReadOne() { return ReadItem(port, rules.deadline, item, rules.maxChars, ends); }
 
     // The items of one number: the real part, then for a complex one the imaginary part. Each
     // part counts as soon as it is parsed, even if the number is never stored.
@@ -95,9 +96,9 @@ struct ItemReader {
             if (const int error = ReadNumber(type & kComplexBit, value)) return error;
             return StoreNumberInVariable(name, value[0], value[1]);
         }
+        // What came before the read ended (a time-out, Ctrl+Break, a failed device) is kept,
+        // though not counted.
         const int error = ReadOne();
-        if (error != 0 && error != kReadTimeout && error != kUserAbort) return error;
-        // What came before a time-out or a Ctrl+Break is kept, though not counted.
         const int stored = StoreTextInVariable(name, item, static_cast<std::int64_t>(std::strlen(item)));
         if (error) return error;
         if (stored) return stored;

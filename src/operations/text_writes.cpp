@@ -1,6 +1,7 @@
 // ZTKWrite2 and ZTKWriteWave2: a string sent as it is, and waves sent as the columns of a text
 // table, one line per point number: a leader, each wave's value formatted and followed by a
-// separator (the last one dropped), and a terminator.
+// separator (the last one dropped), and a terminator. Whole lines are gathered into one block
+// and go out together, so a long table costs one port write per block, not one per point.
 #include <cstring>
 
 #include "data/number_types.h"
@@ -60,6 +61,46 @@ public:
     void DropLast(std::int64_t count) { length_ = count < length_ ? length_ - count : 0; }
 
 private:
+    Ptr bytes_;
+    std::int64_t length_ = 0;
+};
+
+// Finished lines waiting to go out together. The lines before a failure go out before it is
+// reported, so the line gives the same bytes in the same order as one write per line would.
+class Batch {
+public:
+    Batch(PortRecord* port, std::uint32_t deadline) : port_(port), deadline_(deadline), bytes_(NewPtr(kCapacity)) {}
+    ~Batch() { DisposePtr(bytes_); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    int Add(const Line& line) {
+        const std::int64_t length = line.Length();
+        // Without a block (the host had none to give) every line goes out on its own.
+        const std::int64_t capacity = bytes_ ? kCapacity : 0;
+        if (length > capacity - length_)
+            if (const int error = Flush()) return error;
+        if (length > capacity) return Write(line.Data(), length);
+        std::memcpy(bytes_ + length_, line.Data(), static_cast<std::size_t>(length));
+        length_ += length;
+        return 0;
+    }
+
+    int Flush() {
+        const std::int64_t length = length_;
+        length_ = 0;
+        return Write(bytes_, length);
+    }
+
+private:
+    static constexpr std::int64_t kCapacity = 64 * 1024;
+
+    int Write(const char* data, std::int64_t length) {
+        return length > 0 ? TestModeWrite(port_, deadline_, data, static_cast<std::uint64_t>(length)) : 0;
+    }
+
+    PortRecord* port_;
+    std::uint32_t deadline_;
     Ptr bytes_;
     std::int64_t length_ = 0;
 };
@@ -138,6 +179,7 @@ int ExecuteZTKWriteWave2(void* parameters) {
     if (!line.Allocated()) return kNoMemory;
 
     TableWriter writer{format, separator, line};
+    Batch batch(port, deadline);
     int result = 0;
     for (std::int64_t point = start; start <= end && result == 0; ++point) {
         line.Clear();
@@ -147,9 +189,12 @@ int ExecuteZTKWriteWave2(void* parameters) {
         if (result) break;
         line.DropLast(separator.length);
         if ((result = line.Append(terminator))) break;
-        result = TestModeWrite(port, deadline, line.Data(), static_cast<std::uint64_t>(line.Length()));
+        result = batch.Add(line);
         if (point == end) break;
     }
+    // The lines before a failure still go out. A write that failed emptied the batch; a failing
+    // flush wins, as the write of an earlier line would have failed before the later line did.
+    if (const int flushed = batch.Flush()) result = flushed;
     StoreVZTK(0);
     return QuietWriteResult(result, block.quietPresent);
 }

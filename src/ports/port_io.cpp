@@ -4,7 +4,8 @@
 // it holds, so byte-by-byte callers make no system call per byte, and taking bytes moves a start
 // mark instead of the bytes. Between polls a waiting loop sleeps in the system until input comes
 // (or the write ends) or a millisecond passes, and leaves the deadline and Ctrl+Break to
-// PollUserAbort.
+// PollUserAbort. A read attempt that fails (rather than finding nothing yet) ends the read: a
+// device that is gone would otherwise be polled until the deadline, or for ever.
 #include "ports/port_io.h"
 
 #include <cstring>
@@ -20,11 +21,18 @@ namespace ztk {
 namespace {
 
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+constexpr int kNoMemory = 1;  // the host could not give a block
 // The longest a waiting loop sleeps between polls: short enough that the deadline and
 // Ctrl+Break checks keep their pace, long enough that a silent line costs no CPU.
 constexpr DWORD kWaitMilliseconds = 1;
 
 HANDLE NewEvent() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+
+// The error of the call that just failed, never 0: a failure must not read as success.
+DWORD LastFailure() {
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+}
 
 // Closes an I/O block's event, first cancelling and collecting its request if that is still
 // under way: the system must be done with the block and the data before either is given up.
@@ -42,43 +50,71 @@ void EndIo(PortRecord* port, OVERLAPPED* block) {
 }
 
 // A read that went pending (the system did not honour "return at once") is cancelled and
-// collected: the bytes it got before the cancel are in the buffer and count.
-DWORD EndPendingRead(PortRecord* port) {
-    DWORD count = 0;
-    if (GetOverlappedResult(port->handle, &port->readOverlapped, &count, FALSE)) return count;
-    if (GetLastError() == ERROR_IO_INCOMPLETE) {
-        CancelIoEx(port->handle, &port->readOverlapped);
-        count = 0;
-        GetOverlappedResult(port->handle, &port->readOverlapped, &count, TRUE);
-    }
-    return count;
+// collected: the bytes it got before the cancel are in the buffer and count. Our own cancel is
+// no failure; anything else that ended it is (Wine's read on a gone device).
+DWORD EndPendingRead(PortRecord* port, DWORD* count) {
+    *count = 0;
+    if (GetOverlappedResult(port->handle, &port->readOverlapped, count, FALSE)) return ERROR_SUCCESS;
+    if (GetLastError() != ERROR_IO_INCOMPLETE) return LastFailure();
+    CancelIoEx(port->handle, &port->readOverlapped);
+    *count = 0;
+    if (GetOverlappedResult(port->handle, &port->readOverlapped, count, TRUE)) return ERROR_SUCCESS;
+    return GetLastError() == ERROR_OPERATION_ABORTED ? ERROR_SUCCESS : LastFailure();
 }
 
-// One read attempt that returns at once with what has arrived, up to `space` bytes: false when
-// the attempt failed, else true with the bytes it took (0 when nothing came) in *count.
-bool ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count) {
+// One read attempt that returns at once with what has arrived, up to `space` bytes: 0 with the
+// bytes it took (0 when nothing came) in *count, or the Windows error that made it fail.
+DWORD ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count) {
     *count = 0;
     OVERLAPPED* block = &port->readOverlapped;
     block->Offset = 0;
     block->OffsetHigh = 0;
     block->hEvent = NewEvent();
-    if (!block->hEvent) return false;
-    bool took = false;
+    if (!block->hEvent) return LastFailure();
+    DWORD failure = ERROR_SUCCESS;
     if (ReadFile(port->handle, destination, space, nullptr, block)) {
-        took = GetOverlappedResult(port->handle, block, count, TRUE) != FALSE;
+        if (!GetOverlappedResult(port->handle, block, count, TRUE)) failure = LastFailure();
     } else if (GetLastError() == ERROR_IO_PENDING) {
-        *count = EndPendingRead(port);
-        took = true;
+        failure = EndPendingRead(port, count);
+    } else {
+        failure = LastFailure();
     }
-    const DWORD error = took ? ERROR_SUCCESS : GetLastError();
     EndIo(port, block);
-    // A failed attempt counts as empty, whatever it may have put in the destination.
-    *count = !took ? 0 : *count > space ? space : *count;
+    // A failed attempt takes nothing, whatever it may have put in the destination.
+    *count = failure != ERROR_SUCCESS ? 0 : *count > space ? space : *count;
     if (Tracing()) {
         if (*count > 0) TraceBytes(port, kReceived, destination, *count);
-        if (!took) TraceEvent(port, "error read: Windows error %lu", static_cast<unsigned long>(error));
+        if (failure != ERROR_SUCCESS) TraceEvent(port, "error read: Windows error %lu", static_cast<unsigned long>(failure));
     }
-    return took;
+    return failure;
+}
+
+// After an attempt that found nothing: 0 while the device still answers, else its failure as a
+// host code. Where a read on a gone device does not fail but waits (Wine's on a pty that hung
+// up goes pending), the status query does.
+int DeviceFailure(PortRecord* port) {
+    COMSTAT status{};
+    return TakeCommStatus(port, &status) ? 0 : WindowsErrorToTarqError(static_cast<int>(LastFailure()));
+}
+
+// One attempt to refill the input buffer: 0, or the failure as a host code.
+int TakeInArrived(PortRecord* port) {
+    if (!port->inputBuffer) {
+        port->inputCount = 0;
+        port->inputBuffer = NewPtr(kInputBufferSize);
+        if (!port->inputBuffer) return kNoMemory;
+    }
+    if (port->inputCount >= kInputBufferSize) return 0;
+    // What is waiting goes to the front, so the attempt has all the room after it.
+    if (port->inputCount > 0 && port->inputStart > 0)
+        std::memmove(port->inputBuffer, port->inputBuffer + port->inputStart, static_cast<std::size_t>(port->inputCount));
+    port->inputStart = 0;
+    const DWORD space = static_cast<DWORD>(kInputBufferSize - port->inputCount);
+    DWORD count = 0;
+    if (const DWORD failure = ReadArrived(port, port->inputBuffer + port->inputCount, space, &count))
+        return WindowsErrorToTarqError(static_cast<int>(failure));
+    port->inputCount += static_cast<std::int32_t>(count);
+    return 0;
 }
 
 // Sleeps until the device holds input or about a millisecond has passed. The comm event says
@@ -186,23 +222,7 @@ int WriteChars(PortRecord* port, std::uint32_t deadline, const void* data, std::
     return FinishWrite(port, deadline);
 }
 
-int ReadAvailable(PortRecord* port) {
-    if (!port->inputBuffer) {
-        port->inputCount = 0;
-        port->inputBuffer = NewPtr(kInputBufferSize);
-        if (!port->inputBuffer) return 0;
-    }
-    if (port->inputCount >= kInputBufferSize) return port->inputCount;
-    // What is waiting goes to the front, so the attempt has all the room after it.
-    if (port->inputCount > 0 && port->inputStart > 0)
-        std::memmove(port->inputBuffer, port->inputBuffer + port->inputStart, static_cast<std::size_t>(port->inputCount));
-    port->inputStart = 0;
-    const DWORD space = static_cast<DWORD>(kInputBufferSize - port->inputCount);
-    DWORD count = 0;
-    if (!ReadArrived(port, port->inputBuffer + port->inputCount, space, &count)) return 0;
-    port->inputCount += static_cast<std::int32_t>(count);
-    return port->inputCount;
-}
+int ReadAvailable(PortRecord* port) { return TakeInArrived(port) == 0 ? port->inputCount : 0; }
 
 int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::uint64_t* count) {
     const std::uint64_t wanted = *count;
@@ -210,6 +230,10 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
     auto* out = static_cast<char*>(destination);
     std::uint64_t taken = 0;
     const TraceBatch batch;
+    const auto ended = [&](int result) {
+        *count = taken;
+        return result;
+    };
     while (taken < wanted) {
         const std::uint64_t needed = wanted - taken;
         if (port->inputCount == 0) {
@@ -224,25 +248,29 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
                     TraceEvent(port, "error read: %s after %llu of %llu bytes",
                                abort == kUserAbort ? "Ctrl+Break" : "timed out", static_cast<unsigned long long>(taken),
                                static_cast<unsigned long long>(wanted));
-                *count = taken;
-                return abort == kUserAbort ? kUserAbort : kReadTimeout;
+                return ended(abort == kUserAbort ? kUserAbort : kReadTimeout);
             }
+            int failure = 0;
+            std::uint64_t arrived = 0;
             if (needed >= static_cast<std::uint64_t>(kInputBufferSize)) {
                 // A large read takes what has arrived straight into its destination, as much as
                 // is still needed: the very bytes the input buffer would pass on, with a
                 // fraction of the system calls and one copy fewer.
                 constexpr std::uint64_t kLargestAttempt = std::uint64_t{1} << 30;
-                DWORD arrived = 0;
-                ReadArrived(port, out + taken, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt),
-                            &arrived);
-                taken += arrived;
-                if (arrived == 0) WaitForInput(port);
-                continue;
+                DWORD direct = 0;
+                const DWORD error = ReadArrived(
+                    port, out + taken, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt), &direct);
+                failure = error != ERROR_SUCCESS ? WindowsErrorToTarqError(static_cast<int>(error)) : 0;
+                taken += direct;
+                arrived = direct;
+            } else {
+                failure = TakeInArrived(port);
+                arrived = static_cast<std::uint64_t>(port->inputCount);
             }
-            if (ReadAvailable(port) == 0) {
-                WaitForInput(port);
-                continue;
-            }
+            if (failure == 0 && arrived == 0) failure = DeviceFailure(port);
+            if (failure != 0) return ended(failure);
+            if (arrived == 0) WaitForInput(port);
+            if (port->inputCount == 0) continue;
         }
         const std::size_t take = static_cast<std::size_t>(
             needed < static_cast<std::uint64_t>(port->inputCount) ? needed : static_cast<std::uint64_t>(port->inputCount));
@@ -252,8 +280,7 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
         taken += take;
     }
     if (taken != wanted) PrintNotice("BUG: ZTK ReadChars\r");
-    *count = taken;
-    return 0;
+    return ended(0);
 }
 
 const char* BufferedInput(const PortRecord* port, std::size_t* count) {
@@ -266,17 +293,36 @@ void TakeBufferedInput(PortRecord* port, std::size_t n) {
     port->inputCount -= static_cast<std::int32_t>(n);
 }
 
-void CancelPortIO(PortRecord* port) {
-    if (Tracing() && port->handle) TraceEvent(port, "purge rx tx");
-    if (port->handle) PurgeComm(port->handle, kPurgeAll);
+namespace {
+
+void CancelPortIOPurging(PortRecord* port, DWORD purge) {
+    if (Tracing() && port->handle)
+        TraceEvent(port, "purge%s%s", (purge & PURGE_RXCLEAR) ? " rx" : "", (purge & PURGE_TXCLEAR) ? " tx" : "");
+    if (port->handle) PurgeComm(port->handle, purge);
     EndIo(port, &port->readOverlapped);
     EndIo(port, &port->writeOverlapped);
     port->inputCount = 0;
     port->inputStart = 0;
 }
 
+}  // namespace
+
+void CancelPortIO(PortRecord* port) { CancelPortIOPurging(port, kPurgeAll); }
+
 void CancelPortIOAndClearFlags(PortRecord* port) {
     CancelPortIO(port);
+    ClearErrorFlags(port);
+}
+
+void DrainAndCancelPortIO(PortRecord* port) {
+    // Once the device says it has sent everything and no write runs, there is nothing to abort
+    // or clear in the output; leaving both out keeps a purge that takes back more (Wine's on a
+    // pty, for either flag: what the far end has not read yet) from losing what was sent.
+    CancelPortIOPurging(port, DrainOutput(port) ? PURGE_RXABORT | PURGE_RXCLEAR : kPurgeAll);
+}
+
+void DrainAndCancelPortIOAndClearFlags(PortRecord* port) {
+    DrainAndCancelPortIO(port);
     ClearErrorFlags(port);
 }
 

@@ -27,7 +27,8 @@ int WriteChars(PortRecord* port, std::uint32_t deadline, const void* data, std::
 // Takes in what the device holds, once: the number of bytes now buffered, or 0 when the attempt
 // failed.
 int ReadAvailable(PortRecord* port);
-// Takes *count bytes, waiting for them; *count becomes the number taken: 0, -1 or 134.
+// Takes *count bytes, waiting for them; *count becomes the number taken: 0, -1, 134, or the
+// failure of a read attempt (a device gone, a line hung up), which ends the wait.
 int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::uint64_t* count);
 
 // The bytes the input buffer holds, in arrival order, left where they are: *count of them from
@@ -36,9 +37,18 @@ const char* BufferedInput(const PortRecord* port, std::size_t* count);
 // Takes the first n of them (n no more than they are), exactly as a read of n bytes would.
 void TakeBufferedInput(PortRecord* port, std::size_t n);
 
-// Both directions aborted and purged, both events closed, the input buffer emptied.
+// Both directions aborted and purged, both events closed, the input buffer emptied. What was
+// written and not yet sent is lost: for the user's clearing commands and aborted writes.
 void CancelPortIO(PortRecord* port);
 void CancelPortIOAndClearFlags(PortRecord* port);
+// Waits until the device has sent what it was given, a write under way included: true once it
+// reports nothing left, false when it cannot say, a write fails, Ctrl+Break is pressed or the
+// time the bytes need at the line's rate plus a second has passed (port_drain.cpp).
+bool DrainOutput(PortRecord* port);
+// The cancel ZTK2 makes on its own (closing, new settings): the output drains first, and only
+// what is still unsent at the drain's end is purged.
+void DrainAndCancelPortIO(PortRecord* port);
+void DrainAndCancelPortIOAndClearFlags(PortRecord* port);
 // What has been received, in the system's queue and the input buffer, dropped; output already
 // handed to the system still goes out.
 void DiscardInput(PortRecord* port);
@@ -49,7 +59,13 @@ void OrErrorFlags(PortRecord* port, int channel, std::uint32_t flags);
 
 // The line-status flags of a Windows error mask (CE_*).
 std::uint32_t LineStatusFlags(DWORD errors);
-// answers: line-status flags, 0, 0, write in progress, CTS on, 0. 0 or a host code.
-int QueryPortStatus(PortRecord* port, std::int32_t answers[6]);
+// The device's queue counts (ClearCommError): false when the device fails to give them (it is
+// gone, or its line hung up). The line errors the call takes from the driver are kept in both
+// channels' flags, for whichever status query comes next.
+bool TakeCommStatus(PortRecord* port, COMSTAT* status);
+// answers: line-status flags, 0, 0, write in progress, CTS on, 0. 0 or a host code. A device
+// whose modem lines cannot be read (a virtual or Bluetooth port, a pty under Wine) still answers
+// the rest: CTS then answers 0 and *clearToSendError holds the host code for asking it.
+int QueryPortStatus(PortRecord* port, std::int32_t answers[6], int* clearToSendError);
 
 }  // namespace ztk

@@ -116,7 +116,7 @@ void DisposePortList() {
 void CloseAllPorts() {
     for (PortRecord* port = ports.list; port;) {
         PortRecord* next = port->next;
-        CancelPortIOAndClearFlags(port);
+        DrainAndCancelPortIOAndClearFlags(port);
         ClosePortByName(port->name);
         port = next;
     }
@@ -125,6 +125,9 @@ void CloseAllPorts() {
 int ResetSerialPorts() {
     SetTerminalPort(nullptr);
     SetOperationsPort(nullptr);
+    // A reset throws away what has not gone out, as killio does; closing then finds nothing to
+    // wait for.
+    for (PortRecord* port = ports.list; port; port = port->next) CancelPortIOAndClearFlags(port);
     CloseAllPorts();
     DisposePortList();
     const int result = BuildPortList();

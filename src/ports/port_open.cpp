@@ -73,7 +73,8 @@ int OpenPortByName(const char* name, PortRecord** answer) {
 }
 
 int ClosePort(PortRecord* port) {
-    CancelPortIO(port);
+    // Whatever path closes the port, what was reported written reaches the line first.
+    DrainAndCancelPortIO(port);
     if (port->handle) {
         if (!CloseHandle(port->handle)) {
             const int error = TQGetLastError();

@@ -1,5 +1,6 @@
 // The line-status query of the status operation: the modem lines, the errors the driver has
-// seen since the last query (clearing them there), and whether a write still runs.
+// seen since the last query (clearing them there), and whether a write still runs. Also the
+// queue counts for the port layer's own use, which must not lose those errors on the way.
 #include "ports/port_io.h"
 #include "ports/port_trace.h"
 #include "ztk2_abi.h"
@@ -21,6 +22,15 @@ constexpr FlagMapping kLineStatus[] = {
 
 }  // namespace
 
+bool TakeCommStatus(PortRecord* port, COMSTAT* status) {
+    DWORD errors = 0;
+    if (!ClearCommError(port->handle, &errors, status)) return false;
+    const std::uint32_t flags = LineStatusFlags(errors);
+    OrErrorFlags(port, 0, flags);
+    OrErrorFlags(port, 1, flags);
+    return true;
+}
+
 std::uint32_t LineStatusFlags(DWORD errors) {
     std::uint32_t flags = 0;
     for (const FlagMapping& mapping : kLineStatus)
@@ -28,9 +38,11 @@ std::uint32_t LineStatusFlags(DWORD errors) {
     return flags;
 }
 
-int QueryPortStatus(PortRecord* port, std::int32_t answers[6]) {
+int QueryPortStatus(PortRecord* port, std::int32_t answers[6], int* clearToSendError) {
+    // The line errors and the write need no modem line: a device without lines must not make
+    // them unreadable, nor leave its errors uncollected.
     DWORD modemStatus = 0;
-    if (!GetCommModemStatus(port->handle, &modemStatus)) return TQGetLastError();
+    *clearToSendError = GetCommModemStatus(port->handle, &modemStatus) ? 0 : TQGetLastError();
     DWORD errors = 0;
     COMSTAT status{};
     if (!ClearCommError(port->handle, &errors, &status)) return TQGetLastError();

@@ -30,7 +30,12 @@ int OpenFileForReading(const char* path, std::FILE** file) {
 
 int OpenFileForWriting(const char* path, std::FILE** file) {
     static const WCHAR kMode[] = {'w', 'b', 0};
-    return OpenFile(path, kMode, file);
+    if (const int error = OpenFile(path, kMode, file)) return error;
+    // Every write goes to the system at once: a host that is killed loses nothing it wrote, and
+    // a full disk fails the write that meets it, with the count that got through, instead of a
+    // later flush that cannot say which bytes were lost.
+    std::setvbuf(*file, nullptr, _IONBF, 0);
+    return 0;
 }
 
 int GetFileLength(std::FILE* file, std::int64_t* length) {

@@ -15,8 +15,9 @@ constexpr int kFileNotOpened = 606;
 constexpr int kFileNotClosed = 607;
 constexpr int kFileEndedEarly = 610;
 
-// "rb" and "wb" (writing empties the file): 248 for a path above 2000 bytes, 1583 when it cannot
-// be converted, 606 when the system refuses. *file is null unless the result is 0.
+// "rb" and "wb" (writing empties the file, and is not buffered): 248 for a path above 2000
+// bytes, 1583 when it cannot be converted, 606 when the system refuses. *file is null unless the
+// result is 0. Where a routine fails, errno holds the system's reason, if it gave one.
 int OpenFileForReading(const char* path, std::FILE** file);
 int OpenFileForWriting(const char* path, std::FILE** file);
 // The whole length, whatever the position; the position is kept.

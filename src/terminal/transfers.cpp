@@ -1,9 +1,12 @@
 // Terminal transfers. Every step returns at once: a chunk's write is started in one idle message
 // and only looked at in the next, so the host never waits for the line. While sending, nothing
-// is read: what arrives waits in the port. Captured bytes go to the file exactly as they came.
+// is read: what arrives waits in the port. Captured bytes go to the file exactly as they came,
+// and leave the port's input only once the file has them: a capture that fails or stops leaves
+// the rest to the window, so that no byte falls between the two.
 #include "terminal/transfers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/errors.h"
@@ -14,6 +17,7 @@
 #include "ports/port_io.h"
 #include "ports/port_list.h"
 #include "terminal/terminal_window.h"
+#include "terminal/transfer_alerts.h"
 #include "terminal/transfer_files.h"
 
 namespace ztk {
@@ -35,15 +39,42 @@ PortRecord* PortForNewTransfer() {
     return port;
 }
 
-void ReleaseTransferData() {
+// Closes the file and releases the text: 0, or the system's reason when the file's close failed.
+int ReleaseTransferData() {
+    int closeFailure = 0;
     if (transfers.file) {
-        CloseFile(transfers.file);
+        errno = 0;
+        if (CloseFile(transfers.file) != 0) closeFailure = errno != 0 ? errno : EIO;
         transfers.file = nullptr;
     }
     if (transfers.text) {
         DisposeHandle(transfers.text);
         transfers.text = nullptr;
     }
+    transfers.kind = kNoTransfer;
+    return closeFailure;
+}
+
+// Stops the transfer, then tells the user what failed it, or that its capture's file could not
+// be closed, in one alert.
+void EndTransfer(FileFailure failure) {
+    const int kind = transfers.kind;
+    if (PortRecord* terminal = GetTerminalPort()) terminal->lastReceived = 0;
+    for (PortRecord* port = ports.list; port; port = port->next) {
+        if (port->transfer == kNoTransfer) continue;
+        if (port->isOpen && port->transfer == kReceivingFile) {
+            // What has come and is not in the file yet shows in the window, as what comes next.
+            ClearErrorFlags(port);
+        } else if (port->isOpen) {
+            // Also ends the write of a chunk in flight, before its buffer can be reused.
+            CancelPortIOAndClearFlags(port);
+        }
+        port->transfer = kNoTransfer;
+    }
+    const int closeFailure = ReleaseTransferData();
+    if (kind == kReceivingFile && closeFailure != 0 && failure.trouble == FileTrouble::kNone)
+        failure = {FileTrouble::kCloseFailed, closeFailure, kFileNotClosed};
+    AlertTransferFailure(failure, transfers.path, transfers.doneCount, transfers.doneCount + transfers.remainingCount);
 }
 
 void StopAndReport(int error) {
@@ -82,7 +113,7 @@ void EndFileSend(PortRecord* port) {
     DiscardInput(port);
     ClearErrorFlags(port);
     port->transfer = kNoTransfer;
-    ReleaseTransferData();
+    ReleaseTransferData();  // read only: its close has nothing to lose
 }
 
 void SendFileStep(PortRecord* port) {
@@ -92,31 +123,34 @@ void SendFileStep(PortRecord* port) {
         return;
     }
     const int n = NextChunkSize();
-    if (ReadFileBytes(transfers.file, transfers.chunk, static_cast<std::uint64_t>(n)) != 0) {
-        StopTransfer();
+    errno = 0;
+    // A file made shorter (or unreadable) since the send began would otherwise just stop, as if
+    // it had all gone out.
+    if (const int error = ReadFileBytes(transfers.file, transfers.chunk, static_cast<std::uint64_t>(n))) {
+        EndTransfer({FileTrouble::kReadFailed, error == kFileEndedEarly ? 0 : errno, error});
         return;
     }
     StartChunk(port, n);
 }
 
 void ReceiveFileStep(PortRecord* port) {
-    const int available = ReadAvailable(port);
-    if (available <= 0) return;
+    if (ReadAvailable(port) <= 0) return;
     if (!transfers.file) {
         StopTransfer();
         return;
     }
-    std::uint64_t n = static_cast<std::uint64_t>(std::min(available, kTransferChunk));
-    // The bytes are in the input buffer already; only Ctrl+Break can make this take fewer, and
-    // what it leaves waits for the next idle message.
-    ReadChars(port, 0, transfers.chunk, &n);
+    std::size_t held = 0;
+    const char* received = BufferedInput(port, &held);
+    const std::uint64_t n = std::min<std::uint64_t>(held, kTransferChunk);
     std::uint64_t written = 0;
-    if (WriteFileBytes(transfers.file, transfers.chunk, n, &written) != 0) {
-        StopTransfer();
-        return;
-    }
+    errno = 0;
+    const int error = WriteFileBytes(transfers.file, received, n, &written);
+    const int reason = errno;
+    TakeBufferedInput(port, static_cast<std::size_t>(written));
     transfers.doneCount += static_cast<std::int64_t>(written);
     transfers.remainingCount += static_cast<std::int64_t>(written);
+    // A full disk, say: the file keeps what it took, the window shows the rest.
+    if (error) EndTransfer({FileTrouble::kWriteFailed, reason, error});
 }
 
 void SendTextStep(PortRecord* port) {
@@ -157,6 +191,8 @@ void StartSendingFile() {
         return;
     }
     transfers.file = file;
+    transfers.kind = kSendingFile;
+    std::memcpy(transfers.path, path, sizeof transfers.path);
     transfers.remainingCount = length;
     port->lastReceived = 0;
     port->transfer = kSendingFile;
@@ -180,6 +216,8 @@ void StartReceivingFile() {
         return;
     }
     transfers.file = file;
+    transfers.kind = kReceivingFile;
+    std::memcpy(transfers.path, path, sizeof transfers.path);
     port->lastReceived = 0;
     port->transfer = kReceivingFile;
 }
@@ -203,6 +241,7 @@ void StartSendingText() {
         transfers.remainingCount = 0;
         return;
     }
+    transfers.kind = kSendingText;
     port->lastReceived = 0;
     port->transfer = kSendingText;
 }
@@ -210,16 +249,7 @@ void StartSendingText() {
 // Only the terminal port runs a transfer, but the terminal port can change, or the port list be
 // rebuilt, while one runs, and a port can be closed under it: a stop ends the transfer wherever
 // it was left, and what it held, rather than leave a file open for the next transfer to take over.
-void StopTransfer() {
-    if (PortRecord* terminal = GetTerminalPort()) terminal->lastReceived = 0;
-    for (PortRecord* port = ports.list; port; port = port->next) {
-        if (port->transfer == kNoTransfer) continue;
-        // Also ends the write of a chunk in flight, before its buffer can be reused.
-        if (port->isOpen) CancelPortIOAndClearFlags(port);
-        port->transfer = kNoTransfer;
-    }
-    ReleaseTransferData();
-}
+void StopTransfer() { EndTransfer({}); }
 
 void TransferStep(PortRecord* port) {
     switch (port->transfer) {

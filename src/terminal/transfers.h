@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/alerts.h"
 #include "ports/port_record.h"
 #include "ztk2_abi.h"
 
@@ -20,7 +21,9 @@ constexpr int kTransferChunk = 256;
 
 // The one transfer there can be, valid while the terminal port's `transfer` is nonzero.
 struct TransferState {
+    int kind = 0;               // of the transfer that holds the file or text below
     std::FILE* file = nullptr;  // sent or written (kinds 1 and 2)
+    char path[kPathBufferSize] = {};  // the file's, for telling the user what failed
     Handle text = nullptr;      // sent (kind 3)
     std::int64_t doneCount = 0;       // bytes sent, or written; where the next text chunk starts
     std::int64_t remainingCount = 0;  // bytes still to send; bytes written while receiving
@@ -39,7 +42,9 @@ extern TransferState transfers;
 void StartSendingFile();
 void StartReceivingFile();
 void StartSendingText();
-// Ends the running transfer (closing its file, releasing its text) and cancels the port's I/O.
+// Ends the running transfer (closing its file, releasing its text) and cancels the port's I/O;
+// a capture's input is kept instead, to show in the window. A capture whose file cannot be
+// closed is reported.
 void StopTransfer();
 // One idle message's share of the transfer running on the open terminal port.
 void TransferStep(PortRecord* port);

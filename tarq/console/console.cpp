@@ -8,7 +8,9 @@
 #include "commands.h"
 #include "completion.h"
 #include "data_commands.h"
+#include "host/dialog_desk.h"
 #include "language/lexer.h"
+#include "nearest_names.h"
 #include "operation_calls.h"
 #include "signals.h"
 #include "terminal.h"
@@ -46,6 +48,11 @@ void Console::Hint(const std::string& step) {
     std::fflush(stderr);
 }
 
+void Console::Note(const std::string& text) {
+    std::fputs(("note: " + text + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
 bool Console::RunLine(const std::string& line) {
     // A comment line is the script talking to the reader, so it is shown without the prompt.
     if (echo_ && !Trim(line).empty()) Print(Trim(line).starts_with("//") ? Trim(line) : kPrompt + Trim(line));
@@ -70,6 +77,20 @@ bool Console::RunCommand(const std::string& command) {
     if (end == 0) end = command.find_first_of(" \t");
     const std::string name = command.substr(0, end);
     const std::string rest = end == std::string::npos ? std::string() : command.substr(end);
+    if (RunNamedCommand(command, name, rest)) return true;
+    // The answers were queued for what this command was to do (a menu item that turned out to be
+    // disabled, say): left queued, they would answer whatever dialog comes next, and a file
+    // answer could name the file a later capture overwrites. A refused `answer` queued nothing.
+    if (FindHostCommand(name) != FindHostCommand("answer")) {
+        const std::size_t dropped = host_.UserDialogs().DropQueuedAnswers() + DialogDesk::Instance().DropAnswers();
+        if (dropped > 0)
+            Hint(std::to_string(dropped) + (dropped == 1 ? " queued answer was" : " queued answers were") +
+                 " dropped with the failed command; queue them again for the next try");
+    }
+    return false;
+}
+
+bool Console::RunNamedCommand(const std::string& command, const std::string& name, const std::string& rest) {
     if (const HostCommand* hostCommand = FindHostCommand(name)) {
         if (hostCommand->run(*this, host_, Trim(rest))) return true;
         anyFailed_ = true;
@@ -83,7 +104,9 @@ bool Console::RunCommand(const std::string& command) {
         return false;
     }
     Fail("error: unknown command " + name);
-    Hint("help lists the commands and operations");
+    const std::vector<std::string> near = NearestNames(name, CommandAndOperationNames(host_));
+    Hint(near.empty() ? "help lists the commands and operations"
+                      : "did you mean " + JoinNames(near) + "? help lists the commands and operations");
     return false;
 }
 

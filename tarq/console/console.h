@@ -36,13 +36,17 @@ public:
     // What the user can do about the failure just reported, as "hint: STEP" on standard error,
     // where it helps a person without changing what scripts read; nothing for an empty step.
     void Hint(const std::string& step);
+    // Something the user would have seen happen on screen, as "note: TEXT" on standard error.
+    void Note(const std::string& text);
 
     // Set from signal handlers: end the session (SIGTERM, SIGHUP) at the next chance.
     static std::atomic<bool> stopRequested;
 
 private:
     bool RunCommands(const std::string& line);
+    // A command that fails drops the answers queued for it.
     bool RunCommand(const std::string& command);
+    bool RunNamedCommand(const std::string& command, const std::string& name, const std::string& rest);
 
     Host& host_;
     LineEditor editor_{true};    // commands, kept between sessions

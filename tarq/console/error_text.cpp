@@ -3,6 +3,7 @@
 
 #include "data/error_codes.h"
 #include "host/host.h"
+#include "win32.h"
 
 namespace tarq {
 
@@ -54,6 +55,8 @@ struct NextStepText {
 const char kListPorts[] = "ZTKGetPortList2/SCAN; print S_ZTK lists the port names";
 
 const NextStepText kNextSteps[] = {
+    {10002, "ZTK2 takes the rates 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 128000, "
+            "230400, 256000, 460800 and 921600 (ZTK2 baud=9600)"},
     {134, "check the instrument and the port's settings (ZTK2 baud=...), give a longer /O, or /Q to "
           "take a time-out as no error"},
     {135, "the line holds the bytes up: check the handshake (ZTK2 out=0) and the cable, or give a longer /O"},
@@ -77,6 +80,18 @@ constexpr int kErrorList = 1100;
 // Windows errors reach the host as this base plus the error (WindowsErrorToTarqError).
 constexpr int kWindowsErrorBase = 100000;
 
+// The system's own sentence for a Windows error: Windows' on Windows, the platform's table on
+// POSIX; empty when the system has none.
+std::string SystemErrorText(int error) {
+    char text[512];
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+    std::string sentence(text, length);
+    while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r' || sentence.back() == ' '))
+        sentence.pop_back();
+    return sentence;
+}
+
 }  // namespace
 
 std::string ErrorText(Host& host, int code) {
@@ -87,7 +102,11 @@ std::string ErrorText(Host& host, int code) {
     }
     for (const HostMessage& message : kHostMessages)
         if (message.code == code) return message.text;
-    if (code > kWindowsErrorBase) return "Windows error " + std::to_string(code - kWindowsErrorBase) + ".";
+    if (code > kWindowsErrorBase) {
+        const int error = code - kWindowsErrorBase;
+        const std::string sentence = SystemErrorText(error);
+        return "Windows error " + std::to_string(error) + (sentence.empty() ? "." : ": " + sentence);
+    }
     if (const char* text = DataErrorText(code)) return text;
     return {};
 }

@@ -7,8 +7,8 @@ namespace tarq {
 
 class Host;
 
-// The extension's own text for codes 10000 to 11999, the host's for the others; empty when
-// neither knows the code.
+// The extension's own text for codes 10000 to 11999, the host's for the others, and for a Windows
+// error (100000 + the error) its number and the system's own text; empty when none knows the code.
 std::string ErrorText(Host& host, int code);
 
 // "error CODE: TEXT", or "error CODE" when the code has no text.

@@ -9,6 +9,7 @@
 #include "data_commands.h"
 #include "error_text.h"
 #include "host/host.h"
+#include "host/text_window.h"
 #include "language/command_line.h"
 #include "language/lexer.h"
 #include "language/values.h"
@@ -37,6 +38,37 @@ int MakeOutputVariables(DataStore& data, const RegisteredOperation& operation, s
     return 0;
 }
 
+// What a status area says about the terminal: the part before its first sentence's end.
+std::string TerminalPart(const std::string& status) { return status.substr(0, status.find(".  ")); }
+
+// Each window's status text, to see what an operation changed.
+std::vector<std::string> StatusTexts(Host& host) {
+    std::vector<std::string> texts;
+    for (const TextWindow* window : host.Windows()) texts.push_back(window->statusText);
+    return texts;
+}
+
+// A Windows user sees a window's status area change; here, when an operation other than the
+// one that chooses the terminal's port changed what the status says about the terminal (a data
+// operation took the terminal's port, say), the new text is shown on standard error.
+void ShowTerminalChange(Console& console, Host& host, const RegisteredOperation& operation,
+                        const std::vector<std::string>& before) {
+    if (SameName(operation.layout.operationName, "ZTKTerminalPort2")) return;
+    const std::vector<TextWindow*> windows = host.Windows();
+    for (std::size_t i = 0; i < windows.size() && i < before.size(); ++i) {
+        const std::string& now = windows[i]->statusText;
+        if (TerminalPart(now) != TerminalPart(before[i])) console.Note(windows[i]->title + " window: " + now);
+    }
+}
+
+// Ports go by Windows names; a device path in their place is the mistake of a user who has not
+// met the device map yet.
+bool NamesADevicePath(const std::string& arguments) { return arguments.find("/dev/") != std::string::npos; }
+
+const char kDeviceMapHint[] =
+    "ports go by Windows names such as COM3: a link in the device map names a device "
+    "(ln -s /dev/ttyUSB0 ~/.ztk2/devices/COM3), and `ports` shows the map";
+
 }  // namespace
 
 const RegisteredOperation* FindOperation(Host& host, const std::string& name) {
@@ -52,7 +84,9 @@ bool RunOperation(Console& console, Host& host, const RegisteredOperation& opera
     const std::unique_ptr<ValueSource> values = NewStoreValues(host.Data());
     if (int error = ParseCommandLine(arguments, operation.layout, values.get(), host.Data(), &block, &problem)) {
         console.Fail(ErrorLine(host, error) + " " + problem);
-        console.Hint("help " + operation.layout.operationName + " shows the template and an example");
+        console.Hint(NamesADevicePath(arguments)
+                         ? kDeviceMapHint
+                         : "help " + operation.layout.operationName + " shows the template and an example");
         return false;
     }
     std::string refused;
@@ -60,10 +94,12 @@ bool RunOperation(Console& console, Host& host, const RegisteredOperation& opera
         console.Fail(ErrorLine(host, error) + " The output variable " + refused + " cannot be made.");
         return false;
     }
+    const std::vector<std::string> statusBefore = StatusTexts(host);
     const int result = operation.execute(block.Data());
+    ShowTerminalChange(console, host, operation, statusBefore);
     if (result == 0) return true;
     console.Fail(ErrorLine(host, result));
-    console.Hint(NextStep(result));
+    console.Hint(NamesADevicePath(arguments) ? kDeviceMapHint : NextStep(result));
     return false;
 }
 

@@ -1,12 +1,15 @@
 // Port commands: the device map the library's ports come from, and the faults the serial
 // stand-in shows on request (fault_command_*.cpp: what the command can do depends on the OS).
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "console.h"
 #include "fault_command.h"
 #include "host/host.h"
 #include "host/serial_port_details.h"
+#include "language/lexer.h"
 
 namespace tarq {
 
@@ -28,6 +31,22 @@ std::string Identity(const SerialPortDetails& port) {
     return text;
 }
 
+// The first COMn that no port has.
+std::string FreePortName(const std::vector<SerialPortDetails>& ports) {
+    for (int number = 1;; ++number) {
+        const std::string name = "COM" + std::to_string(number);
+        bool taken = false;
+        for (const SerialPortDetails& port : ports) taken = taken || SameName(port.name, name);
+        if (!taken) return name;
+    }
+}
+
+// The map in force (--devices sets ZTK2_DEVICES), else the one the platform looks for first.
+std::string MapDirectoryForHint() {
+    const char* chosen = std::getenv("ZTK2_DEVICES");
+    return chosen && *chosen ? chosen : "~/.ztk2/devices";
+}
+
 bool ListPorts(Console& console, Host& host, const std::string&) {
     const std::vector<SerialPortDetails> ports = DescribeSerialPorts(host.Options().systemRoot);
     if (ports.empty() || ports.front().name.empty()) console.Print("No serial ports are mapped.");
@@ -45,16 +64,17 @@ bool ListPorts(Console& console, Host& host, const std::string&) {
         if (!port.stablePath.empty() && port.stablePath != port.device) console.Print("    by id: " + port.stablePath);
     }
     if (!unnamedExample.empty())
-        console.Hint("a device gets a port name from a link in the device map, e.g. ln -s " + unnamedExample +
-                     " ~/.ztk2/devices/COM9 (--devices DIR names another map)");
+        console.Hint("a device gets a port name from a link in the device map, e.g. ln -s " + unnamedExample + " " +
+                     MapDirectoryForHint() + "/" + FreePortName(ports));
     return true;
 }
 
 const HostCommand kCommands[] = {
     {"ports", "ports",
-     "list the device map: each port name the library sees, the device it opens and what the system "
+     "list the serial ports: each port name the library sees, the device it opens and what the system "
      "knows of it (driver, USB IDs, maker, product, serial number, a stable /dev/serial/by-id path), "
-     "then the serial devices no name leads to (see --devices, --loopback)",
+     "then the serial devices no name leads to; on POSIX from the device map (see --devices, "
+     "--loopback), on Windows from the registry and the system's device list",
      &ListPorts},
     kFaultCommand,
 };

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "console.h"
 #include "language/lexer.h"
+#include "nearest_names.h"
 #include "operation_calls.h"
 #include "operation_help.h"
 
@@ -63,6 +64,8 @@ bool Help(Console& console, Host& host, const std::string& arguments) {
         return true;
     }
     console.Fail("error: no help for " + name + "; type help for the list of commands and operations");
+    const std::vector<std::string> near = NearestNames(name, CommandAndOperationNames(host));
+    if (!near.empty()) console.Hint("did you mean " + JoinNames(near) + "?");
     return false;
 }
 

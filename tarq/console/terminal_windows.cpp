@@ -125,8 +125,18 @@ bool InputIsTerminal(int fd) {
 }
 
 void WriteTerminal(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // In one write on the console handle, not through the C runtime's stream (how that writes to a
+    // console is its own business): Wine's console shows an escape sequence split over two writes
+    // as text, such as a literal "[K" after the prompt.
     std::fflush(stdout);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    for (std::size_t done = 0; done < text.size();) {
+        DWORD written = 0;
+        if (!WriteFile(output, text.data() + done, static_cast<DWORD>(text.size() - done), &written, nullptr) ||
+            written == 0)
+            return;
+        done += written;
+    }
 }
 
 struct RawTerminal::Saved {

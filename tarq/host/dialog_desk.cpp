@@ -34,6 +34,12 @@ void DialogDesk::Install() {
     SetClientWindowRect(clientRect_);
 }
 
+std::size_t DialogDesk::DropAnswers() {
+    const std::size_t count = answers_.size();
+    answers_.clear();
+    return count;
+}
+
 void DialogDesk::Reset() {
     answers_.clear();
     shown_.clear();

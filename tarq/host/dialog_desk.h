@@ -43,6 +43,8 @@ public:
     // order by the dialogs' questions.
     void Queue(DialogAnswer answer) { answers_.push_back(std::move(answer)); }
     std::size_t Pending() const { return answers_.size(); }
+    // Forgets the queued answers; answers how many there were.
+    std::size_t DropAnswers();
     // Forgets queued answers and what was shown.
     void Reset();
 

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "win32.h"
@@ -31,6 +33,26 @@ bool SameWord(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
+// Why the system refuses the file a file dialog chose, as the C runtime says it; empty when it
+// would open it now. A file to create is tried without truncating one that exists, and removed
+// again when the try made it.
+std::string WhyFileFails(const std::string& path, bool save) {
+    std::error_code error;
+    const bool existed = std::filesystem::exists(path, error);
+    if (std::filesystem::is_directory(path, error)) return std::strerror(EISDIR);
+    std::FILE* file = std::fopen(path.c_str(), !save ? "rb" : existed ? "r+b" : "wb");
+    if (!file) return std::strerror(errno);
+    std::fclose(file);
+    if (save && !existed) std::remove(path.c_str());
+    return {};
+}
+
+bool MentionsFiles(const std::string& text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(Lower(c)); });
+    return lower.find("file") != std::string::npos;
+}
+
 struct FilterEntry {
     std::string description;
     std::string patterns;
@@ -53,7 +75,20 @@ std::vector<FilterEntry> FilterEntries(const std::string& filter) {
     return entries;
 }
 
+// Paths are UTF-8 on every system.
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+}
+
 }  // namespace
+
+std::size_t Dialogs::DropQueuedAnswers() {
+    const std::size_t count = alertAnswers_.size() + fileAnswers_.size();
+    alertAnswers_.clear();
+    fileAnswers_.clear();
+    return count;
+}
 
 int Dialogs::ButtonOfName(const std::string& name) {
     for (int button : {IDOK, IDCANCEL, IDYES, IDNO})
@@ -87,6 +122,14 @@ int Dialogs::ShowAlert(const std::string& caption, const std::string& text, unsi
     const int defaultButton = buttons[defaultIndex];
     const auto offered = [&](int button) { return std::find(buttons.begin(), buttons.end(), button) != buttons.end(); };
 
+    if (lastFile_ && MentionsFiles(text)) {
+        const std::string reason = WhyFileFails(lastFile_->path, lastFile_->toWrite);
+        if (!reason.empty()) {
+            std::fputs(("hint: " + lastFile_->path + ": " + reason + "\n").c_str(), stderr);
+            std::fflush(stderr);
+        }
+    }
+    lastFile_.reset();
     Print("== " + caption + " ==");
     std::string body = text;
     std::replace(body.begin(), body.end(), '\r', '\n');
@@ -126,6 +169,7 @@ int Dialogs::ShowAlert(const std::string& caption, const std::string& text, unsi
 }
 
 int Dialogs::RunFileDialog(bool save, const std::string& prompt, const std::string& filter, int* filterIndex, char* path) {
+    lastFile_.reset();
     const std::vector<FilterEntry> entries = FilterEntries(filter);
     const int count = static_cast<int>(entries.size());
     const int shown = filterIndex && *filterIndex >= 1 && *filterIndex <= count ? *filterIndex : 1;
@@ -141,9 +185,16 @@ int Dialogs::RunFileDialog(bool save, const std::string& prompt, const std::stri
         answer = std::move(fileAnswers_.front());
         fileAnswers_.pop_front();
     } else if (asker_) {
-        const auto typed = asker_("path (Enter to cancel): ");
-        answer.cancel = !typed || typed->empty();
-        if (typed) answer.path = *typed;
+        // As a system save dialog does, an existing file is replaced only when the user says so;
+        // otherwise they choose again.
+        for (;;) {
+            const auto typed = asker_("path (Enter to cancel): ");
+            answer.cancel = !typed || typed->empty();
+            if (typed) answer.path = *typed;
+            if (answer.cancel || !save || !FileExists(answer.path)) break;
+            const auto replace = asker_(answer.path + " already exists. Replace it? (yes/no, Enter for no): ");
+            if (replace && (SameWord(*replace, "yes") || SameWord(*replace, "y"))) break;
+        }
     } else {
         answer.cancel = true;
         how = " (no answer was queued)";
@@ -164,6 +215,7 @@ int Dialogs::RunFileDialog(bool save, const std::string& prompt, const std::stri
     std::memcpy(path, answer.path.c_str(), answer.path.size() + 1);
     if (filterIndex) *filterIndex = chosen;
     Print("answer: " + answer.path + (count > 0 ? " (filter " + std::to_string(chosen) + ")" : ""));
+    lastFile_ = ChosenFile{answer.path, save};
     return 0;
 }
 

@@ -36,6 +36,8 @@ public:
     void QueueFileAnswer(FileAnswer answer) { fileAnswers_.push_back(std::move(answer)); }
     std::size_t QueuedAlertAnswers() const { return alertAnswers_.size(); }
     std::size_t QueuedFileAnswers() const { return fileAnswers_.size(); }
+    // Forgets every queued answer; answers how many there were.
+    std::size_t DropQueuedAnswers();
 
     // A message box of the given style (MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL and a
     // default-button flag); answers the button chosen.
@@ -43,7 +45,8 @@ public:
 
     // An open (save false) or save file dialog. `filter` is "description:patterns;" entries and
     // `filterIndex` the 1-based entry shown first, replaced by the one chosen. Answers 0 with the
-    // path in `path` (kMaxPath + 1 bytes), or -1 when cancelled, leaving the index as it was.
+    // path in `path` (kMaxPath + 1 bytes), or -1 when cancelled, leaving the index as it was. At
+    // the keyboard, a save dialog asks before it names a file that exists.
     int RunFileDialog(bool save, const std::string& prompt, const std::string& filter, int* filterIndex, char* path);
 
     // The button code of a name (OK, Cancel, Yes, No in any case); 0 for none.
@@ -57,6 +60,13 @@ private:
     Asker asker_;
     std::deque<int> alertAnswers_;
     std::deque<FileAnswer> fileAnswers_;
+    // The file the last file dialog chose, until the next alert: an alert about a file then gets,
+    // on standard error, the file's name and the system's reason.
+    struct ChosenFile {
+        std::string path;
+        bool toWrite;
+    };
+    std::optional<ChosenFile> lastFile_;
 };
 
 }  // namespace tarq

@@ -1,16 +1,9 @@
-// Where preference files live.
+// The preference file of an extension within the preferences directory.
 #include "preferences.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace tarq {
-
-std::string DefaultPreferencesDirectory() {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return {};
-    return std::string(home) + "/.config/tarq";
-}
 
 std::string PreferencesFile(const std::string& directory, const std::string& libraryPath) {
     std::string name = std::filesystem::path(libraryPath).stem().string();

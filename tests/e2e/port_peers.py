@@ -34,6 +34,8 @@ class PtyMap:
 
     def link(self, name, target):
         os.symlink(target, os.path.join(self.directory, name))
+        if tarq.UNDER_WINE:
+            tarq.point_wine_port(name, target)
 
     def device(self, name):
         return os.path.realpath(os.path.join(self.directory, name))
@@ -78,7 +80,7 @@ def opened_elsewhere(device):
 
 
 def wait_for(condition, timeout=5.0):
-    end = time.monotonic() + timeout
+    end = time.monotonic() + tarq.patience(timeout)
     while time.monotonic() < end:
         if condition():
             return True
@@ -94,7 +96,7 @@ class Session:
         self.pending = b""
         if tarq.UNDER_WINE:
             # Starting a Windows program takes Wine seconds on a busy machine: not the commands' time.
-            self.run(timeout=60.0)
+            self.run(timeout=30.0)
 
     def run(self, *lines, timeout=10.0):
         """Runs the lines; returns what they printed, line by line."""
@@ -102,7 +104,7 @@ class Session:
         self.process.stdin.write(text.encode("latin-1"))
         self.process.stdin.flush()
         output = []
-        end = time.monotonic() + timeout
+        end = time.monotonic() + tarq.patience(timeout)
         while time.monotonic() < end:
             while b"\n" in self.pending:
                 line, self.pending = self.pending.split(b"\n", 1)
@@ -122,7 +124,7 @@ class Session:
         """Ends the session: its exit status."""
         if self.process.poll() is None:
             try:
-                self.process.communicate(b"quit\n", timeout=10)
+                self.process.communicate(b"quit\n", timeout=tarq.patience(10))
             except Exception:
                 self.process.kill()
                 self.process.communicate()

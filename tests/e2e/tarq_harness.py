@@ -21,6 +21,27 @@ WINE_LINKS = os.environ.get("WINE_TEST_LINKS")
 UNDER_WINE = WINE_LINKS is not None
 
 
+def patience(seconds):
+    """A time-out for tarq's work: longer under Wine, where every program start and system call goes
+    through the wineserver, several times slower on a busy machine."""
+    return seconds * 4 if UNDER_WINE else seconds
+
+
+def listed_ports(names):
+    """The ports tarq lists when a test enters `names` in its device map. Wine's list is the one
+    scripts/test-windows registered (the links and the socat pairs), whatever the map holds."""
+    if not UNDER_WINE:
+        return sorted(names, key=lambda name: int(name[3:]))
+    registered = set(os.listdir(WINE_LINKS))
+    registered.update(entry.split("=", 1)[0] for entry in os.environ.get("WINE_TEST_PORTS", "").split())
+    return sorted(registered, key=lambda name: int(name[3:]))
+
+
+def port_list_text(names):
+    """What ZTKGetPortList2 answers in S_ZTK when a test enters `names` in its device map."""
+    return '"%s"' % "".join(name + ";" for name in listed_ports(names))
+
+
 def skip_under_wine(reason):
     """Leaves a test out of the Wine run: for what Wine's serial layer does differently from
     Windows, or what only tarq's POSIX stand-in can show."""
@@ -80,13 +101,23 @@ def _point_wine_ports(arguments):
         else:
             kept.append(argument)
     for name in os.listdir(WINE_LINKS):
-        link = os.path.join(WINE_LINKS, name)
-        os.unlink(link)
-        os.symlink(devices.get(name.upper(), os.path.join(WINE_LINKS, "..", "absent")), link)
+        point_wine_port(name, devices.get(name.upper()))
     return kept, loopbacks
 
 
-def _command(arguments):
+def point_wine_port(name, device):
+    """Under Wine, makes the registered port `name` open `device` (None: nothing) from now on: for a
+    test that enters a new device under a name while tarq runs."""
+    link = os.path.join(WINE_LINKS, name)
+    if not os.path.lexists(link):
+        return  # not one of the ports the harness plays
+    os.unlink(link)
+    os.symlink(device or os.path.join(WINE_LINKS, "..", "absent"), link)
+
+
+def command(arguments):
+    """The command line that runs tarq with the arguments, and the loopback plugs to close once it
+    is done (under Wine; none elsewhere)."""
     arguments = _with_own_preferences(arguments)
     if not UNDER_WINE:
         return [TARQ, *arguments], []
@@ -96,9 +127,10 @@ def _command(arguments):
 
 def run(*arguments, stdin="", timeout=30):
     """Runs tarq with the arguments and standard input; returns (status, stdout, stderr)."""
-    command, loopbacks = _command(arguments)
+    argv, loopbacks = command(arguments)
     try:
-        completed = subprocess.run(command, input=stdin.encode("latin-1"), capture_output=True, timeout=timeout)
+        completed = subprocess.run(argv, input=stdin.encode("latin-1"), capture_output=True,
+                                   timeout=patience(timeout))
     finally:
         for loopback in loopbacks:
             loopback.close()
@@ -107,7 +139,7 @@ def run(*arguments, stdin="", timeout=30):
 
 def start(*arguments):
     """Starts tarq with its standard input on a pipe, for tests that talk to it while it runs."""
-    command, loopbacks = _command(arguments)
+    argv, loopbacks = command(arguments)
     for loopback in loopbacks:
         atexit.register(loopback.close)
-    return subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)

@@ -40,7 +40,7 @@ class CommandLines(unittest.TestCase):
     def test_operation_names_and_flags_in_any_case(self):
         self.assertEqual(run("ztkoperationsport2 com1", "ZTKOPERATIONSPORT2; print S_ZTK",
                              "zTkGeTpOrTlIsT2/sCaN; print s_ztk"),
-                         (0, ['"COM1"', '"COM1;"']))
+                         (0, ['"COM1"', tarq.port_list_text(["COM1"])]))
 
 
 if __name__ == "__main__":

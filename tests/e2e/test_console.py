@@ -46,6 +46,9 @@ class Operations(unittest.TestCase):
                 self.assertEqual(status, 0)
                 self.assertEqual(out.splitlines(), TEMPLATES)
 
+    @tarq.skip_under_wine("Tarq64.exe's version resource is fixed when it is built, so only 8.0.4.0 can be "
+                          "given (test_wine's test_the_version_comes_from_tarq64s_resource_when_the_query_is_refused); "
+                          "this test on Linux covers the others")
     def test_version_from_the_executable_when_the_query_is_refused(self):
         for version, starts in (("8.0.4.0", True), ("8.10.0.3", True), ("8.0.0.0", True), ("7.9.9.9", False)):
             with self.subTest(version=version):
@@ -118,6 +121,8 @@ class SessionEnd(unittest.TestCase):
             time.sleep(0.01)
         self.fail(f"{text!r} not seen in {seen.decode()!r}")
 
+    @tarq.skip_under_wine("Wine ends a Windows program on SIGTERM without telling it; this test on Linux covers it "
+                          "(test_cleanup_at_end_of_input shows the cleanup here)")
     def test_idle_messages_while_waiting_and_cleanup_on_sigterm(self):
         process = tarq.start("--trace")
         try:

@@ -29,19 +29,23 @@ def comment_start(line):
     return -1
 
 
-def expected_output(lines):
-    """The lines an example says it prints."""
+def expected_output(lines, port):
+    """The lines an example says it prints. The port list it shows is the loopback port alone; under
+    Wine it is the ports Wine has, whatever the example's port."""
     expected = []
     for line in lines:
         start = comment_start(line)
         if start >= 0:
-            expected.append(line[start + 2:].removeprefix(" "))
+            text = line[start + 2:].removeprefix(" ")
+            if "ZTKGetPortList2" in line[:start] and text == '"%s;"' % port:
+                text = tarq_harness.port_list_text([port])
+            expected.append(text)
     return expected
 
 
 def run_example(test, lines, label, port="COM1"):
     status, out, err = tarq_harness.run("--loopback", port, stdin="\n".join(lines) + "\n")
-    expected = expected_output(lines)
+    expected = expected_output(lines, port)
     test.assertEqual(out.splitlines(), expected, f"{label}:\n" + "\n".join(lines) + f"\nstderr: {err}")
     test.assertEqual(status, 1 if any(line.startswith("error") for line in expected) else 0, label)
 

@@ -1,8 +1,10 @@
 """Hang-ups and faults on pseudo-terminal pairs: the far end hangs up in the middle of a read, the
 device disappears between two operations, a write under hardware handshake never completes. Each
 must end with an error code or a clean stop, never a crash or a hang, and the port must work again
-once it is reopened on a fresh device."""
+once it is reopened on a fresh device. A read on a line that hangs up ends at once with the
+failure, deadline or not, keeping what it took."""
 import os
+import re
 import select
 import signal
 import struct
@@ -11,11 +13,13 @@ import time
 import unittest
 import shutil
 
+import tarq_harness as tarq
 from port_peers import PtyMap, Session, wait_for
 
-E134 = "error 134: Timed out while reading."
 E135 = "error 135: Timed out while writing."
 ABORT = "error -1: User abort."
+# A failed device: a Windows error, as the host reports one (31 on POSIX, 1 under Wine).
+DEVICE_FAILED = re.compile(r"^error 1000\d\d: Windows error \d+\.$")
 
 
 def settings_record(port, output_handshake):
@@ -102,30 +106,44 @@ class HangUpTest(unittest.TestCase):
 
 
 class ReadHangUps(HangUpTest):
-    def test_far_end_closing_during_a_read_with_a_deadline_times_it_out(self):
-        self.start_line("String s1; ZTKRead2/O=0.5 s1")
-        self.send_and_wait_taken(b"partial")
-        self.hang_up()
-        self.assertEqual(self.run_lines("print s1, V_ZTK"), [E134, '"partial", 0'])
-        self.assertUsableAfterReopening()
+    def assertEndsWithTheFailure(self, *lines):
+        """The read under way ends with the device's failure well before any deadline; then the
+        lines run. Their output."""
+        start = time.monotonic()
+        printed = self.run_lines(*lines, timeout=2.5)
+        self.assertLess(time.monotonic() - start, 2.5)
+        self.assertRegex(printed[0], DEVICE_FAILED)
+        return printed[1:]
 
-    def test_far_end_closing_during_a_read_without_one_still_ends_at_ctrl_break(self):
-        self.start_line("String s1; ZTKRead2 s1")
-        self.send_and_wait_taken(b"partial")
+    def test_far_end_closing_during_a_read_ends_it_with_the_failure_whatever_the_deadline(self):
+        for flags in ("/O=3", "", "/O=3/Q"):
+            with self.subTest(flags=flags):
+                self.start_line("String s1; ZTKRead2%s s1" % flags)
+                self.send_and_wait_taken(b"partial")
+                self.hang_up()
+                self.assertEqual(self.assertEndsWithTheFailure("print s1, V_ZTK"), ['"partial", 0'])
+                self.assertUsableAfterReopening()
+
+    def test_far_end_closing_during_a_read_of_numbers_counts_the_items_taken(self):
+        self.start_line("Variable a; Variable b; Variable c; ZTKRead2 a, b, c")
+        self.send_and_wait_taken(b"1,2,")
         self.hang_up()
-        time.sleep(0.2)  # the read goes on polling the dead line
-        self.assertIsNone(self.session.process.poll())
-        self.session.process.send_signal(signal.SIGINT)  # tarq's Ctrl+Break
-        self.assertEqual(self.run_lines("print s1, V_ZTK"), [ABORT, '"partial", 0'])
+        self.assertEqual(self.assertEndsWithTheFailure("print a, b, V_ZTK"), ["1, 2, 2"])
         self.assertUsableAfterReopening()
 
     def test_far_end_closing_during_a_binary_wave_read_keeps_what_came(self):
         self.assertEqual(self.run_lines("Make/Y=72/N=1000 w = 0"), [])
-        self.start_line("ZTKReadBinaryWave2/O=0.5 w")
+        self.start_line("ZTKReadBinaryWave2 w")
         self.send_and_wait_taken(bytes(range(1, 201)))
         self.hang_up()
-        self.assertEqual(self.run_lines("print V_ZTK, w[0], w[199], w[200]"), [E134, "0, 1, 200, 0"])
+        self.assertEqual(self.assertEndsWithTheFailure("print V_ZTK, w[0], w[199], w[200]"), ["0, 1, 200, 0"])
         self.assertUsableAfterReopening()
+
+    def test_ctrl_break_still_ends_a_read_on_a_live_line(self):
+        self.start_line("String s1; ZTKRead2 s1")
+        self.send_and_wait_taken(b"partial")
+        self.session.process.send_signal(signal.SIGINT)  # tarq's Ctrl+Break
+        self.assertEqual(self.run_lines("print s1, V_ZTK"), [ABORT, '"partial", 0'])
 
 
 class VanishingDevice(HangUpTest):
@@ -147,6 +165,9 @@ class VanishingDevice(HangUpTest):
         self.assertUsableAfterReopening()
 
 
+@tarq.skip_under_wine("a pty under Wine has no CTS line to hold a write up, and the fault command needs tarq's "
+                      "POSIX stand-in; this test on Linux and the unit test "
+                      "PortsTest.AWriteThatStaysPendingIsPolledToCompletion cover it")
 class StalledWrites(HangUpTest):
     preferences = settings_record("COM1", output_handshake=1)
 

@@ -70,7 +70,8 @@ class WriteHex(HexTest):
             with self.subTest(line=line):
                 self.assertSends([line, "print V_ZTK"], expected, [str(count)])
 
-    @skip_under_wine("the write that stays pending is a fault of tarq's POSIX serial stand-in")
+    @skip_under_wine("the write that stays pending is a fault of tarq's POSIX serial stand-in; this test on Linux "
+                     "covers it")
     def test_a_write_that_times_out_ends_the_list(self):
         self.assertSends(["fault COM1 writepending -1", "Variable V_ZTK = 7", "ZTKWriteHex2/O=0.05 1, 2", "print V_ZTK",
                           "Variable V_ZTK = 7", "ZTKWriteHex2/O=0.05/Q 1, 2", "print V_ZTK"], b"", [E135, "0", "0"])

@@ -13,6 +13,8 @@ def dynamic_symbols(*options):
     return [line.split()[-1] for line in out.splitlines() if line.strip()]
 
 
+@tarq.skip_under_wine("libztk2.so is the POSIX build's; tests/windows/test_wine.py's Exports checks ztk2.dll's "
+                      "exports and Tarq64.exe's host routines, this test on Linux libztk2.so's")
 class Exports(unittest.TestCase):
     def test_zepmain_is_the_only_export(self):
         self.assertEqual(dynamic_symbols("--defined-only"), ["ZEPMain"])

@@ -13,9 +13,15 @@ PROMPT = "tarq> "
 
 # The Windows editor is tarq's own small one: in-memory history, no search or word keys.
 windows_editor = tarq.skip_under_wine("the Windows prompt keeps its history in memory and has no Ctrl+R, "
-                                      "Ctrl+W or Alt+B/F (libedit is the POSIX prompt's)")
+                                      "Ctrl+W or Alt+B/F (libedit is the POSIX prompt's); this test on Linux covers it")
+# Seen with Wine 8 in a tmux pane: Wine's console keeps a screen of its own and draws it on the
+# pane, so a redraw of a wrapped line lands a row lower each time, and arrows and Ctrl+C do not
+# reach Tarq64.exe as keys. What the Windows editor does is seen only on a Windows console.
+wine_console = tarq.skip_under_wine("Wine's console redraws the pane from a screen of its own and gives the "
+                                    "prompt no arrow keys or Ctrl+C; this test on Linux covers the prompt's keys")
 
 
+@wine_console
 class Prompt(unittest.TestCase):
     def setUp(self):
         self.state = tempfile.mkdtemp(prefix="tarq-state-")

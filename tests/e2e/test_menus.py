@@ -8,6 +8,7 @@ import time
 import unittest
 
 import tarq_harness as tarq
+from tarq_harness import skip_under_wine
 
 IN_USE = "While trying to open the COM1 port: The port appears to be in use by another program."
 OFF_LINE = "Terminal port: Off line.  Operations port: Off line."
@@ -15,12 +16,19 @@ OFF_LINE = "Terminal port: Off line.  Operations port: Off line."
 
 
 def wait_for(condition, timeout=5.0):
-    end = time.monotonic() + timeout
+    end = time.monotonic() + tarq.patience(timeout)
     while time.monotonic() < end:
         if condition():
             return True
         time.sleep(0.01)
     return condition()
+
+
+def port_items(names, checked):
+    """The lines of a port submenu when a test enters `names` in its map: the listed ports, a
+    separator and Off Line, with the item `checked` checked."""
+    texts = tarq.listed_ports(names) + ["-", "Off Line"]
+    return ["      %d %s%s" % (i + 1, text, " [checked]" if text == checked else "") for i, text in enumerate(texts)]
 
 
 def item(out, number, depth=1):
@@ -61,15 +69,16 @@ class MenuTest(unittest.TestCase):
         status, out = self.tarq("menu", 'menu "terminal port" "com2"', "menu")
         self.assertEqual(status, 0, out)
         first, second = out.split("ZTK2\n")[1:]
-        self.assertEqual(first.splitlines()[4:10], [
-            "  5 Terminal Port", "      1 COM1", "      2 COM2", "      3 -", "      4 Off Line [checked]",
-            "  6 Save File... [disabled]"])
+        off_line = port_items(["COM1", "COM2"], "Off Line")
+        self.assertEqual(first.splitlines()[4:6 + len(off_line)],
+                         ["  5 Terminal Port", *off_line, "  6 Save File... [disabled]"])
         self.assertEqual(item(first, 8), "Send File... [disabled]")
         self.assertEqual(item(first, 10), "Send ZTK2 Text [disabled]")
         lines = second.splitlines()
-        self.assertEqual(lines[5:9], ["      1 COM1", "      2 COM2 [checked]", "      3 -", "      4 Off Line"])
+        on_com2 = port_items(["COM1", "COM2"], "COM2")
+        self.assertEqual(lines[5:5 + len(on_com2)], on_com2)
         self.assertEqual([item(second, n) for n in (8, 9, 10)], ["Send File...", "Receive File...", "Send ZTK2 Text"])
-        self.assertIn("      4 Off Line [checked]", lines[16:], "the operations port stays off line")
+        self.assertIn(off_line[-1], lines[5 + len(on_com2):], "the operations port stays off line")
 
     def test_send_text_names_the_selection(self):
         self.add_port("COM1")
@@ -89,6 +98,8 @@ class MenuTest(unittest.TestCase):
         self.assertNotIn("(open)", out)
         self.assertEqual(out.count("Off Line [checked]"), 2)
 
+    @skip_under_wine("Wine does not refuse a second open of a port; this test on Linux and the unit test "
+                     "SerialOpenTest.OpensByNameOrDevicePathExclusivelyAndMissingDevicesAreNotFound cover it")
     def test_a_port_another_program_holds_is_alerted_and_left_off_line(self):
         self.add_port("COM1")
         holder = os.open(os.path.join(self.map, "COM1"), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
@@ -101,6 +112,8 @@ class MenuTest(unittest.TestCase):
         self.assertEqual(item(out, 3, depth=2), "Off Line [checked]")
         self.assertEqual(item(out, 1, depth=2), "COM1")
 
+    @skip_under_wine("Wine's port list is fixed while the wineserver runs, so it is never empty; this test "
+                     "on Linux covers it")
     def test_with_no_registered_port_settings_only_alerts(self):
         status, out = self.tarq('menu "ZTK2" "ZTK2 Settings..."')
         self.assertEqual(status, 0, out)
@@ -153,6 +166,24 @@ class MenuTest(unittest.TestCase):
                 self.assertEqual(status, 1)
                 self.assertTrue(out.startswith(reason), out)
 
+    def test_a_refused_menu_item_drops_the_answers_queued_for_it(self):
+        self.add_port("COM1")
+        precious = os.path.join(self.directory, "precious.txt")
+        with open(precious, "w") as file:
+            file.write("keep me")
+        arguments = ["--devices", self.map, "--prefs", self.prefs]
+        for command in ('answer file "%s"' % precious, "answer alert OK", 'menu "ZTK2" "Receive File..."',
+                        'menu "Terminal Port" "COM1"', 'menu "ZTK2" "Receive File..."'):
+            arguments += ["-c", command]
+        status, out, err = tarq.run(*arguments)
+        self.assertEqual(status, 1)
+        self.assertTrue(out.startswith('error: "Receive File..." is disabled\n'), out)
+        self.assertIn("answer: cancel (no answer was queued)", out, "the next dialog found no answer")
+        self.assertEqual(err, "hint: 2 queued answers were dropped with the failed command; "
+                              "queue them again for the next try\n")
+        with open(precious) as file:
+            self.assertEqual(file.read(), "keep me")
+
 
 class TransferMenuTest(unittest.TestCase):
     def setUp(self):
@@ -202,7 +233,7 @@ class TransferMenuTest(unittest.TestCase):
 
         def peer_reads(count):
             got = b""
-            end = time.monotonic() + 5
+            end = time.monotonic() + tarq.patience(5)
             while len(got) < count and time.monotonic() < end:
                 try:
                     got += os.read(master, count - len(got))
@@ -234,7 +265,7 @@ class TransferMenuTest(unittest.TestCase):
             command("answer dialog " + answer)
         command('menu "ZTK2" "ZTK2 Settings..."')
         command("quit")
-        out, err = session.communicate(timeout=30)
+        out, err = session.communicate(timeout=tarq.patience(30))
         self.assertEqual(err, b"")
         self.assertNotIn(b"error", out)
 

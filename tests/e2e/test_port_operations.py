@@ -18,6 +18,11 @@ E10041 = ("error 10041: The port can't be opened. This machine may not have the 
           "configured to use the port.")
 E10042 = "error 10042: The port appears to be in use by another program."
 
+FIXED_PORT_LIST = tarq.skip_under_wine("the port list is the registry's, which Wine fills once as it starts; this "
+                                       "test on Linux covers it")
+FAULTS_ON_POSIX_ONLY = tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only; this test on "
+                                            "Linux covers it")
+
 
 class MapTest(unittest.TestCase):
     def setUp(self):
@@ -37,7 +42,7 @@ class MapTest(unittest.TestCase):
 
 
 class PortList(MapTest):
-    @tarq.skip_under_wine("the port list is the registry's, which Wine fills once as it starts")
+    @FIXED_PORT_LIST
     def test_the_list_is_the_last_scan_and_a_scan_sees_ports_added_since(self):
         for name in ("COM3", "COM1"):
             self.map.link(name, "/dev/null")
@@ -48,13 +53,13 @@ class PortList(MapTest):
                                      "ZTKOpenPort2 COM5"),
                          ['"COM1;COM3;COM5;"', '"COM1;COM3;"', E10037])
 
-    @tarq.skip_under_wine("the port list is the registry's, which Wine fills once as it starts")
+    @FIXED_PORT_LIST
     def test_no_ports_give_the_empty_text(self):
         status, out, _ = self.run_tarq('String S_ZTK = "old"', "ZTKGetPortList2", "print S_ZTK",
                                        'S_ZTK = "old"', "ZTKGetPortList2 /SCAN", "print S_ZTK")
         self.assertEqual((status, out.splitlines()), (0, ['""', '""']))
 
-    @tarq.skip_under_wine("the port list is the registry's, which Wine fills once as it starts")
+    @FIXED_PORT_LIST
     def test_a_loopback_port_is_listed(self):
         status, out, _ = tarq.run("--loopback", "COM1", "-c", "ZTKGetPortList2", "-c", "print S_ZTK")
         self.assertEqual((status, out), (0, '"COM1;"\n'))
@@ -112,7 +117,7 @@ class OpenAndClose(MapTest):
         self.assertEqual(session.run("ZTKOperationsPort2; print S_ZTK; ZTKTerminalPort2; print S_ZTK"),
                          ['"None"', '"None"'])
 
-    @tarq.skip_under_wine("the port list is the registry's, which Wine fills once as it starts")
+    @FIXED_PORT_LIST
     def test_none_and_unlisted_names_are_refused(self):
         self.map.link("COM1", "/dev/null")
         status, out, _ = self.run_tarq("ZTKOpenPort2 None", "ZTKClosePort2 none", "ZTKOpenPort2 COM99",
@@ -120,7 +125,8 @@ class OpenAndClose(MapTest):
         self.assertEqual((status, out.splitlines()), (1, [E10037] * 4))
 
     @tarq.skip_under_wine("a port whose device is missing opens and then fails with Windows error 1, and "
-                             "a second open is not refused")
+                             "a second open is not refused; this test on Linux and the unit test "
+                             "SerialOpenTest.OpensByNameOrDevicePathExclusivelyAndMissingDevicesAreNotFound cover it")
     def test_a_missing_device_and_a_device_in_use_do_not_open(self):
         self.map.link("COM3", "/nonexistent/ztk2-device")
         self.map.add("COM4")
@@ -153,7 +159,8 @@ class Status(MapTest):
                                      "ZTKTerminalPort2; print S_ZTK"), [E10020, "5", '"None"'])
         self.assertTrue(self.map.is_open_by_tarq("COM1"))
 
-    @tarq.skip_under_wine("a port whose device is missing opens and then fails with Windows error 1")
+    @tarq.skip_under_wine("a port whose device is missing opens and then fails with Windows error 1; this test on "
+                          "Linux covers it")
     def test_an_operations_port_that_cannot_open(self):
         status, out, _ = self.run_tarq("ZTKOperationsPort2 COM3; ZTKTerminalPort2 COM3",
                                        "Variable V_ZTK = 5; ZTKGetStatus2 0, 0, 0; print V_ZTK",
@@ -168,7 +175,7 @@ class Status(MapTest):
         self.assertEqual(session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK", "ZTKGetStatus2 1, 0, 0",
                                      "print V_ZTK"), ["5", "5"])
 
-    @tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only")
+    @FAULTS_ON_POSIX_ONLY
     def test_line_errors_gather_per_channel_until_cleared(self):
         session = self.session()
         session.run("ZTKOperationsPort2 COM1")
@@ -186,7 +193,7 @@ class Status(MapTest):
         # A query for another status still gathers them.
         self.assertEqual(session.run("fault COM1 lineerror 0x4", *query("0, 2, 0", "0, 1, 1")), ["0", "16"])
 
-    @tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only")
+    @FAULTS_ON_POSIX_ONLY
     def test_each_line_error_has_its_status_bit(self):
         session = self.session()
         session.run("ZTKOperationsPort2 COM1")
@@ -198,28 +205,46 @@ class Status(MapTest):
             lines += [f"fault COM1 lineerror {flags:#x}", "ZTKGetStatus2 1, 1, 1", "print V_ZTK"]
         self.assertEqual(session.run(*lines), [str(bit) for _, bit in cases])
 
-    @tarq.skip_under_wine("GetCommModemStatus fails with Windows error 50 on a pty, and the serial faults "
-                             "are shown by tarq's POSIX stand-in only")
-    def test_the_other_status_codes(self):
+    def test_the_status_codes_that_need_no_modem_line(self):
         session = self.session()
-        lines = ["ZTKOperationsPort2 COM1"]
-        for which in range(2, 7):
-            lines.append(f"ZTKGetStatus2 0, {which}, 0; print V_ZTK")
-        lines += ["fault COM1 cts 1", "ZTKGetStatus2 1, 5, 0; print V_ZTK",
-                  "fault COM1 cts 0", "ZTKGetStatus2 1, 5, 0; print V_ZTK"]
-        self.assertEqual(session.run(*lines), ["0", "0", "0", "0", "0", "1", "0"])
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1",
+                                     *(f"ZTKGetStatus2 0, {which}, 0; print V_ZTK" for which in (1, 2, 3, 4, 6))),
+                         ["0"] * 5)
 
-    @tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only")
+    @tarq.skip_under_wine("the serial faults are shown by tarq's POSIX stand-in only, and Wine's ptys have no "
+                             "modem lines (test_a_device_without_modem_lines_fails_only_the_cts_query shows "
+                             "that); this test on Linux covers it")
+    def test_cts_follows_the_line(self):
+        session = self.session()
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKGetStatus2 0, 5, 0; print V_ZTK",
+                                     "fault COM1 cts 1", "ZTKGetStatus2 1, 5, 0; print V_ZTK",
+                                     "fault COM1 cts 0", "ZTKGetStatus2 1, 5, 0; print V_ZTK"), ["0", "1", "0"])
+
+    def test_a_device_without_modem_lines_fails_only_the_cts_query(self):
+        """Wine's ptys have no modem lines (GetCommModemStatus fails with Windows error 50), as some
+        virtual and Bluetooth ports on Windows; tarq's stand-in plays such a device with a fault."""
+        session = self.session()
+        session.run("ZTKOperationsPort2 COM1", *([] if tarq.UNDER_WINE else ["fault COM1 modemstatus 50"]))
+        self.assertEqual(session.run("Variable V_ZTK = 99", "ZTKGetStatus2 0, 5, 0", "print V_ZTK",
+                                     "ZTKGetStatus2 0, 1, 0; print V_ZTK", "ZTKGetStatus2 0, 4, 0; print V_ZTK"),
+                         ["error 100050: Windows error 50.", "99", "0", "0"])
+        if not tarq.UNDER_WINE:
+            # The line errors a failing CTS query takes from the device are kept for the next query.
+            self.assertEqual(session.run("fault COM1 lineerror 0x8", "ZTKGetStatus2 1, 5, 0",
+                                         "ZTKGetStatus2 1, 1, 0; print V_ZTK"),
+                             ["error 100050: Windows error 50.", "64"])
+
+    @FAULTS_ON_POSIX_ONLY
     def test_bad_channels_and_status_codes_and_a_failing_query_leave_v_ztk(self):
         session = self.session()
         session.run("ZTKOperationsPort2 COM1")
         self.assertEqual(session.run("Variable V_ZTK = 99",
                                      "ZTKGetStatus2 2, 0, 0", "ZTKGetStatus2 -1, 0, 0", "ZTKGetStatus2 NaN, 0, 0",
                                      "ZTKGetStatus2 2, 9, 0", "ZTKGetStatus2 0, 7, 0", "ZTKGetStatus2 1, -1, 0",
-                                     "fault COM1 modemstatus 50", "ZTKGetStatus2 0, 1, 0", "print V_ZTK",
+                                     "fault COM1 modemstatus 50", "ZTKGetStatus2 0, 5, 0", "print V_ZTK",
                                      "ZTKGetStatus2 0, 0, 0", "print V_ZTK"),
                          [E10020, E10020, E10020, E10020, E10021, E10021,
-                          "error 100050: Windows error 50.", "99", "0"])
+                          "error 100050: Windows error 50: The request is not supported.", "99", "0"])
         self.assertEqual(session.close(), 1)
 
 

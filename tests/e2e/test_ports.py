@@ -75,6 +75,13 @@ MACHINE_LINKS = {
 }
 
 
+POSIX_ONLY = tarq.skip_under_wine("the device map and its loopback ports are the POSIX platform's; on Windows "
+                                   "the registry lists the ports and Tarq64.exe refuses --devices and --loopback "
+                                   "(test_wine's test_the_device_map_options_are_refused); this test on Linux "
+                                   "covers the map")
+
+
+@POSIX_ONLY
 class DeviceMap(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="ztk2-e2e-map-")
@@ -127,8 +134,9 @@ class DeviceMap(unittest.TestCase):
             "not mapped: %s/dev/ttyS1" % root,
             "    driver serial8250",
         ])
+        # The example names the map in force and the first port name free in it.
         self.assertEqual(err, "hint: a device gets a port name from a link in the device map, e.g. ln -s "
-                              "%s/dev/ttyS1 ~/.ztk2/devices/COM9 (--devices DIR names another map)\n" % root)
+                              "%s/dev/ttyS1 %s/COM1\n" % (root, self.directory))
 
     def test_an_adapter_that_just_appeared_shows_as_not_mapped_with_its_stable_path(self):
         make_tree(self.root, MACHINE_FILES, MACHINE_LINKS)
@@ -145,7 +153,7 @@ class DeviceMap(unittest.TestCase):
             "    by id: " + by_id + "usb-Arduino__www.arduino.cc__Uno_7523-if00",
         ])
         # The example to map it by is the path that stays the same.
-        self.assertIn("ln -s " + by_id + "usb-FTDI_FT232R_USB_UART_A9X1-if00-port0 ", err)
+        self.assertIn("ln -s %susb-FTDI_FT232R_USB_UART_A9X1-if00-port0 %s/COM1\n" % (by_id, self.directory), err)
 
     def test_without_a_map_the_machines_devices_are_the_ports_and_none_is_left_out(self):
         # The port list then comes from the machine's own sysfs, so only its shape is known here.
@@ -159,6 +167,7 @@ class DeviceMap(unittest.TestCase):
         self.assertFalse([line for line in lines if line.startswith("not mapped")], lines)
 
 
+@POSIX_ONLY
 class Loopback(unittest.TestCase):
     def test_every_byte_sent_to_the_virtual_port_comes_back_across_reopens(self):
         directory = tempfile.mkdtemp(prefix="ztk2-e2e-loop-")

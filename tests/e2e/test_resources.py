@@ -75,6 +75,9 @@ def res_resources(path):
     return found
 
 
+@tarq.skip_under_wine("the resource note is libztk2.so's, of the POSIX build; under Wine ztk2.dll carries the "
+                      "compiled script itself, which Tarq64.exe reads its operations and menus from (test_wine, "
+                      "test_menus); this test on Linux covers the note")
 class ResourceForms(unittest.TestCase):
     @unittest.skipUnless(WINDRES, "x86_64-w64-mingw32-windres is not installed (scripts/setup installs it)")
     def test_the_note_and_the_compiled_script_hold_the_same_bytes(self):

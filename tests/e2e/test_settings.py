@@ -5,11 +5,13 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import tempfile
 import termios
 import unittest
 
 import tarq_harness as tarq
+from tarq_harness import skip_under_wine
 
 TCGETS2 = 0x802C542A  # _IOR('T', 0x2A, struct termios2)
 HEADER_SIZE = 594
@@ -73,7 +75,8 @@ class SettingsDialog(unittest.TestCase):
         back = out[out.index('dialog> arrow 4 "COM2"'):out.index("dialog> ok")]
         self.assertIn("   14  combo   19200 v", back)
         self.assertIn("    9  label   (Port will be opened when you click OK.)\n", back)
-        self.assertIn('closed with 1', out)
+        # Windows tells only the library what a dialog ended with.
+        self.assertIn('dialog "ZTK2 Settings" closed' + ("" if tarq.UNDER_WINE else " with 1"), out)
         cflag, rate = line_settings(self.slaves["COM2"])
         self.assertEqual(rate, 19200)
         self.assertTrue(cflag & termios.CSTOPB)
@@ -108,6 +111,8 @@ class SettingsDialog(unittest.TestCase):
         self.assertEqual(shown[7], "check   [ ] Open this port  (hidden)")
         self.assertEqual(shown[8], "check   [ ] Close this port")
 
+    @skip_under_wine("Wine does not refuse a second open of a port; this test on Linux and the unit test "
+                     "SerialOpenTest.OpensByNameOrDevicePathExclusivelyAndMissingDevicesAreNotFound cover it")
     def test_two_ports_that_fail_to_open_give_an_alert_each(self):
         self.add_port("COM3")
         for name in ("COM1", "COM2"):
@@ -131,7 +136,7 @@ class SettingsDialog(unittest.TestCase):
     def test_settings_survive_a_restart_through_the_preferences_file(self):
         status, _ = self.tarq(answers('choose 14 "57600"', 'choose 26 "Even"', "click 12", "ok") + "settings\n")
         self.assertEqual(status, 0)
-        self.assertEqual(len(self.record()), HEADER_SIZE + 2 * BLOCK_SIZE)
+        self.assertEqual(len(self.record()), HEADER_SIZE + len(tarq.listed_ports(self.slaves)) * BLOCK_SIZE)
         status, out = self.tarq("settings\n")
         self.assertEqual(status, 0)
         shown = self.last_dialog(out)
@@ -142,16 +147,37 @@ class SettingsDialog(unittest.TestCase):
         status, out = self.tarq("settings\n", prefs=os.path.join(self.directory, "other"))
         self.assertTrue(self.last_dialog(out)[14].startswith("combo   9600 v"))
 
+    @skip_under_wine("Windows has no HOME: Tarq64.exe keeps them in %APPDATA%\\tarq (test_wine's "
+                     "test_settings_survive_a_restart_in_appdata)")
+    def test_without_prefs_they_live_under_home(self):
+        home = os.path.join(self.directory, "home")
+        environment = dict(os.environ, HOME=home)
+
+        def run(script):
+            # Straight to tarq: the harness gives every run a --prefs of its own.
+            completed = subprocess.run([tarq.TARQ, "--devices", self.map], input=script.encode(), capture_output=True,
+                                       env=environment, timeout=30)
+            self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+            return completed.stdout.decode("latin-1")
+
+        run(answers('choose 14 "57600"', "ok") + "settings\n")
+        self.assertTrue(os.path.isfile(os.path.join(home, ".config", "tarq", "ztk2.prefs")))
+        self.assertTrue(self.last_dialog(run("settings\n"))[14].startswith("combo   57600 v"))
+        environment.pop("HOME")
+        completed = subprocess.run([tarq.TARQ, "-c", "quit"], capture_output=True, env=environment, timeout=30)
+        self.assertIn(b"HOME is not set; preferences are not kept", completed.stderr)
+
     def test_settings_travel_in_an_experiment_saved_and_loaded(self):
         experiment = os.path.join(self.directory, "run.exp")
         status, out = self.tarq(answers('choose 14 "1200"', "click 31", "ok") +
                                 'settings\nSaveExperiment "%s"\n' % experiment)
         self.assertEqual(status, 0)
-        self.assertIn("experiment saved with 2306 bytes of ZTK2 settings", out)
+        size = HEADER_SIZE + len(tarq.listed_ports(self.slaves)) * BLOCK_SIZE  # a block per listed port
+        self.assertIn("experiment saved with %d bytes of ZTK2 settings" % size, out)
         status, out = self.tarq('LoadExperiment "%s"\nsettings\n' % experiment,
                                 prefs=os.path.join(self.directory, "elsewhere"))
         self.assertEqual(status, 0)
-        self.assertIn("experiment loaded with 2306 bytes of ZTK2 settings", out)
+        self.assertIn("experiment loaded with %d bytes of ZTK2 settings" % size, out)
         shown = self.last_dialog(out)
         self.assertTrue(shown[14].startswith("combo   1200 v"))
         self.assertEqual(shown[31], "check   [x] Save setup with experiment")
@@ -170,6 +196,8 @@ class SettingsDialog(unittest.TestCase):
         self.assertIn("error: %s is not a tarq experiment" % stranger, out)
         self.assertIn("error: cannot read %s: not a regular file" % self.map, out)
 
+    @skip_under_wine("Wine's port list is fixed while the wineserver runs, so it is never empty; this test "
+                     "on Linux covers it")
     def test_with_no_registered_port_the_settings_command_only_alerts(self):
         for name in ("COM1", "COM2"):
             os.unlink(os.path.join(self.map, name))

@@ -7,6 +7,7 @@ import struct
 import termios
 import unittest
 
+import tarq_harness as tarq
 from port_peers import PtyMap, Session, wait_for
 
 TCGETS2 = 0x802C542A  # _IOR('T', 0x2A, struct termios2)
@@ -62,19 +63,26 @@ class SettingsOperation(unittest.TestCase):
     def test_settings_reach_the_line_whatever_their_order_on_the_command_line(self):
         self.assertEqual(self.run_lines("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
         self.assertEqual(self.line("COM1").rate, 9600)
+        # tcgetattr, what stty and most programs use, can show only a rate that has a constant;
+        # 128000 has none (BOTHER, 0o10000).
         cases = [
-            ("ZTK2 baud=19200, parity=1, stopbits=1, in=2, out=1", 19200,
+            ("ZTK2 baud=19200, parity=1, stopbits=1, in=2, out=1", 19200, termios.B19200,
              {"PARODD": True, "CSTOPB": False, "CRTSCTS": True, "IXON": False, "IXOFF": True}),
-            ("ZTK2 out=2, in=0, stopbits=2, parity=2, baud=921600", 921600,
+            ("ZTK2 out=2, in=0, stopbits=2, parity=2, baud=921600", 921600, termios.B921600,
              {"PARODD": False, "CSTOPB": True, "CRTSCTS": False, "IXON": True, "IXOFF": False}),
-            ("ZTK2 in=1.99, out=0.5, baud=128000.7", 128000,
+            ("ZTK2 in=1.99, out=0.5, baud=128000.7", 128000, 0o10000,
              {"PARODD": False, "CSTOPB": True, "CRTSCTS": False, "IXON": False, "IXOFF": False}),
         ]
-        for command, rate, flags in cases:
+        for command, rate, constant, flags in cases:
             with self.subTest(command=command):
+                if tarq.UNDER_WINE and rate == 128000:
+                    self.skipTest("under Wine: a pty takes only the rates of Wine's own table (128000 fails with "
+                                  "Windows error 87); this test on Linux and the unit test "
+                                  "PortTest.EveryTableRateReachesTheDeviceAndReadsBack cover it")
                 self.assertEqual(self.run_lines(command), [])
                 line = self.line("COM1")
                 self.assertEqual((line.rate, line.flags()), (rate, flags))
+                self.assertEqual(termios.tcgetattr(self.map.slaves["COM1"])[5], constant)
 
     def test_a_line_setting_drops_waiting_bytes_and_a_stored_one_keeps_them(self):
         self.assertEqual(self.run_lines("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
@@ -157,6 +165,8 @@ class SettingsOperation(unittest.TestCase):
         self.assertEqual(self.line("COM1").rate, 19200)
 
 
+@tarq.skip_under_wine("Wine's port list is fixed while the wineserver runs, so COM2 is always listed there; this "
+                      "test on Linux covers it")
 class MissingPort(unittest.TestCase):
     def test_a_channel_whose_port_is_not_listed(self):
         pty_map = PtyMap()

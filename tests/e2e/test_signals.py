@@ -73,7 +73,8 @@ class SignalTest(unittest.TestCase):
             self.fail(why)
 
 
-@tarq.skip_under_wine("Wine ends a Windows program on SIGTERM and SIGHUP without telling it")
+@tarq.skip_under_wine("Wine ends a Windows program on SIGTERM and SIGHUP without telling it; this test on Linux "
+                      "covers it")
 class StopSignalsDuringWaits(SignalTest):
     def test_a_stop_signal_ends_a_waiting_read_runs_the_cleanup_and_writes_the_preferences(self):
         expected = self.reference_preferences()
@@ -140,7 +141,7 @@ class OutputAndBreak(SignalTest):
     def test_output_to_a_reader_that_went_away_does_not_end_tarq(self):
         expected = self.reference_preferences()
         prefs = self.prefs_directory("piped")
-        command, _ = tarq._command(["--devices", self.map.directory, "--prefs", prefs])
+        command, _ = tarq.command(["--devices", self.map.directory, "--prefs", prefs])
         process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = "\n".join(SETUP + tuple("print %d" % n for n in range(10))) + "\n"
         process.stdin.write(lines.encode())

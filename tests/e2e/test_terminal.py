@@ -1,6 +1,7 @@
 """The terminal window from tarq: typed keys, idle time, edit commands and terminal mode, off line
 and on a loopback or pseudo-terminal port. Terminal mode is driven in tmux and read off its screen."""
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -14,7 +15,7 @@ COM1_OPEN = "Terminal port: COM1 (open).  Operations port: Off line."
 
 
 def wait_for(condition, timeout=5.0):
-    end = time.monotonic() + timeout
+    end = time.monotonic() + tarq.patience(timeout)
     while time.monotonic() < end:
         if condition():
             return True
@@ -30,9 +31,11 @@ class Tmux:
     def __init__(self, *arguments, environment=None):
         Tmux.count += 1
         self.server = ["tmux", "-L", "ztk2-e2e-%d-%d" % (os.getpid(), Tmux.count), "-f", "/dev/null"]
-        command = " ".join("'%s'" % a.replace("'", "'\\''") for a in (tarq.TARQ, *arguments))
+        # The harness's command line: under Wine, its ports stand for --loopback and --devices.
+        argv, self.loopbacks = tarq.command(arguments)
         variables = [item for name, value in (environment or {}).items() for item in ("-e", name + "=" + value)]
-        subprocess.run(self.server + ["new-session", "-d", "-x", "100", "-y", "30"] + variables + [command], check=True)
+        subprocess.run(self.server + ["new-session", "-d", "-x", "100", "-y", "30"] + variables + [shlex.join(argv)],
+                       check=True)
 
     def keys(self, *keys, literal=False):
         subprocess.run(self.server + ["send-keys"] + (["-l"] if literal else []) + list(keys), check=True)
@@ -47,6 +50,8 @@ class Tmux:
 
     def close(self):
         subprocess.run(self.server + ["kill-server"], capture_output=True)
+        for loopback in self.loopbacks:
+            loopback.close()
 
 
 def needs_tmux(test):
@@ -129,7 +134,7 @@ class OffLine(unittest.TestCase):
     def test_terminal_mode_off_line_edits_the_window_on_screen(self):
         session = Tmux("--loopback", "COM1")
         self.addCleanup(session.close)
-        self.assertTrue(session.wait_for_line("tarq>"), session.screen())
+        self.assertTrue(session.wait_for_line("tarq>", timeout=15), session.screen())  # tarq has started
         session.keys("terminal", "Enter")
         self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in session.screen())),
                         session.screen())
@@ -174,7 +179,7 @@ class OnLine(unittest.TestCase):
 
         def peer_reads(count):
             got = b""
-            end = time.monotonic() + 5
+            end = time.monotonic() + tarq.patience(5)
             while len(got) < count and time.monotonic() < end:
                 try:
                     got += os.read(master, count - len(got))
@@ -194,14 +199,14 @@ class OnLine(unittest.TestCase):
         command("window text")
         command("window status")
         command("quit")
-        out, _ = session.communicate(timeout=30)
+        out, _ = session.communicate(timeout=tarq.patience(30))
         self.assertEqual(out.decode("latin-1").splitlines()[-2:], ['"hi\\rA\\rB"', COM1_OPEN])
 
     @needs_tmux
     def test_terminal_mode_shows_the_echo_and_the_loopbacks_answer(self):
         session = Tmux("--loopback", "COM1")
         self.addCleanup(session.close)
-        self.assertTrue(session.wait_for_line("tarq>"), session.screen())
+        self.assertTrue(session.wait_for_line("tarq>", timeout=15), session.screen())  # tarq has started
         session.keys("ZTKTerminalPort2 COM1", "Enter")
         session.keys("terminal", "Enter")
         self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in session.screen())),

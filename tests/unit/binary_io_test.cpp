@@ -4,11 +4,15 @@
 // tests/e2e/test_binary_io.py.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "data/conversion.h"
 #include "data/number_types.h"
 #include "host/memory.h"
 #include "host_fixture.h"
@@ -247,6 +251,94 @@ TEST_F(BinaryIoTest, WavesBeyondFourBillionBytesAreRefusedBeforeAnythingMoves) {
         EXPECT_EQ(Variable("V_ZTK"), 0);
     }
     EXPECT_EQ(TestBuffer(), "untouched");
+}
+
+// Wave writes go out a block at a time, and wave reads turn the byte order in the same pass as the
+// conversion: over every line type, wave types that widen, narrow and match, both byte orders
+// and lengths around the block, what reaches the line (and the wave) is exactly what the plain
+// path makes, ReverseElementBytes and ConvertElements on the whole array at once.
+TEST_F(BinaryIoTest, WavesMoveExactlyAsTheWholeArrayConvertedAtOnceWould) {
+    const int lineTypes[] = {kInt8Type,   kInt16Type,  kInt32Type,   kInt64Type,   kUInt8Type,
+                             kUInt16Type, kUInt32Type, kUInt64Type,  kFloat32Type, kFloat64Type};
+    const int waveTypes[] = {kFloat64Type, kInt16Type, kFloat32Type | kComplexBit, kUInt64Type};
+    const std::int64_t pointCounts[] = {1, 8191, 8192, 8193, 40'000};
+    std::mt19937_64 random(4);
+    for (int waveType : waveTypes) {
+        int waveSize = 0, waveFormat = 0, waveComplex = 0;
+        ASSERT_EQ(DecodeNumberType(waveType, &waveSize, &waveFormat, &waveComplex), 0);
+        for (int lineType : lineTypes) {
+            int lineSize = 0, lineFormat = 0, lineComplex = 0;
+            ASSERT_EQ(DecodeNumberType(lineType, &lineSize, &lineFormat, &lineComplex), 0);
+            for (std::int64_t points : pointCounts) {
+                for (bool lowByteFirst : {false, true}) {
+                    SCOPED_TRACE("wave " + std::to_string(waveType) + ", line " + std::to_string(lineType) + ", " +
+                                 std::to_string(points) + " points" + (lowByteFirst ? ", /B" : ""));
+                    const std::int64_t elements = points * (waveComplex ? 2 : 1);
+                    tarq::Wave* wave = MakeWave("w", waveType, points);
+                    std::vector<unsigned char> values(static_cast<std::size_t>(elements * waveSize));
+                    for (unsigned char& byte : values) byte = static_cast<unsigned char>(random());
+                    if (waveFormat == 3) {  // floating values that every line type can hold in part
+                        for (std::int64_t i = 0; i < elements; ++i) {
+                            const double value = std::ldexp(static_cast<double>(static_cast<std::int32_t>(random())),
+                                                            static_cast<int>(random() % 40) - 30);
+                            ConvertElements(&value, values.data() + i * waveSize, 1, 8, 3, waveSize, waveFormat);
+                        }
+                    }
+                    std::memcpy(wave->Data(), values.data(), values.size());
+
+                    std::string line(static_cast<std::size_t>(elements * lineSize), '\0');
+                    ConvertElements(values.data(), line.data(), elements, waveSize, waveFormat, lineSize, lineFormat);
+                    if (!lowByteFirst) ReverseElementBytes(line.data(), lineSize, elements);
+                    TestBufferHolds("");
+                    WriteBinaryWaveBlock write{};
+                    write.byteSwapPresent = lowByteFirst;
+                    write.dataType = {1, static_cast<double>(lineType), 1};
+                    write.waves.present = 1;
+                    write.waves.waves[0] = wave->GetHandle();
+                    write.waves.set[0] = 1;
+                    ASSERT_EQ(ExecuteZTKWriteBinaryWave2(&write), 0);
+                    ASSERT_EQ(TestBuffer().size(), line.size());
+                    EXPECT_TRUE(TestBuffer() == line);
+
+                    std::string received = line;
+                    if (!lowByteFirst) ReverseElementBytes(received.data(), lineSize, elements);
+                    std::vector<unsigned char> stored(values.size());
+                    ConvertElements(received.data(), stored.data(), elements, lineSize, lineFormat, waveSize, waveFormat);
+                    std::memset(wave->Data(), 0x5A, values.size());
+                    ReadBinaryWaveBlock read = WaveRead(wave->GetHandle(), lineType, lowByteFirst);
+                    ASSERT_EQ(ExecuteZTKReadBinaryWave2(&read), 0);
+                    EXPECT_EQ(std::memcmp(wave->Data(), stored.data(), stored.size()), 0);
+                    EXPECT_EQ(TestBuffer(), "");
+                }
+            }
+        }
+    }
+}
+
+// The blocks of a wave write reach a real line in order and in full while the far end reads.
+TEST_F(BinaryIoTest, AWaveWriteManyBlocksLongReachesTheLineWhole) {
+    constexpr std::int64_t kPoints = 100'000;
+    tarq::Wave* wave = MakeWave("w", kFloat64Type, kPoints);
+    std::string expected;
+    for (std::int64_t i = 0; i < kPoints; ++i) {
+        const double value = static_cast<double>(i % 30'000) - 15'000.5;
+        std::memcpy(wave->Data() + i * 8, &value, 8);
+        const auto integer = static_cast<std::int16_t>(static_cast<std::int32_t>(value));
+        expected += static_cast<char>(static_cast<std::uint16_t>(integer) >> 8);
+        expected += static_cast<char>(integer & 0xFF);
+    }
+    WriteBinaryWaveBlock write{};
+    write.dataType = {1, static_cast<double>(kInt16Type), 1};
+    write.waves.present = 1;
+    write.waves.waves[0] = wave->GetHandle();
+    write.waves.set[0] = 1;
+    std::string received;
+    std::thread far([&] { received = port->Receive(expected.size(), std::chrono::seconds(20)); });
+    EXPECT_EQ(ExecuteZTKWriteBinaryWave2(&write), 0);
+    far.join();
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    EXPECT_EQ(Variable("V_ZTK"), 1);
 }
 
 }  // namespace

@@ -250,6 +250,58 @@ TEST(ConvertElementsTest, EveryPairFollowsItsRuleOutOfPlaceAndInPlace) {
     }
 }
 
+// The conversions run a block of elements at a time, and ConvertReversedElements turns each
+// source element around on the way: every count around the block length, at every alignment,
+// out of place and in place, against the reference element by element (after a plain reversal).
+TEST(ConvertElementsTest, EveryBlockLengthAndAlignmentMatchesTheReferenceWithAndWithoutReversal) {
+    std::mt19937_64 random(9);
+    const std::int64_t counts[] = {0, 1, 2, 63, 64, 65, 127, 128, 129, 300};
+    for (ElementType from : kAllTypes) {
+        const Bytes edges = EdgeElements(from, random);
+        for (ElementType to : kAllTypes) {
+            for (bool reversed : {false, true}) {
+                for (std::int64_t count : counts) {
+                    for (std::size_t offset : {0, 1, 3, 7}) {
+                        SCOPED_TRACE(std::string(from.name) + " to " + to.name + (reversed ? " reversed" : "") +
+                                     ", count " + std::to_string(count) + ", offset " + std::to_string(offset));
+                        Bytes source(static_cast<std::size_t>(count) * from.size);
+                        for (std::size_t i = 0; i < source.size(); ++i) source[i] = edges[i % edges.size()];
+                        Bytes turned = source;
+                        for (std::size_t i = 0; i < turned.size(); i += from.size)
+                            std::reverse(turned.begin() + i, turned.begin() + i + from.size);
+                        Bytes expected(static_cast<std::size_t>(count) * to.size);
+                        const Bytes& input = reversed ? turned : source;
+                        for (std::int64_t i = 0; i < count; ++i)
+                            ReferenceConvert(input.data() + i * from.size, from, expected.data() + i * to.size, to);
+                        const auto convert = reversed ? ConvertReversedElements : ConvertElements;
+                        const int result = SameType(from, to) ? -1 : 0;
+
+                        Bytes in(offset + source.size());
+                        std::copy(source.begin(), source.end(), in.begin() + offset);
+                        Bytes out(offset + expected.size() + kGuardBytes, kGuard);
+                        EXPECT_EQ(convert(in.data() + offset, out.data() + offset, count, from.size, from.format,
+                                          to.size, to.format),
+                                  result);
+                        EXPECT_EQ(FirstMismatch(out.data() + offset, expected, input.data(), from, to), "");
+                        EXPECT_TRUE(AllGuard(out.begin(), out.begin() + offset));
+                        EXPECT_TRUE(AllGuard(out.begin() + offset + expected.size(), out.end()));
+                        EXPECT_TRUE(std::equal(source.begin(), source.end(), in.begin() + offset));
+
+                        const std::size_t span = static_cast<std::size_t>(count) * std::max(from.size, to.size);
+                        Bytes block(offset + span + kGuardBytes, kGuard);
+                        std::copy(source.begin(), source.end(), block.begin() + offset);
+                        EXPECT_EQ(convert(block.data() + offset, block.data() + offset, count, from.size,
+                                          from.format, to.size, to.format),
+                                  result);
+                        EXPECT_EQ(FirstMismatch(block.data() + offset, expected, input.data(), from, to), "");
+                        EXPECT_TRUE(AllGuard(block.begin() + offset + span, block.end()));
+                    }
+                }
+            }
+        }
+    }
+}
+
 struct Value {
     bool floating;
     std::uint64_t bits;
@@ -386,6 +438,27 @@ TEST(ReverseElementBytesTest, ReversesEachElementAndNothingBeyond) {
         EXPECT_EQ(Bytes(data.begin() + 1, data.end()), test.expected)
             << "size " << test.size << " count " << test.count;
         EXPECT_EQ(data[0], 0);
+    }
+}
+
+// The 2-, 4- and 8-byte sizes go 16 bytes at a time: every count around the block, at every
+// alignment, against a plain element-by-element reversal, and nothing beyond the last element.
+TEST(ReverseElementBytesTest, BlocksOfEveryLengthAndAlignmentMatchAPlainReversal) {
+    std::mt19937 random(3);
+    for (std::int32_t size : {2, 3, 4, 8}) {
+        for (std::int64_t count = 0; count <= 40; ++count) {
+            for (std::size_t offset = 0; offset < 16; ++offset) {
+                Bytes data(offset + static_cast<std::size_t>(count * size) + kGuardBytes, kGuard);
+                for (std::size_t i = offset; i < data.size() - kGuardBytes; ++i) data[i] = static_cast<unsigned char>(random());
+                Bytes expected = data;
+                for (std::int64_t i = 0; i < count; ++i) {
+                    const auto first = expected.begin() + static_cast<std::ptrdiff_t>(offset + i * size);
+                    std::reverse(first, first + size);
+                }
+                ReverseElementBytes(data.data() + offset, size, count);
+                EXPECT_EQ(data, expected) << "size " << size << " count " << count << " offset " << offset;
+            }
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include "core/errors.h"
 #include "host/alerts.h"
 #include "host_fixture.h"
+#include "ports/baud_table.h"
+#include "scratch_folder.h"
 
 namespace ztk::testing {
 namespace {
@@ -284,6 +286,61 @@ TEST_F(DialogsTest, AtTheKeyboard) {
     EXPECT_EQ(dialogs.RunFileDialog(false, "Choose", kFilter, &index, path), -1);
 }
 
+// As a system save dialog: the user is asked before an existing file is named, and chooses again
+// when they say no. Queued answers are a script's own choice and are not questioned.
+TEST_F(DialogsTest, AtTheKeyboardASaveDialogAsksBeforeItNamesAnExistingFile) {
+    ScratchFolder folder;
+    const std::string existing = folder / "precious.txt";
+    std::FILE* file = std::fopen(existing.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    const std::string fresh = folder / "new.txt";
+    std::vector<std::string> typed;
+    std::vector<std::string> prompts;
+    dialogs.SetAsker([&](const std::string& prompt) -> std::optional<std::string> {
+        prompts.push_back(prompt);
+        if (typed.empty()) return std::nullopt;
+        std::string line = typed.front();
+        typed.erase(typed.begin());
+        return line;
+    });
+    const std::string replace = existing + " already exists. Replace it? (yes/no, Enter for no): ";
+    const std::string ask = "path (Enter to cancel): ";
+    struct Case {
+        bool save;
+        std::vector<std::string> typed;
+        int result;
+        std::string path;
+        std::vector<std::string> prompts;
+    };
+    const Case cases[] = {
+        {true, {existing, "no", fresh}, 0, fresh, {ask, replace, ask}},
+        {true, {existing, "", existing, "Yes"}, 0, existing, {ask, replace, ask, replace}},
+        {true, {existing, "y"}, 0, existing, {ask, replace}},
+        {true, {existing}, -1, "", {ask, replace, ask}},  // the end of input cancels
+        {true, {fresh}, 0, fresh, {ask}},
+        {false, {existing}, 0, existing, {ask}},  // opening a file replaces nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.front());
+        typed = c.typed;
+        prompts.clear();
+        int index = 1;
+        char path[tarq::Dialogs::kMaxPath + 1] = {};
+        EXPECT_EQ(dialogs.RunFileDialog(c.save, "Name of file to create", kFilter, &index, path), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(path, c.path);
+        }
+        EXPECT_EQ(prompts, c.prompts);
+    }
+    dialogs.QueueFileAnswer({.path = existing});
+    prompts.clear();
+    char path[tarq::Dialogs::kMaxPath + 1];
+    int index = 1;
+    EXPECT_EQ(dialogs.RunFileDialog(true, "Name of file to create", kFilter, &index, path), 0);
+    EXPECT_TRUE(prompts.empty());
+}
+
 TEST_F(DialogsTest, FileDialogsShowTheirFiltersAndRefuseWhatCannotBeHandedBack) {
     int index = 7;  // not an entry: the first is shown
     char path[tarq::Dialogs::kMaxPath + 1];
@@ -313,8 +370,25 @@ TEST_F(ErrorsTest, HostMessagesForEveryCodeTheLibraryPassesOn) {
         EXPECT_FALSE(tarq::ErrorText(Host(), code).empty()) << code;
     EXPECT_EQ(tarq::ErrorLine(Host(), 10048), "error 10048: Serial writes are limited to 4 billion bytes at a time.");
     EXPECT_EQ(tarq::ErrorLine(Host(), 10049), "error 10049");
-    EXPECT_EQ(tarq::ErrorLine(Host(), 100005), "error 100005: Windows error 5.");
+    // A Windows error with the system's own text, and without one when the system has none.
+    EXPECT_EQ(tarq::ErrorLine(Host(), 100005), "error 100005: Windows error 5: Access is denied.");
+    EXPECT_EQ(tarq::ErrorLine(Host(), 100031),
+              "error 100031: Windows error 31: A device attached to the system is not functioning.");
+    EXPECT_EQ(tarq::ErrorLine(Host(), 104242), "error 104242: Windows error 4242.");
     EXPECT_EQ(tarq::ErrorLine(Host(), 4242), "error 4242");
+}
+
+// The hint after "Invalid baud rate" lists the library's own table, every rate it takes, in order.
+TEST(HostHints, TheBaudRateHintListsEveryRateOfTheTable) {
+    std::vector<std::string> rates;
+    for (const BaudRow* row = kBaudTable; row->index != -1; ++row)
+        if (row->available) rates.push_back(std::to_string(row->rate));
+    ASSERT_GE(rates.size(), 2u);
+    std::string list;
+    for (std::size_t i = 0; i < rates.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == rates.size() ? " and " : ", ") + rates[i];
+    EXPECT_NE(tarq::NextStep(kInvalidBaudRate).find("rates " + list + " "), std::string::npos)
+        << tarq::NextStep(kInvalidBaudRate);
 }
 
 // Without the test's own handler, a message box reaches the host's dialogs.

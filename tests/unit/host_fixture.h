@@ -11,6 +11,7 @@
 
 #include "core/extension.h"
 #include "desktop.h"
+#include "entry/entry.h"
 #include "host/host.h"
 #include "host/kit.h"
 #include "host/clock.h"

@@ -236,6 +236,48 @@ TEST_F(PollTest, ABreakTappedBetweenPollsCounts) {
     EXPECT_EQ(PollUserAbort(0), 0) << "the press was consumed";
 }
 
+// The counter wraps to 0 every 828 days: the checks go on every 6 ticks, Ctrl+Break still
+// counts and a deadline beyond the wrap is kept, polled step by step as a wait would.
+TEST_F(PollTest, TheTickCountersWrapKeepsThePaceTheDeadlinesAndCtrlBreak) {
+    constexpr std::uint32_t kWrap = 0;  // the tick after 4294967295
+    struct Step {
+        std::uint32_t now, deadline;
+        bool tapBreak;
+        int result;
+        const char* why;
+    };
+    const Step steps[] = {
+        {kWrap - 16, kWrap + 44, false, 0, "a deadline beyond the wrap has not passed"},
+        {kWrap - 11, kWrap + 44, true, 0, "5 ticks since the last check: no look at the keys"},
+        {kWrap - 10, kWrap + 44, false, -1, "the press waited for the next check"},
+        {kWrap - 1, kWrap + 44, false, 0, ""},
+        {kWrap + 5, kWrap + 44, true, -1, "across the wrap the checks go on"},
+        {kWrap + 11, 0, true, -1, ""},
+        {kWrap + 44, kWrap + 44, false, 0, "the deadline tick itself has not passed"},
+        {kWrap + 50, kWrap + 44, false, 1, ""},
+        {kWrap + 56, kWrap - 4, false, 1, "a deadline before the wrap has passed after it"},
+    };
+    for (const Step& step : steps) {
+        tarq::HoldTickCount(step.now);
+        if (step.tapBreak) DesktopTapKey(VK_CANCEL);
+        EXPECT_EQ(PollUserAbort(step.deadline), step.result) << step.now << " " << step.why;
+    }
+}
+
+TEST_F(KitTest, TheThreadWarningKeepsItsPaceAcrossTheWrap) {
+    ASSERT_TRUE(StartHost());
+    auto offThread = [] { std::thread([] { GetZEPMessage(); }).join(); };
+    tarq::HoldTickCount(4294967295u - 4000);
+    offThread();
+    ASSERT_EQ(boxes.size(), 1u);
+    tarq::HoldTickCount(4294967295u - 500);
+    offThread();
+    EXPECT_EQ(boxes.size(), 1u) << "3500 ticks after the last warning";
+    tarq::HoldTickCount(3000);
+    offThread();
+    EXPECT_EQ(boxes.size(), 2u) << "7001 ticks after it, across the wrap";
+}
+
 TEST(CompareNoCase, FoldsOnlyAsciiLetters) {
     struct Case {
         const char *a, *b;

@@ -1,6 +1,6 @@
 // The POSIX stand-in for the Win32 serial and registry calls, on pseudo-terminals: the device
 // map and the registry key it answers, exclusive opening, the DCB over termios, overlapped
-// reads and writes, line status, and the injected faults.
+// reads and writes, line status, purging with the Windows meaning, and the injected faults.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +17,7 @@
 #include "serial_devices.h"
 #include "serial_faults.h"
 #include "system_calls.h"
+#include "uart_stand_in.h"
 #include "win32.h"
 
 namespace ztk::testing {
@@ -163,7 +164,13 @@ TEST(SerialOpenTest, OpensByNameOrDevicePathExclusivelyAndMissingDevicesAreNotFo
 }
 
 TEST_F(PortTest, EveryTableRateReachesTheDeviceAndReadsBack) {
-    for (DWORD rate : {300u, 9600u, 115200u, 128000u, 230400u, 256000u, 921600u}) {
+    // A rate with a constant of its own is set with it, so that tcgetattr readers (stty) see it.
+    const struct {
+        DWORD rate;
+        speed_t constant;
+    } rates[] = {{300, B300},       {9600, B9600},     {115200, B115200}, {128000, kOtherBaud},
+                 {230400, B230400}, {256000, kOtherBaud},  {921600, B921600}, {19200, B19200}};
+    for (const auto [rate, constant] : rates) {
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
         ASSERT_TRUE(GetCommState(port, &dcb));
@@ -173,6 +180,7 @@ TEST_F(PortTest, EveryTableRateReachesTheDeviceAndReadsBack) {
         ASSERT_TRUE(GetCommState(port, &back));
         EXPECT_EQ(back.BaudRate, rate);
         EXPECT_EQ(DeviceTermios(pty->Path()).c_ospeed, rate);
+        EXPECT_EQ(DeviceSpeedConstant(pty->Path()), constant) << rate;
     }
 }
 
@@ -429,6 +437,60 @@ TEST_F(PortTest, AfterTheFarEndHangsUpEveryCallFails) {
     EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     DCB dcb{};
     EXPECT_FALSE(GetCommState(port, &dcb));
+}
+
+// A pty has sent everything written to it: clearing its output drops nothing the far end can
+// still read (more than the 4 KiB the far end's line discipline takes in at once). An unfinished
+// write is still aborted, and input is still cleared.
+TEST_F(PortTest, ClearingTheOutputOfAPtyTakesBackNothingWritten) {
+    const std::string sent(8000, 's');
+    DWORD count = 0;
+    ASSERT_TRUE(WriteFile(port, sent.data(), static_cast<DWORD>(sent.size()), &count, &writeBlock));
+    pty->Send("in");
+    ASSERT_TRUE(pty->WaitQueued(2));
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
+    EXPECT_FALSE(WriteFile(port, "held", 4, nullptr, &writeBlock));
+    ASSERT_TRUE(PurgeComm(port, PURGE_TXABORT | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_RXCLEAR));
+    EXPECT_FALSE(GetOverlappedResult(port, &writeBlock, &count, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_TRUE(pty->Receive(sent.size() + 4, std::chrono::milliseconds(200)) == sent);
+    COMSTAT status{};
+    ASSERT_TRUE(ClearCommError(port, nullptr, &status));
+    EXPECT_EQ(status.cbInQue, 0u);
+    EXPECT_EQ(status.cbOutQue, 0u);
+}
+
+// On a device whose driver holds a transmit queue, the output count is the kernel's plus what a
+// write under way has still to hand over, and clearing the output drops the kernel's queue
+// without ending the write; aborting ends it.
+TEST(UartStandInTest, TheOutputQueueIsCountedAndClearedAsWindowsDoes) {
+    DeviceMap map;
+    map.AddPty("COM3");
+    UartStandIn uart;
+    HANDLE port = Open("COM3");
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    OVERLAPPED writeBlock{};
+    writeBlock.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    UartQueue::unsent = 100;
+    PlatformSetSerialFault("COM3", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
+    EXPECT_FALSE(WriteFile(port, "abc", 3, nullptr, &writeBlock));
+    COMSTAT status{};
+    ASSERT_TRUE(ClearCommError(port, nullptr, &status));
+    EXPECT_EQ(status.cbOutQue, 103u);
+
+    ASSERT_TRUE(PurgeComm(port, PURGE_RXCLEAR));
+    EXPECT_EQ(UartQueue::outputFlushes, 0);
+    ASSERT_TRUE(PurgeComm(port, PURGE_TXCLEAR));
+    EXPECT_EQ(UartQueue::outputFlushes, 1);
+    ASSERT_TRUE(ClearCommError(port, nullptr, &status));
+    EXPECT_EQ(status.cbOutQue, 3u);
+    EXPECT_FALSE(HasOverlappedIoCompleted(&writeBlock));
+    ASSERT_TRUE(PurgeComm(port, PURGE_TXABORT));
+    EXPECT_TRUE(HasOverlappedIoCompleted(&writeBlock));
+    ASSERT_TRUE(ClearCommError(port, nullptr, &status));
+    EXPECT_EQ(status.cbOutQue, 0u);
+    CloseHandle(port);
+    CloseHandle(writeBlock.hEvent);
 }
 
 }  // namespace

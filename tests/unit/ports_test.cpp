@@ -1,7 +1,8 @@
 // The port layer on pseudo-terminal pairs, under an in-process tarq host: the port list and
 // its scan, selections, old names and channel numbers; opening, configuring and closing; writes,
-// reads with deadlines and Ctrl+Break; cancel I/O; the status query; test mode and its dumps.
-// The platform's fault injection stands in for what a pty cannot do.
+// reads with deadlines and Ctrl+Break, and a failed device ending them; cancel I/O and the drain
+// before ZTK2's own cancels; the status query; test mode and its dumps. The platform's fault
+// injection and a UART stand-in show what a pty cannot do.
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
@@ -24,6 +25,7 @@
 #include "pty_fixture.h"
 #include "serial_faults.h"
 #include "system_calls.h"
+#include "uart_stand_in.h"
 
 namespace ztk::testing {
 namespace {
@@ -67,6 +69,32 @@ public:
     ~LateSender() { thread_.join(); }
 
 private:
+    std::thread thread_;
+};
+
+// The far end hangs up once `ready` says so, from another thread. Should the library still wait
+// two seconds later, Ctrl+Break ends the wait, so that a failing test fails rather than hangs.
+class HangUpWhen {
+public:
+    template <typename Ready>
+    HangUpWhen(PtyPair& far, Ready ready)
+        : thread_([this, &far, ready] {
+              const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+              while (!ready() && std::chrono::steady_clock::now() < give_up)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              far.CloseMaster();
+              const auto rescue = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+              while (!ended_ && std::chrono::steady_clock::now() < rescue)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              if (!ended_) DesktopSetKeyDown(VK_CANCEL, 1);
+          }) {}
+    ~HangUpWhen() {
+        ended_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> ended_{false};
     std::thread thread_;
 };
 
@@ -524,6 +552,20 @@ TEST_F(PortsTest, APassedDeadlineEndsAReadBeforeItTakesWaitingBytes) {
     EXPECT_EQ(std::string(buffer, 2), "xy");
 }
 
+TEST_F(PortsTest, AReadWhoseDeadlineLiesBeyondTheClocksWrapWaitsForIt) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    tarq::StartTickCountAt(4294967295u - 5);  // 100 ms before the counter wraps to 0
+    char buffer[4];
+    std::uint64_t count = 1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadChars(port, TicksFromNow(18), buffer, &count), kReadTimeout);  // 300 ms
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    EXPECT_LT(::TickCount(), 1000u) << "the clock has wrapped";
+}
+
 TEST_F(PortsTest, CtrlBreakEndsAWaitingRead) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");
@@ -637,6 +679,68 @@ TEST_F(PortsTest, BytesThatCompleteAPendingReadAreKept) {
     }
 }
 
+// A read waiting on a device that fails (the far end hangs up) ends at once with the failure,
+// keeping what it took: with a deadline or without, through the input buffer or straight into
+// a large destination, and also where reads on the dead device find nothing rather than fail
+// (Wine's go pending): then the device's status shows the failure.
+TEST_F(PortsTest, AFailedDeviceEndsAWaitingReadWithItsFailure) {
+    struct Case {
+        const char* name;
+        std::uint64_t wanted;
+        bool deadline;
+        bool readsFindNothing;
+    };
+    const Case cases[] = {
+        {"COM1", 16, false, false}, {"COM2", 16, true, false}, {"COM3", 4096, false, false},
+        {"COM4", 4096, true, false}, {"COM5", 16, false, true},  {"COM6", 4096, true, true},
+    };
+    StartWith({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair& far = *pty[c.name];
+        PortRecord* port = Open(c.name);
+        far.Send("ab");
+        ASSERT_TRUE(far.WaitQueued(2));
+        std::vector<char> buffer(c.wanted);
+        std::uint64_t count = c.wanted;
+        int result = 0;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            CountedReads counted;
+            HangUpWhen gone(far, [&far, &c] {
+                if (far.QueuedAtSlave() != 0) return false;
+                if (c.readsFindNothing) emptyReads = 1 << 30;
+                return true;
+            });
+            result = ReadChars(port, c.deadline ? TicksFromNow(600) : 0, buffer.data(), &count);
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result, kHostCodeBase + ERROR_GEN_FAILURE);
+        EXPECT_EQ(count, 2u);
+        EXPECT_EQ(std::string(buffer.data(), 2), "ab");
+        EXPECT_LT(waited, std::chrono::milliseconds(1500));
+        EXPECT_EQ(port->readOverlapped.hEvent, nullptr);
+    }
+}
+
+// The same for a write the line cannot take: the far end reads nothing, then hangs up.
+TEST_F(PortsTest, AFailedDeviceEndsAWaitingWriteWithItsFailure) {
+    StartWith({"COM1", "COM2"});
+    const std::string block(256 * 1024, 'w');
+    for (const char* name : {"COM1", "COM2"}) {
+        SCOPED_TRACE(name);
+        PtyPair& far = *pty[name];
+        PortRecord* port = Open(name);
+        int result = 0;
+        {
+            HangUpWhen gone(far, [&far] { return far.QueuedAtMaster() > 0; });
+            result = WriteChars(port, name == std::string("COM2") ? TicksFromNow(600) : 0, block.data(), block.size());
+        }
+        EXPECT_EQ(result, kHostCodeBase + ERROR_GEN_FAILURE);
+        EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
+    }
+}
+
 TEST_F(PortsTest, ReadingAMegabyteByteByByteMakesOneSystemReadPerKilobyte) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");
@@ -695,6 +799,104 @@ TEST_F(PortsTest, CancelEmptiesTheInputBufferAndBothQueues) {
     EXPECT_EQ(port->errorFlags[0], 0u);
 }
 
+// --- What was written reaches the line ------------------------------------------------------
+
+// A completed write has only handed its bytes to the device. However ZTK2 ends a port's I/O on
+// its own, the far end can still read them later; on a pty, where everything written is sent,
+// not even the user's clearing takes them back.
+TEST_F(PortsTest, EveryCancelLetsTheFarEndReadLateWhatWasWritten) {
+    struct Case {
+        const char* how;
+        void (*end)(PortRecord*);
+    };
+    const Case cases[] = {
+        {"closing the port", [](PortRecord* port) { ClosePortByName(port->name); }},
+        {"closing every port", [](PortRecord*) { CloseAllPorts(); }},
+        {"new settings", [](PortRecord* port) { DrainAndCancelPortIOAndClearFlags(port); }},
+        {"the user's clearing", [](PortRecord* port) { CancelPortIOAndClearFlags(port); }},
+    };
+    StartWith({"COM1"});
+    std::string sent(8000, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i % 251);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        PortRecord* port = Open("COM1");
+        ASSERT_EQ(WriteChars(port, 0, sent.data(), sent.size()), 0);
+        c.end(port);
+        EXPECT_TRUE(pty["COM1"]->Receive(sent.size()) == sent);
+    }
+}
+
+TEST_F(PortsTest, ClosingWaitsForAWriteStillUnderWay) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 3);
+    ASSERT_EQ(StartWrite(port, "chunk", 5), 0);
+    EXPECT_EQ(ClosePortByName("COM1"), 0);
+    EXPECT_EQ(port->isOpen, 0);
+    EXPECT_EQ(pty["COM1"]->Receive(5), "chunk");
+}
+
+// A device with a transmit queue: closing waits while it sends, then clears nothing.
+TEST_F(PortsTest, ClosingAUartWaitsUntilItHasSentItsQueue) {
+    UartStandIn uart;
+    StartWith({"COM1"});
+    Open("COM1");
+    UartQueue::unsent = 300;
+    UartQueue::sentPerQuery = 100;
+    EXPECT_EQ(ClosePortByName("COM1"), 0);
+    EXPECT_EQ(UartQueue::unsent, 0);
+    EXPECT_GE(UartQueue::queries, 4);
+    EXPECT_EQ(UartQueue::outputFlushes, 0);
+}
+
+// A queue that does not move (a line held by flow control) is waited for as long as its bytes
+// need at the line's rate plus a second, then cleared: 300 bytes at 9600 baud, 8N1, are 19
+// ticks, so the wait still runs 70 ticks on and has ended 90 ticks on.
+TEST_F(PortsTest, AUartThatStopsSendingIsClearedOnceItsBytesHadTimeAndASecondMore) {
+    UartStandIn uart;
+    StartWith({"COM1"});
+    Open("COM1");
+    UartQueue::unsent = 300;
+    const std::uint32_t start = ::TickCount() + 1000;
+    tarq::HoldTickCount(start);
+    int flushesWhileHeld = -1;
+    std::thread clock([&] {
+        const auto waitForQueries = [](int more) {
+            const int target = UartQueue::queries + more;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (UartQueue::queries < target && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        waitForQueries(3);
+        tarq::HoldTickCount(start + 70);
+        waitForQueries(3);
+        flushesWhileHeld = UartQueue::outputFlushes;
+        tarq::HoldTickCount(start + 90);
+    });
+    EXPECT_EQ(ClosePortByName("COM1"), 0);
+    clock.join();
+    EXPECT_EQ(flushesWhileHeld, 0);
+    EXPECT_EQ(UartQueue::outputFlushes, 1);
+}
+
+// Ctrl+Break ends the wait at once: the queue is cleared and a write still held is aborted.
+TEST_F(PortsTest, CtrlBreakEndsTheWaitBeforeAClose) {
+    UartStandIn uart;
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    UartQueue::unsent = 300;
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
+    ASSERT_EQ(StartWrite(port, "held", 4), 0);
+    DesktopSetKeyDown(VK_CANCEL, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ClosePortByName("COM1"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(UartQueue::outputFlushes, 1);
+    PlatformClearSerialFaults();
+    EXPECT_EQ(pty["COM1"]->Receive(4, std::chrono::milliseconds(50)), "");
+}
+
 // --- Status and error flags -----------------------------------------------------------------
 
 TEST_F(PortsTest, TheStatusQueryMapsEveryLineErrorFlag) {
@@ -711,7 +913,9 @@ TEST_F(PortsTest, TheStatusQueryMapsEveryLineErrorFlag) {
     for (const auto& flag : flags) {
         PlatformSetSerialFault("COM1", PLATFORM_FAULT_LINE_ERRORS, flag.windows);
         std::int32_t answers[6] = {-1, -1, -1, -1, -1, -1};
-        ASSERT_EQ(QueryPortStatus(port, answers), 0);
+        int ctsError = -1;
+        ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
+        EXPECT_EQ(ctsError, 0);
         EXPECT_EQ(answers[0], flag.status) << std::hex << flag.windows;
         EXPECT_EQ(answers[1] | answers[2] | answers[3] | answers[4] | answers[5], 0);
         all |= flag.status;
@@ -719,7 +923,8 @@ TEST_F(PortsTest, TheStatusQueryMapsEveryLineErrorFlag) {
     }
     EXPECT_EQ(static_cast<std::int32_t>(LineStatusFlags(allWindows)), all);
     std::int32_t answers[6];
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    int ctsError = 0;
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[0], 0);  // the query cleared them
 }
 
@@ -727,25 +932,35 @@ TEST_F(PortsTest, TheStatusQueryReportsCtsAWriteUnderWayAndFailures) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");
     std::int32_t answers[6];
+    int ctsError = 0;
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_CTS, 1);
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[4], 1);
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_CTS, 0);
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[4], 0);
 
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 2);
     ASSERT_EQ(StartWrite(port, "abc", 3), 0);
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[3], 1);
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[3], 1);
-    ASSERT_EQ(QueryPortStatus(port, answers), 0);
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
     EXPECT_EQ(answers[3], 0);  // finished, and its event closed
     EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
 
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_CTS, 1);
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_MODEM_STATUS, ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(QueryPortStatus(port, answers), kHostCodeBase + ERROR_NOT_SUPPORTED);
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_LINE_ERRORS, CE_FRAME);
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 1);
+    ASSERT_EQ(StartWrite(port, "d", 1), 0);
+    // Without modem lines the rest is still answered, and the errors are still taken in.
+    ASSERT_EQ(QueryPortStatus(port, answers, &ctsError), 0);
+    EXPECT_EQ(ctsError, kHostCodeBase + ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(answers[0], 0x0040);
+    EXPECT_EQ(answers[3], 1);
+    EXPECT_EQ(answers[4], 0) << "a line that cannot be read is not on";
 }
 
 TEST_F(PortsTest, ErrorFlagsPerChannel) {

@@ -39,6 +39,18 @@ inline KernelTermios2 DeviceTermios(const std::string& path) {
     return termios;
 }
 
+// BOTHER, which glibc's <termios.h> leaves out: the rate is in c_ospeed, where only termios2 sees it.
+constexpr speed_t kOtherBaud = 0010000;
+
+// The rate as every tcgetattr reader sees it: a B constant, or kOtherBaud for a rate that has none.
+inline speed_t DeviceSpeedConstant(const std::string& path) {
+    termios line{};
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    tcgetattr(fd, &line);
+    close(fd);
+    return cfgetospeed(&line);
+}
+
 class PtyPair {
 public:
     PtyPair() {
@@ -94,6 +106,17 @@ public:
             if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
         }
         return got;
+    }
+
+    // Bytes queued at the slave for the library to take, -1 when the pty cannot say.
+    int QueuedAtSlave() const {
+        int queued = 0;
+        return slave_ >= 0 && ioctl(slave_, FIONREAD, &queued) == 0 ? queued : -1;
+    }
+    // Bytes queued at the master for the far end to read, -1 when the pty cannot say.
+    int QueuedAtMaster() const {
+        int queued = 0;
+        return master_ >= 0 && ioctl(master_, FIONREAD, &queued) == 0 ? queued : -1;
     }
 
     // Waits until the slave has `count` bytes queued (what the far end sent has been moved in).

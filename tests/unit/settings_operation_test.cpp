@@ -142,6 +142,20 @@ TEST_F(SettingsOperationTest, ALineSettingClearsThePortAndConfiguresTheLineOnce)
     EXPECT_EQ(DeviceRate("COM1"), 19200u);
 }
 
+TEST_F(SettingsOperationTest, OtherProgramsReadTheRateBackFromTheOpenLine) {
+    StartWith({"COM1"});
+    SetOperationsPort(Open("COM1"));
+    EXPECT_EQ(Run("ZTK2 baud=19200"), 0);
+    EXPECT_EQ(DeviceSpeedConstant(pty["COM1"]->Path()), static_cast<speed_t>(B19200));
+    EXPECT_EQ(DeviceRate("COM1"), 19200u);
+    // No constant exists for 128000: only termios2 can tell it.
+    EXPECT_EQ(Run("ZTK2 baud=128000"), 0);
+    EXPECT_EQ(DeviceRate("COM1"), 128000u);
+    EXPECT_EQ(Run("ZTK2 baud=9600"), 0);
+    EXPECT_EQ(DeviceSpeedConstant(pty["COM1"]->Path()), static_cast<speed_t>(B9600));
+    EXPECT_EQ(DeviceRate("COM1"), 9600u);
+}
+
 TEST_F(SettingsOperationTest, EchoTerminalEOLAndRtsAreOnlyStoredUntilALineSettingApplies) {
     StartWith({"COM1"});
     PortRecord* port = BusyOperationsPort("COM1");

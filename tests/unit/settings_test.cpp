@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "core/extension.h"
-#include "core/settings_record.h"
 #include "desktop.h"
 #include "dialog/controls.h"
 #include "dialog/dialog_place.h"
 #include "dialog/settings_dialog.h"
+#include "entry/entry.h"
+#include "entry/settings_record.h"
 #include "host/kit.h"
 #include "host/memory.h"
 #include "host_fixture.h"

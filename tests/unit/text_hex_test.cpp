@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -270,6 +271,44 @@ TEST(NumericFormat, MatchesPrintfInTheCLocale) {
                     }
                 }
             }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The one-conversion path of %g and %G against printf on values of every magnitude, with digits
+// to spare and at the rounding edges (…5 and …95 cut at the precision, 9s that carry into the
+// next power of ten), where a second look at the exponent would decide differently.
+TEST(NumericFormat, GeneralStyleMatchesPrintfOnEveryMagnitude) {
+    std::mt19937_64 random(11);
+    std::vector<double> values;
+    for (int i = 0; i < 4000; ++i) {
+        std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value)) values.push_back(value);
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 90));
+    }
+    for (int exponent = -12; exponent <= 20; ++exponent) {
+        for (double mantissa : {9.5, 9.95, 9.9999995, 9.99999949, 1.5, 2.5, 1.25, 0.5, 99999.95, 12345.65})
+            values.push_back(mantissa * std::pow(10.0, exponent));
+    }
+    const char* formats[] = {"%g", "%G", "%.0g", "%.1g", "%.3g", "%.6g", "%.10g", "%.15g", "%.17g", "%.25g", "%.60g",
+                             "%12g", "%-12.4G", "%+g", "% g", "%012.5g", "%+0.3G", "%.1100g"};
+    int mismatches = 0;
+    for (const char* format : formats) {
+        NumericFormat checked;
+        ASSERT_EQ(CheckNumericFormat(format, &checked), 0) << format;
+        for (double value : values) {
+            char expected[4096];
+            const int length = std::snprintf(expected, sizeof expected, format, value);
+            ASSERT_GE(length, 0);
+            const std::string want(expected, std::min<std::size_t>(static_cast<std::size_t>(length), kFormattedNumberMax));
+            char buffer[kFormattedNumberMax + 1];
+            const std::size_t got = FormatNumber(checked, value, buffer, sizeof buffer);
+            if (std::string(buffer, got) != want && ++mismatches <= 20)
+                ADD_FAILURE() << format << " on " << value << ": \"" << std::string(buffer, got) << "\" instead of \""
+                              << want << '"';
         }
     }
     EXPECT_EQ(mismatches, 0);

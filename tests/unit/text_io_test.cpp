@@ -3,6 +3,8 @@
 // matters (arrival in pieces, write time-outs).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -322,6 +324,39 @@ TEST_F(TextIoTest, ALineLongerThanTheLimitIsNotWrittenAtAll) {
     SetHandleSize(ports.testBuffer, 0);
     EXPECT_EQ(Run("ZTKWriteWave2/R=[2,2] t"), 2006);
     EXPECT_EQ(TestBuffer(), "");
+}
+
+// Lines go out a batch at a time: a table many batches long reaches the test buffer and the line
+// exactly as one write per line would send it, and the lines before a failure still go out.
+TEST_F(TextIoTest, ALongTableGoesOutLineForLineAndTheLinesBeforeAFailureStillGo) {
+    constexpr std::int64_t kPoints = 20'000;
+    const std::int64_t sizes[tarq::kWaveDimensions] = {kPoints};
+    tarq::Wave* waves[2] = {};
+    ASSERT_EQ(Host().Data().MakeWave("a", 4, sizes, false, &waves[0]), 0);
+    ASSERT_EQ(Host().Data().MakeWave("b", 4, sizes, false, &waves[1]), 0);
+    std::string expected;
+    for (std::int64_t p = 0; p < kPoints; ++p) {
+        const double values[2] = {static_cast<double>(p) / 7.0, -1e5 * static_cast<double>(p) + 0.125};
+        char line[96];
+        expected.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "#%.15g;%.15g\n", values[0], values[1])));
+        for (int w = 0; w < 2; ++w) std::memcpy(waves[w]->Data() + p * 8, &values[w], 8);
+    }
+    const std::string command = "ZTKWriteWave2/F={\"%.15g\", \"#\", \";\", \"\\n\"}";
+    TestInput("");
+    EXPECT_EQ(Run(command + " a, b"), 0);
+    EXPECT_EQ(TestBuffer(), expected);
+    // Point 20,000 is past the end: everything before it was sent.
+    SetHandleSize(ports.testBuffer, 0);
+    EXPECT_EQ(Run(command + "/R=[0, 20000] a, b"), 414);
+    EXPECT_EQ(TestBuffer(), expected);
+
+    SetTestMode(0);
+    std::string received;
+    std::thread far([&] { received = device->Receive(expected.size(), std::chrono::seconds(20)); });
+    EXPECT_EQ(Run(command + "/R=[0, 20000] a, b"), 414);
+    far.join();
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
 }
 
 TEST_F(TextIoTest, WriteTimeOutsAreQuietOnlyWithQ) {

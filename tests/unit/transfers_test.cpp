@@ -254,6 +254,129 @@ TEST_F(TransfersTest, ReceivingIntoAnExistingFileReplacesIt) {
     EXPECT_EQ(ReadWhole(folder / "in.txt"), "new");
 }
 
+// A disk with room for `room` more bytes, standing in for a capture's file.
+struct SmallDisk {
+    std::string bytes;
+    std::size_t room = 0;
+    bool closeFails = false;
+};
+
+std::FILE* SmallDiskStream(SmallDisk* disk) {
+    cookie_io_functions_t functions{};
+    functions.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
+        auto* disk = static_cast<SmallDisk*>(cookie);
+        const std::size_t taken = std::min(size, disk->room);
+        disk->bytes.append(data, taken);
+        disk->room -= taken;
+        // As a system write that meets the end of the room: what fitted, and the reason.
+        if (taken < size) errno = ENOSPC;
+        return taken > 0 ? static_cast<ssize_t>(taken) : -1;
+    };
+    functions.close = [](void* cookie) -> int {
+        if (!static_cast<SmallDisk*>(cookie)->closeFails) return 0;
+        errno = EIO;
+        return -1;
+    };
+    std::FILE* stream = fopencookie(disk, "w", functions);
+    setvbuf(stream, nullptr, _IONBF, 0);  // as the capture's own file
+    return stream;
+}
+
+// Printable bytes, so that the window shows them unchanged.
+std::string Letters(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('!' + i * 7 % 90);
+    return bytes;
+}
+
+TEST_F(TransfersTest, EveryCapturedChunkReachesTheFileAtOnce) {
+    Choose(folder / "in.bin");
+    StartReceivingFile();
+    Receive("kept");
+    Host().Idle();
+    ASSERT_EQ(port->transfer, kReceivingFile);
+    EXPECT_EQ(ReadWhole(folder / "in.bin"), "kept") << "a host killed now would lose nothing";
+}
+
+// Mended: a full disk stopped the capture without a word, and the bytes of the chunk it could
+// not take, with everything waiting in the port, were thrown away by the stop.
+TEST_F(TransfersTest, ACaptureIntoAFullDiskStopsSaysWhyAndLeavesTheRestToTheWindow) {
+    const std::string path = folder / "in.txt";
+    Choose(path);
+    StartReceivingFile();
+    ASSERT_EQ(port->transfer, kReceivingFile);
+    std::fclose(transfers.file);
+    SmallDisk disk{.bytes = {}, .room = 300};
+    transfers.file = SmallDiskStream(&disk);
+    const std::string sent = Letters(900);
+    Receive(sent);
+    IdleUntilStopped(10);
+    EXPECT_EQ(port->transfer, kNoTransfer);
+    EXPECT_EQ(disk.bytes, sent.substr(0, 300));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZTK2 Error");
+    EXPECT_EQ(boxes[0].text, "Receiving into \"" + path +
+                                 "\" has stopped: the file could not be written (No space left on device). It "
+                                 "holds the 300 bytes written to it; what arrives now shows in the window.");
+    for (int i = 0; i < 10 && Window().text.size() < 600; ++i) Host().Idle();
+    EXPECT_EQ(Window().text, sent.substr(300)) << "every byte is in the file or the window";
+}
+
+TEST_F(TransfersTest, ACaptureStoppedByTheUserLeavesWhatCameAfterItToTheWindow) {
+    Choose(folder / "in.txt");
+    StartReceivingFile();
+    Receive("in the file");
+    Host().Idle();
+    Receive(" and not");
+    StopTransfer();
+    EXPECT_TRUE(boxes.empty());
+    Host().Idle();
+    EXPECT_EQ(ReadWhole(folder / "in.txt"), "in the file");
+    EXPECT_EQ(Window().text, " and not");
+}
+
+TEST_F(TransfersTest, ACaptureWhoseFileCannotBeClosedIsReported) {
+    const std::string path = folder / "in.txt";
+    Choose(path);
+    StartReceivingFile();
+    std::fclose(transfers.file);
+    SmallDisk disk{.bytes = {}, .room = 100, .closeFails = true};
+    transfers.file = SmallDiskStream(&disk);
+    Receive("abc");
+    Host().Idle();
+    StopTransfer();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Receiving into \"" + path +
+                                 "\" has ended, but the file could not be closed (Input/output error): of the 3 "
+                                 "bytes written to it, some may be missing.");
+    EXPECT_EQ(transfers.file, nullptr);
+}
+
+// Mended: a file made shorter during its send ended the send as if it had all gone out.
+TEST_F(TransfersTest, AFileThatCannotBeReadToItsEndStopsTheSendAndIsReported) {
+    const std::string path = folder / "out.txt";
+    WriteWhole(path, Letters(102400));
+    Choose(path);
+    StartSendingFile();
+    Host().Idle();
+    Host().Idle();
+    ASSERT_EQ(transfers.doneCount, 512);
+    fs::resize_file(path, 1000);
+    IdleUntilStopped(100);
+    EXPECT_EQ(port->transfer, kNoTransfer);
+    // What the stream had read ahead before the cut still goes out.
+    const std::int64_t sent = transfers.doneCount;
+    EXPECT_GE(sent, 768);
+    EXPECT_LT(sent, 102400);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZTK2 Error");
+    EXPECT_EQ(boxes[0].text, "Sending \"" + path +
+                                 "\" has stopped: the file could not be read (it ended early: it has been made "
+                                 "shorter since the sending began). " +
+                                 std::to_string(sent) + " of its 102400 bytes were sent.");
+    EXPECT_FALSE(HeldOpen(path));
+}
+
 // How a capture can end; each must close its file, with everything written in it.
 enum class Ending { kStop, kCleanup, kPortClosedFirst, kTerminalPortChangedFirst, kListRebuiltThenNewTransfer };
 

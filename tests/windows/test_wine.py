@@ -3,6 +3,7 @@ scripts/test-windows, which makes the prefix, the ports (WINE_TEST_PORTS: "COM5=
 and points TARQ at tests/windows/tarq-wine."""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import unittest
@@ -87,6 +88,48 @@ class Ports(unittest.TestCase):
         listed = {line.split(" -> ")[0] for line in out.splitlines()}
         self.assertTrue(ports(), "no ports registered: run through scripts/test-windows")
         self.assertLessEqual(set(ports()), listed, out)
+
+    def test_wines_device_list_has_no_names_for_its_ports(self):
+        # On Windows each port would be followed by its name in the device list ("USB Serial Port
+        # (COM5)"); Wine lists no Ports-class devices for the ports of its Ports key.
+        status, out, err = tarq.run("-c", "ports")
+        self.assertEqual(status, 0, err)
+        lines = out.splitlines()
+        self.assertTrue(lines)
+        for line in lines:
+            self.assertRegex(line, r"^COM\d+ -> \\Device\\Serial\d+$")
+
+
+def windows_folder(variable):
+    """The POSIX path of the folder a Windows environment variable names inside the prefix."""
+    shown = subprocess.run(["wine", "cmd.exe", "/c", "echo %" + variable + "%"], capture_output=True, text=True,
+                           timeout=60, check=True).stdout.strip()
+    return subprocess.run(["winepath", "-u", shown], capture_output=True, text=True, timeout=60,
+                          check=True).stdout.strip()
+
+
+class Preferences(unittest.TestCase):
+    """Without --prefs, Tarq64.exe keeps the preferences where Windows programs keep their users'
+    settings: %APPDATA%\\tarq (straight to Tarq64.exe: the harness gives every run its own --prefs)."""
+
+    def tarq(self, *commands):
+        arguments = [tarq.TARQ]
+        for command in commands:
+            arguments += ["-c", command]
+        completed = subprocess.run(arguments, capture_output=True, text=True, timeout=60)
+        self.assertEqual(completed.stderr, "")
+        self.assertEqual(completed.returncode, 0, completed.stdout)
+        return completed.stdout
+
+    def test_settings_survive_a_restart_in_appdata(self):
+        directory = os.path.join(windows_folder("APPDATA"), "tarq")
+        self.assertTrue(directory.endswith("/AppData/Roaming/tarq"), directory)
+        shutil.rmtree(directory, True)
+        self.addCleanup(shutil.rmtree, directory, True)
+        self.tarq('answer dialog choose 14 "57600"', "answer dialog ok", "settings")
+        self.assertTrue(os.path.isfile(os.path.join(directory, "ztk2.prefs")), os.listdir(os.path.dirname(directory)))
+        out = self.tarq("answer dialog cancel", "settings")
+        self.assertIn("   14  combo   57600 v", out)
 
 
 class Desktop(unittest.TestCase):

@@ -341,6 +341,16 @@ typedef DWORD REGSAM;
 
 PLATFORM_API DWORD WINAPI GetLastError(void);
 PLATFORM_API void WINAPI SetLastError(DWORD error);
+
+// The system's text for an error code, as Windows words it, for the codes this platform gives
+// (FORMAT_MESSAGE_FROM_SYSTEM; inserts are ignored, the buffer is the caller's). Answers the
+// length written, CR LF included, or 0 (ERROR_MR_MID_NOT_FOUND for a code without a text,
+// ERROR_INSUFFICIENT_BUFFER when it does not fit, ERROR_INVALID_PARAMETER for other forms).
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define ERROR_MR_MID_NOT_FOUND 317L
+PLATFORM_API DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
+                                         LPSTR buffer, DWORD size, void* arguments);
 PLATFORM_API DWORD WINAPI GetCurrentThreadId(void);
 PLATFORM_API DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 // The process environment: the length of the value (the size it needs, terminator included, when

@@ -25,6 +25,7 @@
     X(tcflush)                   \
     X(flock)                     \
     X(stat)                      \
+    X(fstat)                     \
     X(readlink)                  \
     X(realpath)                  \
     X(opendir)                   \

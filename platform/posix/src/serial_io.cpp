@@ -244,10 +244,15 @@ BOOL PurgeComm(HANDLE file, DWORD flags) {
     if (!port) return FALSE;
     if ((flags & PURGE_TXABORT) && port->write.active) platform::CancelWrite(*port);
     if ((flags & PURGE_RXABORT) && port->read.active) platform::CancelRead(*port);
-    const int queues = (flags & PURGE_TXCLEAR) && (flags & PURGE_RXCLEAR) ? TCIOFLUSH
-                       : (flags & PURGE_TXCLEAR)                          ? TCOFLUSH
-                       : (flags & PURGE_RXCLEAR)                          ? TCIFLUSH
-                                                                          : -1;
+    // As on Windows, clearing the output drops what has not been sent. On a pty every byte
+    // written is sent already: the kernel's flush would take back what the far end has not read
+    // yet, which no serial line can do.
+    const bool clearOutput = (flags & PURGE_TXCLEAR) && !port->isPseudoTerminal;
+    const bool clearInput = (flags & PURGE_RXCLEAR) != 0;
+    const int queues = clearOutput && clearInput ? TCIOFLUSH
+                       : clearOutput             ? TCOFLUSH
+                       : clearInput              ? TCIFLUSH
+                                                 : -1;
     if (queues >= 0 && os::calls.tcflush(port->fd, queues) != 0) return Fail(platform::ErrorFromErrno(errno));
     return TRUE;
 }

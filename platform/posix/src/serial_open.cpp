@@ -1,6 +1,8 @@
 // CreateFileA on a port name, and closing a port. A port is opened exclusively: TIOCEXCL keeps
 // other users out, and an flock on the device keeps out everyone else, root included and this
 // process too (TIOCEXCL does not stop root).
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +36,15 @@ const char* PortName(const char* fileName) {
     return std::strncmp(fileName, "\\\\.\\", 4) == 0 ? fileName + 4 : fileName;
 }
 
+// The slave side of a pseudo-terminal: the Unix 98 slaves (majors 136 to 143) and the old BSD
+// ones (major 3). What is written to it the far end can already read; no driver holds it.
+bool IsPseudoTerminal(int fd) {
+    struct stat status{};
+    if (os::calls.fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+    const unsigned int deviceMajor = major(status.st_rdev);
+    return (deviceMajor >= 136 && deviceMajor <= 143) || deviceMajor == 3;
+}
+
 HANDLE FailOpen(DWORD error) {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
@@ -55,6 +66,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD c
     auto port = std::make_unique<platform::SerialPort>();
     port->name = device.name;
     port->fd = fd;
+    port->isPseudoTerminal = platform::IsPseudoTerminal(fd);
     if (os::calls.flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         os::calls.close(fd);

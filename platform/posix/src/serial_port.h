@@ -37,6 +37,8 @@ struct SerialPort : HandleObject {
     DWORD rxQueue = 4096;
     DWORD txQueue = 4096;
     bool hasCounters = false;  // a pty keeps no error counters
+    // Written bytes are in the far end's hands at once: nothing is left to send, or to purge.
+    bool isPseudoTerminal = false;
     serial_icounter_struct counters{};
     PendingIo read;
     PendingIo write;

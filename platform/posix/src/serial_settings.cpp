@@ -1,5 +1,5 @@
-// Port settings: the DCB over Linux termios (termios2 for any baud rate), time-outs, queue
-// sizes and properties.
+// Port settings: the DCB over Linux termios (termios2, so that any baud rate can be set), time-outs,
+// queue sizes and properties.
 //
 // How the DCB's flow control maps onto Linux, which knows RTS/CTS (CRTSCTS, both directions at
 // once) and XON/XOFF but no DTR/DSR handshake:
@@ -56,7 +56,16 @@ constexpr BaudConstant kBaudConstants[] = {
     {B200, 200},       {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
     {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B500000, 500000},
-    {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000}};
+    {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000}, {B1152000, 1152000}, {B1500000, 1500000},
+    {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000}, {B3500000, 3500000}, {B4000000, 4000000}};
+
+// The rate's own constant where Linux has one, else BOTHER. Other programs read the line with
+// tcgetattr, which can only show a constant: a standard rate set through BOTHER reads as 0 baud.
+tcflag_t BaudCode(DWORD rate) {
+    for (const BaudConstant& constant : kBaudConstants)
+        if (constant.rate == rate) return constant.code;
+    return kOtherBaud;
+}
 
 bool GetTermios(int fd, KernelTermios2* termios) { return os::calls.ioctl(fd, kGetTermios2, termios) == 0; }
 
@@ -115,7 +124,7 @@ DWORD ApplyDcb(SerialPort& port, const DCB& dcb) {
     if (!GetTermios(port.fd, &termios)) return ErrorFromErrno(errno);
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     termios.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | kInputBaud);
-    termios.c_cflag |= kSizes[dcb.ByteSize - 5] | CREAD | CLOCAL | kOtherBaud;
+    termios.c_cflag |= kSizes[dcb.ByteSize - 5] | CREAD | CLOCAL | BaudCode(dcb.BaudRate);
     if (dcb.Parity != NOPARITY) termios.c_cflag |= PARENB;
     if (dcb.Parity == ODDPARITY || dcb.Parity == MARKPARITY) termios.c_cflag |= PARODD;
     if (dcb.Parity == MARKPARITY || dcb.Parity == SPACEPARITY) termios.c_cflag |= CMSPAR;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::int64_t kUntouched = 0x5EED;
 
-class CoreTest : public HostTest {
+class EntryTest : public HostTest {
 protected:
     std::int64_t Send(std::int16_t message, std::vector<std::int64_t> items = {}) {
         Record().result = kUntouched;
@@ -20,7 +20,7 @@ protected:
     std::int64_t WindowItem() { return reinterpret_cast<std::intptr_t>(extension.terminalWindow); }
 };
 
-TEST_F(CoreTest, StartUpRegistersEverythingAndCreatesTheWindow) {
+TEST_F(EntryTest, StartUpRegistersEverythingAndCreatesTheWindow) {
     ASSERT_TRUE(StartHost());
     EXPECT_EQ(Host().StartResult(), 0);
     const std::int32_t type = Record().type;  // packed: copy before gtest binds a reference
@@ -38,19 +38,19 @@ TEST_F(CoreTest, StartUpRegistersEverythingAndCreatesTheWindow) {
     EXPECT_FALSE(Window().visible) << "start-up does not show the window";
 }
 
-TEST_F(CoreTest, ARefusedRegistrationStopsTheRest) {
+TEST_F(EntryTest, ARefusedRegistrationStopsTheRest) {
     ASSERT_FALSE(StartHost({.refuseRegistration = 7}));
     EXPECT_EQ(Host().StartResult(), 1);
     EXPECT_EQ(Host().Operations().size(), 6u);
     EXPECT_TRUE(Host().Windows().empty());
 }
 
-TEST_F(CoreTest, AWindowThatCannotBeMadeRefusesStartUp) {
+TEST_F(EntryTest, AWindowThatCannotBeMadeRefusesStartUp) {
     ASSERT_FALSE(StartHost({.refuseTextWindow = 94}));
     EXPECT_EQ(Host().StartResult(), 94);
 }
 
-TEST_F(CoreTest, WindowAndEditMessagesWithoutAWindowAnswer1506) {
+TEST_F(EntryTest, WindowAndEditMessagesWithoutAWindowAnswer1506) {
     ASSERT_TRUE(StartHost());
     extension.settingsChanged = 0;
     for (std::int16_t message : {1000, 1002, 1150, 1299, 1500, 1552, 1599}) {
@@ -60,7 +60,7 @@ TEST_F(CoreTest, WindowAndEditMessagesWithoutAWindowAnswer1506) {
     EXPECT_EQ(extension.windowModified, 0);
 }
 
-TEST_F(CoreTest, WindowMessages) {
+TEST_F(EntryTest, WindowMessages) {
     ASSERT_TRUE(StartHost());
     extension.settingsChanged = 0;
     EXPECT_EQ(Send(zep::kMessageGrow, {WindowItem()}), 0);
@@ -76,7 +76,7 @@ TEST_F(CoreTest, WindowMessages) {
     EXPECT_EQ(Send(1234, {WindowItem()}), 0);
 }
 
-TEST_F(CoreTest, EditingMarksTheWindowModifiedAndClearingResetsIt) {
+TEST_F(EntryTest, EditingMarksTheWindowModifiedAndClearingResetsIt) {
     ASSERT_TRUE(StartHost());
     Window().Insert("abc", 3);
     EXPECT_EQ(Send(zep::kMessageCopy, {WindowItem()}), 0);
@@ -89,7 +89,7 @@ TEST_F(CoreTest, EditingMarksTheWindowModifiedAndClearingResetsIt) {
     EXPECT_EQ(extension.windowModified, 0);
 }
 
-TEST_F(CoreTest, ModifiedNeedsSaveWithExperimentForSettings) {
+TEST_F(EntryTest, ModifiedNeedsSaveWithExperimentForSettings) {
     ASSERT_TRUE(StartHost());
     EXPECT_EQ(extension.settingsChanged, 1) << "nothing stored in the preferences yet";
     EXPECT_EQ(Send(zep::kMessageModified), 0);
@@ -97,13 +97,13 @@ TEST_F(CoreTest, ModifiedNeedsSaveWithExperimentForSettings) {
     EXPECT_EQ(Send(zep::kMessageModified), 1);
 }
 
-TEST_F(CoreTest, SaveSettingsWithoutTheFlagStoresNothing) {
+TEST_F(EntryTest, SaveSettingsWithoutTheFlagStoresNothing) {
     ASSERT_TRUE(StartHost());
     EXPECT_EQ(Send(zep::kMessageSaveSettings), 0);
     EXPECT_EQ(extension.settingsChanged, 1);
 }
 
-TEST_F(CoreTest, LoadSettingsTakesTheFlagFromTheRecord) {
+TEST_F(EntryTest, LoadSettingsTakesTheFlagFromTheRecord) {
     ASSERT_TRUE(StartHost());
     extension.saveWithExperiment = 1;
     EXPECT_EQ(Send(zep::kMessageLoadSettings, {0}), 0);
@@ -125,7 +125,7 @@ TEST_F(CoreTest, LoadSettingsTakesTheFlagFromTheRecord) {
     ::DisposeHandle(tiny);
 }
 
-TEST_F(CoreTest, NothingAfterCleanup) {
+TEST_F(EntryTest, NothingAfterCleanup) {
     ASSERT_TRUE(StartHost());
     EXPECT_EQ(Send(zep::kMessageCleanup), 0);
     EXPECT_TRUE(Host().Windows().empty());
@@ -143,7 +143,7 @@ TEST_F(CoreTest, NothingAfterCleanup) {
     EXPECT_EQ(Host().CallLog().size(), calls);
 }
 
-TEST_F(CoreTest, InsertFileAnswersTheHostsResult) {
+TEST_F(EntryTest, InsertFileAnswersTheHostsResult) {
     ASSERT_TRUE(StartHost());
     const std::int64_t result = Send(zep::kMessageInsertFile, {WindowItem()});
     ASSERT_EQ(Host().CallLog().back().code, zep::kCallTUSFInsertFile);

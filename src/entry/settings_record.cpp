@@ -1,7 +1,7 @@
 // The saved settings record: built from the port list, the selections and the window places, and
 // applied back to them. Every field is read and written byte by byte in little-endian order, so
 // the record means the same on any machine that reads it.
-#include "core/settings_record.h"
+#include "entry/settings_record.h"
 
 #include <algorithm>
 #include <cstring>
@@ -163,7 +163,7 @@ int LoadSettingsRecord(Handle record, int fromExperiment) {
     if (!record) return kSettingsNoRecord;
     if (const int refused = CheckRecord(At(record, 0), GetHandleSize(record))) return refused;
 
-    if (PortRecord* operations = GetOperationsPort()) CancelPortIOAndClearFlags(operations);
+    if (PortRecord* operations = GetOperationsPort()) DrainAndCancelPortIOAndClearFlags(operations);
     StopTransfer();
     extension.saveWithExperiment = Get16(At(record, kFlagAt));
 

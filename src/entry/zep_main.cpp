@@ -1,6 +1,7 @@
 // ZEPMain, the library's one exported symbol: start-up in twelve steps.
 #include "core/extension.h"
-#include "core/settings_record.h"
+#include "entry/entry.h"
+#include "entry/settings_record.h"
 #include "host/kit.h"
 #include "operations/registration.h"
 #include "ports/port_list.h"
@@ -10,8 +11,6 @@
 #include "win32.h"
 
 namespace ztk {
-
-ExtensionState extension{};
 
 namespace {
 

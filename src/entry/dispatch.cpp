@@ -1,10 +1,12 @@
-// The entry callback: each host message to the Part that handles it. Items are read before any
-// host call and the result is set after the last one, since a host call in the I/O-record form
-// overwrites the record.
+// The entry callback: window and edit messages go to the terminal window, menu messages to the
+// menus, idle time to the terminal and its transfers, the settings messages to the saved settings
+// record, cleanup to the ports and the window. Items are read before any host call and the
+// result is set after the last one, since a host call in the I/O-record form overwrites the record.
 #include <cstring>
 
 #include "core/extension.h"
-#include "core/settings_record.h"
+#include "entry/entry.h"
+#include "entry/settings_record.h"
 #include "host/kit.h"
 #include "host/memory.h"
 #include "ports/port_list.h"

@@ -1,0 +1,120 @@
+// Throughput of ZTKWriteBinaryWave2 sending a 16 MB line from a wave of doubles, as 16-bit
+// integers and as doubles, high byte first and with /B, beside a plain write() loop sending the
+// same bytes on the same pty, measured in one run; the far end drains the line from a thread
+// and checks that both sent the same bytes. Run it by hand: `build/bin/binary_write_bench [rounds]`.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "core/extension.h"
+#include "data/number_types.h"
+
+namespace {
+
+constexpr std::size_t kLineBytes = std::size_t{16} << 20;
+constexpr double kMegabyte = 1 << 20;
+
+struct Case {
+    const char* name;
+    const char* key;
+    int lineType;
+    bool lowByteFirst;
+};
+
+// What the line must carry for the wave's values: each as the line type, in the line's byte order.
+std::vector<unsigned char> LineBytes(const std::vector<double>& values, const Case& item) {
+    std::vector<unsigned char> bytes;
+    bytes.reserve(kLineBytes);
+    for (double value : values) {
+        unsigned char element[8];
+        std::size_t size = 8;
+        if (item.lineType == ztk::kInt16Type) {
+            const auto integer = static_cast<std::int16_t>(value);
+            std::memcpy(element, &integer, 2);
+            size = 2;
+        } else {
+            std::memcpy(element, &value, 8);
+        }
+        if (!item.lowByteFirst) std::reverse(element, element + size);
+        bytes.insert(bytes.end(), element, element + size);
+    }
+    return bytes;
+}
+
+double Best(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    bench::Pty pty;
+    bench::DeviceMapOf map(pty);
+    tarq::Host host{tarq::HostOptions{}};
+    host.SetHistorySink([](const std::string&) {});
+    host.Start(&ZEPMain);
+    if (!host.Running() || bench::RunOperation(host, "ZTKOperationsPort2", "COM1") != 0 ||
+        bench::RunOperation(host, "ZTKOpenPort2", "COM1") != 0) {
+        std::fprintf(stderr, "the library did not start\n");
+        return 1;
+    }
+
+    const Case cases[] = {{"type 16", "binary_write_vs_write_16", ztk::kInt16Type, false},
+                          {"type 16 /B", "binary_write_vs_write_16_b", ztk::kInt16Type, true},
+                          {"type 4", "binary_write_vs_write_4", ztk::kFloat64Type, false},
+                          {"type 4 /B", "binary_write_vs_write_4_b", ztk::kFloat64Type, true}};
+    std::printf("16 MB from a wave of doubles to the far end of a pty, best of %d rounds\n", rounds);
+    std::vector<double> worst;
+    bool same = true;
+    for (const Case& item : cases) {
+        const std::size_t points = kLineBytes / (item.lineType == ztk::kInt16Type ? 2 : 8);
+        std::vector<double> values(points);
+        unsigned state = 12345;
+        for (double& value : values) {
+            state = state * 1103515245u + 12345u;
+            value = static_cast<std::int16_t>(state >> 16) + 0.25;
+        }
+        const std::int64_t sizes[tarq::kWaveDimensions] = {static_cast<std::int64_t>(points)};
+        tarq::Wave* wave = nullptr;
+        if (host.Data().MakeWave("w", ztk::kFloat64Type, sizes, true, &wave) != 0) return 1;
+        std::memcpy(wave->Data(), values.data(), points * sizeof(double));
+        const std::vector<unsigned char> expected = LineBytes(values, item);
+        const std::string command = std::string(item.lowByteFirst ? "/B " : "") + "/TYPE=" +
+                                    std::to_string(item.lineType) + " w";
+        std::vector<double> plainTimes;
+        std::vector<double> libraryTimes;
+        std::uint64_t plainHash = 0;
+        std::uint64_t libraryHash = 0;
+        for (int round = 0; round < rounds; ++round) {
+            auto start = bench::Clock::now();
+            {
+                bench::Drain drain(pty.master, kLineBytes);
+                if (!bench::WriteAll(pty.slave, expected.data(), expected.size())) return 1;
+                plainHash = drain.Join();
+                same = same && drain.Complete();
+            }
+            plainTimes.push_back(bench::Seconds(bench::Clock::now() - start));
+            start = bench::Clock::now();
+            {
+                bench::Drain drain(pty.master, kLineBytes);
+                if (bench::RunOperation(host, "ZTKWriteBinaryWave2", command) != 0) return 1;
+                libraryHash = drain.Join();
+                same = same && drain.Complete();
+            }
+            libraryTimes.push_back(bench::Seconds(bench::Clock::now() - start));
+        }
+        same = same && plainHash == libraryHash;
+        const double ratio = Best(plainTimes) / Best(libraryTimes);
+        std::printf("  %-12s plain write() %8.1f MB/s   ZTKWriteBinaryWave2 %8.1f MB/s  %5.2f x  %s\n", item.name,
+                    kLineBytes / kMegabyte / Best(plainTimes), kLineBytes / kMegabyte / Best(libraryTimes), ratio,
+                    plainHash == libraryHash ? "same bytes" : "BYTES DIFFER");
+        bench::Result(item.key, ratio);
+        worst.push_back(ratio);
+    }
+    bench::Result("binary_write_vs_write", *std::min_element(worst.begin(), worst.end()));
+    host.Shutdown();
+    return same ? 0 : 1;
+}

@@ -1,0 +1,8 @@
+// The one instance of the extension's state.
+#include "core/extension.h"
+
+namespace ztk {
+
+ExtensionState extension{};
+
+}  // namespace ztk

@@ -1,0 +1,47 @@
+// Transfer failure alerts. The path can be as long as a path buffer, so the text is built to
+// fit it whole rather than cut to an ordinary alert's size: the file's name is the point.
+#include "terminal/transfer_alerts.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "terminal/transfer_files.h"
+
+namespace ztk {
+
+namespace {
+
+std::string Reason(const FileFailure& failure) {
+    if (failure.systemError != 0) return std::strerror(failure.systemError);
+    if (failure.code == kFileEndedEarly) return "it ended early: it has been made shorter since the sending began";
+    return "error " + std::to_string(failure.code);
+}
+
+std::string Count(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+}  // namespace
+
+void AlertTransferFailure(const FileFailure& failure, const char* path, std::int64_t done, std::int64_t total) {
+    const std::string file = std::string("\"") + path + "\"";
+    std::string text;
+    switch (failure.trouble) {
+        case FileTrouble::kNone: return;
+        case FileTrouble::kWriteFailed:
+            text = "Receiving into " + file + " has stopped: the file could not be written (" + Reason(failure) +
+                   "). It holds the " + Count(done) + " written to it; what arrives now shows in the window.";
+            break;
+        case FileTrouble::kCloseFailed:
+            text = "Receiving into " + file + " has ended, but the file could not be closed (" + Reason(failure) +
+                   "): of the " + Count(done) + " written to it, some may be missing.";
+            break;
+        case FileTrouble::kReadFailed:
+            text = "Sending " + file + " has stopped: the file could not be read (" + Reason(failure) + "). " +
+                   std::to_string(done) + " of its " + Count(total) + " were sent.";
+            break;
+    }
+    AlertError(text.c_str());
+}
+
+}  // namespace ztk

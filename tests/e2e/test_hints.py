@@ -1,0 +1,85 @@
+"""What tarq tells a user who is stuck, on standard error, while standard output keeps exactly the
+lines scripts read: nearest names, the baud table, the device map, the file behind a file alert,
+the terminal losing its port; and what `help` says of the reads' waiting."""
+import os
+import shutil
+import tempfile
+import unittest
+
+import tarq_harness as tarq
+
+BAUD_RATES = ("300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 128000, 230400, 256000, "
+              "460800 and 921600")
+
+
+class Hints(unittest.TestCase):
+    def check(self, arguments, out, err_parts, status=1):
+        got_status, got_out, got_err = tarq.run(*arguments)
+        self.assertEqual(got_out, out)
+        for part in err_parts:
+            self.assertIn(part, got_err)
+        self.assertEqual(got_status, status)
+        return got_err
+
+    def test_each_stuck_user_gets_a_hint_and_the_output_stays_as_it_was(self):
+        cases = [
+            (["-c", "ZTKRaed2 v"], "error: unknown command ZTKRaed2\n",
+             ["hint: did you mean ZTKRead2? help lists the commands and operations\n"]),
+            (["-c", "Varaible v"], "error: unknown command Varaible\n", ["hint: did you mean Variable?"]),
+            (["-c", "ZTKOpenPort2 /dev/ttyUSB0"], "error 2109: Unknown flag. ZTKOpenPort2 has no flag /dev.\n",
+             ["hint: ports go by Windows names such as COM3: a link in the device map names a device "
+              "(ln -s /dev/ttyUSB0 ~/.ztk2/devices/COM3), and `ports` shows the map\n"]),
+            (["--loopback", "COM1", "-c", "ZTKOperationsPort2 COM1", "-c", "ZTK2 baud=1234"],
+             "error 10002: Invalid baud rate\n", [f"hint: ZTK2 takes the rates {BAUD_RATES} (ZTK2 baud=9600)\n"]),
+        ]
+        for arguments, out, err_parts in cases:
+            with self.subTest(command=arguments[-1]):
+                self.check(arguments, out, err_parts)
+
+    def test_help_for_a_name_it_does_not_know_offers_the_names_that_begin_alike(self):
+        err = self.check(["-c", "help ztkread"],
+                         "error: no help for ztkread; type help for the list of commands and operations\n",
+                         ["hint: did you mean ZTKRead2, "])
+        for name in ("ZTKReadWave2", "ZTKReadBinary2", "ZTKReadHex2"):
+            self.assertIn(name, err)
+        self.assertNotIn("ZTKWrite2", err)
+
+    def test_far_off_names_get_no_guess(self):
+        self.check(["-c", "frobnicate"], "error: unknown command frobnicate\n",
+                   ["hint: help lists the commands and operations\n"])
+
+    def test_an_alert_about_a_chosen_file_names_the_file_and_the_reason(self):
+        folder = tempfile.mkdtemp(prefix="tarq-hints-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        plain = os.path.join(folder, "plain.txt")
+        with open(plain, "w") as file:
+            file.write("not a folder\n")
+        cases = [("Receive File...", os.path.join(plain, "capture.txt"), "Not a directory"),
+                 ("Send File...", os.path.join(folder, "missing.txt"), "No such file or directory")]
+        for item, path, reason in cases:
+            with self.subTest(item=item):
+                status, out, err = tarq.run("--loopback", "COM1", "-c", "ZTKTerminalPort2 COM1",
+                                            "-c", f'answer file "{path}"', "-c", f'menu "ZTK2" "{item}"')
+                self.assertIn("== ZTK2 Error ==\nError opening file\n", out)
+                self.assertEqual(err, f"hint: {path}: {reason}\n")
+                self.assertEqual(status, 0)
+
+    def test_a_data_operation_that_takes_the_terminals_port_shows_the_new_status_line(self):
+        status, out, err = tarq.run("--loopback", "COM1", "-c", "ZTKTerminalPort2 COM1",
+                                    "-c", "ZTKOperationsPort2 COM1", "-c", 'ZTKWrite2 "x"', "-c", 'ZTKWrite2 "y"')
+        self.assertEqual((status, out), (0, ""))
+        # Once, when the port changed hands; choosing the terminal's port itself is no news.
+        self.assertEqual(err, "note: ZTK2 window: Terminal port: Off line.  Operations port: COM1 (open).\n")
+
+    def test_help_for_every_read_says_how_long_it_waits_without_a_time_out(self):
+        for name in ("ZTKRead2", "ZTKReadWave2", "ZTKReadBinary2", "ZTKReadBinaryWave2", "ZTKReadHex2",
+                     "ZTKReadHexWave2"):
+            with self.subTest(name=name):
+                status, out, err = tarq.run("-c", f"help {name}")
+                self.assertEqual((status, err), (0, ""))
+                self.assertIn("Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).\n",
+                              out)
+
+
+if __name__ == "__main__":
+    unittest.main()

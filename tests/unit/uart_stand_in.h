@@ -1,0 +1,79 @@
+// A pseudo-terminal made to look like a UART through the platform's replaceable system calls, for
+// what a pty cannot show: a transmit queue the kernel counts, and a clear that drops it. fstat
+// gives the device a serial driver's major number; TIOCOUTQ answers the queue the test sets,
+// which each query shrinks by `sentPerQuery` as a line moving at its rate would; every flush of
+// the output is counted and empties the queue. The platform looks at the device when it opens
+// it, so open the port after making the stand-in.
+#pragma once
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+
+#include "system_calls.h"
+
+namespace ztk::testing {
+
+struct UartQueue {
+    static inline std::atomic<int> unsent{0};
+    static inline std::atomic<int> sentPerQuery{0};
+    static inline std::atomic<int> queries{0};
+    static inline std::atomic<int> outputFlushes{0};
+};
+
+class UartStandIn {
+public:
+    UartStandIn() {
+        UartQueue::unsent = 0;
+        UartQueue::sentPerQuery = 0;
+        UartQueue::queries = 0;
+        UartQueue::outputFlushes = 0;
+        PlatformSetSystemCall("fstat", reinterpret_cast<void*>(&Fstat));
+        PlatformSetSystemCall("ioctl", reinterpret_cast<void*>(&Ioctl));
+        PlatformSetSystemCall("tcflush", reinterpret_cast<void*>(&Tcflush));
+    }
+    ~UartStandIn() {
+        PlatformSetSystemCall("fstat", nullptr);
+        PlatformSetSystemCall("ioctl", nullptr);
+        PlatformSetSystemCall("tcflush", nullptr);
+    }
+    UartStandIn(const UartStandIn&) = delete;
+    UartStandIn& operator=(const UartStandIn&) = delete;
+
+private:
+    static constexpr unsigned kSerialMajor = 4;  // /dev/ttyS*
+
+    static int Fstat(int fd, struct stat* status) {
+        const int result = ::fstat(fd, status);
+        if (result == 0 && S_ISCHR(status->st_mode)) status->st_rdev = makedev(kSerialMajor, 64);
+        return result;
+    }
+
+    static int Ioctl(int fd, unsigned long request, ...) {
+        va_list arguments;
+        va_start(arguments, request);
+        void* argument = va_arg(arguments, void*);
+        va_end(arguments);
+        if (request != TIOCOUTQ) return ::ioctl(fd, request, argument);
+        ++UartQueue::queries;
+        const int now = UartQueue::unsent;
+        *static_cast<int*>(argument) = now;
+        UartQueue::unsent = std::max(0, now - UartQueue::sentPerQuery.load());
+        return 0;
+    }
+
+    static int Tcflush(int fd, int queues) {
+        if (queues == TCOFLUSH || queues == TCIOFLUSH) {
+            ++UartQueue::outputFlushes;
+            UartQueue::unsent = 0;
+        }
+        return ::tcflush(fd, queues);
+    }
+};
+
+}  // namespace ztk::testing
