@@ -22,6 +22,7 @@
 #include "host/preferences.h"
 #include "host/whole_files.h"
 #include "host/resources.h"
+#include "host/serial_trace.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ constexpr const char* kUsage =
     "  --loopback COMn         a virtual port COMn with a loopback plug: every byte sent comes\n"
     "                          back (may be given several times; entered in the device map, a\n"
     "                          temporary one when none is given; POSIX only)\n"
+    "  --trace-serial FILE     append every byte the library's ports send and receive, and their\n"
+    "                          opens, closes, settings, purges and errors, to FILE (ZTK2_TRACE)\n"
     "  --system-root DIR       where `ports` looks for the machine's sys/ and dev/ (default /;\n"
     "                          for tests with a made-up tree; POSIX only)\n"
     "  --prefs DIR             where the extension's preferences are kept: read at start and\n"
@@ -83,6 +86,7 @@ struct Arguments {
     std::string devices;
     std::vector<std::string> loopbacks;
     std::string preferences;
+    std::string serialTrace;
     std::optional<std::uint32_t> tickCount;
 };
 
@@ -131,6 +135,9 @@ Arguments Parse(int argc, char** argv) {
             arguments.host.systemRoot = value();
         } else if (option == "--loopback") {
             arguments.loopbacks.push_back(value());
+        } else if (option == "--trace-serial") {
+            arguments.serialTrace = value();
+            if (arguments.serialTrace.empty()) Usage("--trace-serial needs a file");
         } else if (option == "--trace") {
             arguments.host.trace = true;
         } else if (option == "--echo") {
@@ -206,6 +213,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+
+    // The library reads the variable when it starts; without a usable file it runs untraced.
+    if (!arguments.serialTrace.empty() && !tarq::ChooseSerialTrace(arguments.serialTrace, &setupProblem))
+        std::fprintf(stderr, "tarq: no serial trace: %s cannot be opened for appending (%s)\n",
+                     arguments.serialTrace.c_str(), setupProblem.c_str());
 
     tarq::Host host(arguments.host);
     tarq::Console console(host);

@@ -10,6 +10,7 @@
 #include "host/kit.h"
 #include "host/memory.h"
 #include "ports/port_list.h"
+#include "ports/port_trace.h"
 #include "terminal/menus.h"
 #include "terminal/terminal_window.h"
 #include "terminal/transfers.h"
@@ -99,6 +100,7 @@ void Cleanup() {
     CloseAllPorts();
     DisposePortList();
     DisposeTerminalWindow();
+    StopTrace();
 }
 
 std::int64_t OtherMessage(int message, std::int64_t item0, std::int64_t item1) {

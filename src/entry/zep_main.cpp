@@ -5,6 +5,7 @@
 #include "host/kit.h"
 #include "operations/registration.h"
 #include "ports/port_list.h"
+#include "ports/port_trace.h"
 #include "terminal/menus.h"
 #include "terminal/terminal_window.h"
 #include "win32.h"
@@ -37,8 +38,10 @@ int Start(zep::IORecordHandle ioRecord) {
         return kRefused;
     }
     TUSetStatusArea(extension.terminalText, "", 0, kInitialStatusWidth);
+    StartTraceFromEnvironment();
     if (BuildPortList() != 0) {
         DisposeTerminalWindow();
+        StopTrace();
         SetZEPResult(kNoMemory);
         return kRefused;
     }

@@ -13,6 +13,7 @@
 #include "host/helpers.h"
 #include "host/host_calls.h"
 #include "host/memory.h"
+#include "ports/port_trace.h"
 #include "ztk2_abi.h"
 
 namespace ztk {
@@ -81,6 +82,10 @@ DWORD ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count
     EndIo(port, block);
     // A failed attempt takes nothing, whatever it may have put in the destination.
     *count = failure != ERROR_SUCCESS ? 0 : *count > space ? space : *count;
+    if (Tracing()) {
+        if (*count > 0) TraceBytes(port, kReceived, destination, *count);
+        if (failure != ERROR_SUCCESS) TraceEvent(port, "error read: Windows error %lu", static_cast<unsigned long>(failure));
+    }
     return failure;
 }
 
@@ -115,6 +120,7 @@ int TakeInArrived(PortRecord* port) {
 // Sleeps until the device holds input or about a millisecond has passed. The comm event says
 // when a byte arrives; where the device cannot tell, a plain sleep keeps the loop from spinning.
 void WaitForInput(PortRecord* port) {
+    if (Tracing()) FlushTrace();  // the trace is whole whenever the library waits
     OVERLAPPED block{};
     block.hEvent = NewEvent();
     if (!block.hEvent) return Sleep(kWaitMilliseconds);
@@ -142,14 +148,15 @@ void WaitForWrite(PortRecord* port) {
 }
 
 // Waits for a write that is still under way; a write that has ended is collected. Its failure,
-// if any, is returned and nothing else is started.
-int FinishEarlierWrite(PortRecord* port, std::uint32_t deadline) {
+// if any, is returned. Deadline and Ctrl+Break cancel all I/O of the port.
+int FinishWrite(PortRecord* port, std::uint32_t deadline) {
     int done = 0;
     if (const int error = PollWrite(port, &done)) return error;
     while (!done) {
         WaitForWrite(port);
         const int abort = PollUserAbort(deadline);
         if (abort == kUserAbort || abort == 1) {
+            if (Tracing()) TraceEvent(port, "error write: %s", abort == kUserAbort ? "Ctrl+Break" : "timed out");
             CancelPortIO(port);
             return abort == kUserAbort ? kUserAbort : kWriteTimeout;
         }
@@ -162,13 +169,20 @@ int StartWriteAfter(PortRecord* port, std::uint32_t deadline, const void* data, 
     if (n == 0) return 0;
     if (n > kLongestWrite) return kWriteTooLong;
     // The port has one write block: never reuse it, nor close its event, while a write runs.
-    if (const int error = FinishEarlierWrite(port, deadline)) return error;
+    if (const int error = FinishWrite(port, deadline)) return error;
     std::memset(&port->writeOverlapped, 0, sizeof port->writeOverlapped);
     port->writeOverlapped.hEvent = NewEvent();
     if (!port->writeOverlapped.hEvent) return TQGetLastError();
-    if (WriteFile(port->handle, data, static_cast<DWORD>(n), nullptr, &port->writeOverlapped)) return 0;
-    const DWORD error = GetLastError();
-    if (error == ERROR_IO_PENDING) return 0;
+    const bool started = WriteFile(port->handle, data, static_cast<DWORD>(n), nullptr, &port->writeOverlapped) != FALSE;
+    const DWORD error = started ? ERROR_SUCCESS : GetLastError();
+    // What the system took to send; a write that fails later says so in a line of its own.
+    if (Tracing()) {
+        if (started || error == ERROR_IO_PENDING)
+            TraceBytes(port, kSent, data, static_cast<std::size_t>(n));
+        else
+            TraceEvent(port, "error write: Windows error %lu", static_cast<unsigned long>(error));
+    }
+    if (started || error == ERROR_IO_PENDING) return 0;
     // Nothing runs, so no poll should find a write to collect.
     CloseHandle(port->writeOverlapped.hEvent);
     port->writeOverlapped.hEvent = nullptr;
@@ -196,6 +210,7 @@ int PollWrite(PortRecord* port, int* done) {
         }
         result = WindowsErrorToTarqError(static_cast<int>(error));
         PurgeComm(port->handle, PURGE_TXABORT | PURGE_TXCLEAR);
+        if (Tracing()) TraceEvent(port, "error write: Windows error %lu; purge tx", static_cast<unsigned long>(error));
     }
     EndIo(port, block);
     return result;
@@ -204,22 +219,7 @@ int PollWrite(PortRecord* port, int* done) {
 int WriteChars(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
     if (n == 0) return 0;
     if (const int error = StartWriteAfter(port, deadline, data, n)) return error;
-    int done = 0;
-    if (const int error = PollWrite(port, &done)) return error;
-    while (!done) {
-        WaitForWrite(port);
-        const int abort = PollUserAbort(deadline);
-        if (abort == kUserAbort) {
-            CancelPortIO(port);
-            return kUserAbort;
-        }
-        if (abort == 1) {
-            CancelPortIO(port);
-            return kWriteTimeout;
-        }
-        if (const int error = PollWrite(port, &done)) return error;
-    }
-    return 0;
+    return FinishWrite(port, deadline);
 }
 
 int ReadAvailable(PortRecord* port) { return TakeInArrived(port) == 0 ? port->inputCount : 0; }
@@ -229,6 +229,7 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
     if (wanted == 0) return 0;
     auto* out = static_cast<char*>(destination);
     std::uint64_t taken = 0;
+    const TraceBatch batch;
     const auto ended = [&](int result) {
         *count = taken;
         return result;
@@ -242,7 +243,13 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
             // buffer's worth, gone in microseconds, while the check looks at the clock only
             // once every 6 ticks anyway.
             const int abort = PollUserAbort(deadline);
-            if (abort != 0) return ended(abort == kUserAbort ? kUserAbort : kReadTimeout);
+            if (abort != 0) {
+                if (Tracing())
+                    TraceEvent(port, "error read: %s after %llu of %llu bytes",
+                               abort == kUserAbort ? "Ctrl+Break" : "timed out", static_cast<unsigned long long>(taken),
+                               static_cast<unsigned long long>(wanted));
+                return ended(abort == kUserAbort ? kUserAbort : kReadTimeout);
+            }
             int failure = 0;
             std::uint64_t arrived = 0;
             if (needed >= static_cast<std::uint64_t>(kInputBufferSize)) {
@@ -289,6 +296,8 @@ void TakeBufferedInput(PortRecord* port, std::size_t n) {
 namespace {
 
 void CancelPortIOPurging(PortRecord* port, DWORD purge) {
+    if (Tracing() && port->handle)
+        TraceEvent(port, "purge%s%s", (purge & PURGE_RXCLEAR) ? " rx" : "", (purge & PURGE_TXCLEAR) ? " tx" : "");
     if (port->handle) PurgeComm(port->handle, purge);
     EndIo(port, &port->readOverlapped);
     EndIo(port, &port->writeOverlapped);
@@ -318,6 +327,7 @@ void DrainAndCancelPortIOAndClearFlags(PortRecord* port) {
 }
 
 void DiscardInput(PortRecord* port) {
+    if (Tracing() && port->handle) TraceEvent(port, "purge rx");
     if (port->handle) PurgeComm(port->handle, PURGE_RXABORT | PURGE_RXCLEAR);
     EndIo(port, &port->readOverlapped);
     port->inputCount = 0;

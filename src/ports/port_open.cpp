@@ -7,6 +7,7 @@
 #include "ports/port_io.h"
 #include "ports/port_list.h"
 #include "ports/port_settings.h"
+#include "ports/port_trace.h"
 #include "terminal/terminal_window.h"
 #include "ztk2_abi.h"
 
@@ -44,7 +45,11 @@ int OpenPortByName(const char* name, PortRecord** answer) {
     DevicePath(port->name, path);
     HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
                                 nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return OpenError(GetLastError());
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (Tracing()) TraceEvent(port, "error open %s: Windows error %lu", path, static_cast<unsigned long>(error));
+        return OpenError(error);
+    }
     // Reads return at once with whatever has arrived, possibly nothing.
     COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 0};
     if (!SetCommTimeouts(handle, &timeouts)) {
@@ -56,6 +61,7 @@ int OpenPortByName(const char* name, PortRecord** answer) {
     SetCommMask(handle, EV_RXCHAR);
     port->handle = handle;
     port->isOpen = 1;
+    if (Tracing()) TraceEvent(port, "open %s", path);
     RefreshStatusArea();
     if (const int error = ApplyPortSettings(port)) {
         // A device that refuses to close stays open (and shown so) rather than leak its handle.
@@ -70,8 +76,13 @@ int ClosePort(PortRecord* port) {
     // Whatever path closes the port, what was reported written reaches the line first.
     DrainAndCancelPortIO(port);
     if (port->handle) {
-        if (!CloseHandle(port->handle)) return TQGetLastError();
+        if (!CloseHandle(port->handle)) {
+            const int error = TQGetLastError();
+            if (Tracing()) TraceEvent(port, "error close: %d", error);
+            return error;
+        }
         port->handle = nullptr;
+        if (Tracing()) TraceEvent(port, "close");
     }
     DisposePtr(port->inputBuffer);
     port->inputBuffer = nullptr;

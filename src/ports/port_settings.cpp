@@ -2,12 +2,27 @@
 #include "ports/port_settings.h"
 
 #include "ports/baud_table.h"
+#include "ports/port_trace.h"
 #include "ztk2_abi.h"
 
 namespace ztk {
 
 namespace {
+
 constexpr DWORD kDefaultOutputQueue = 1024;
+
+// The settings the driver took, in the settings operation's words, as one trace line.
+void TraceSettings(const PortRecord* port, const DCB& dcb) {
+    static const char* const kParity[] = {"none", "odd", "even", "mark", "space"};
+    const char* parity = dcb.Parity < 5 ? kParity[dcb.Parity] : "?";
+    const char* stopBits = dcb.StopBits == TWOSTOPBITS ? "2" : dcb.StopBits == ONESTOPBIT ? "1" : "1.5";
+    const char* in = dcb.fInX ? "xon/xoff" : dcb.fDtrControl == DTR_CONTROL_HANDSHAKE ? "dtr" : "none";
+    const char* out = dcb.fOutX ? "xon/xoff" : dcb.fOutxCtsFlow ? "cts" : "none";
+    TraceEvent(port, "settings baud=%lu databits=%u parity=%s stopbits=%s in=%s out=%s buffer=%ld",
+               static_cast<unsigned long>(dcb.BaudRate), static_cast<unsigned>(dcb.ByteSize), parity, stopBits, in, out,
+               static_cast<long>(port->bufferSize));
+}
+
 }  // namespace
 
 int SetBufferSize(PortRecord* port, std::int64_t size) {
@@ -53,7 +68,12 @@ int ApplyPortSettings(PortRecord* port) {
     dcb.StopBits = port->twoStopBits != 0 ? TWOSTOPBITS : ONESTOPBIT;
     dcb.XonChar = 0x11;
     dcb.XoffChar = 0x13;
-    if (!SetCommState(port->handle, &dcb)) return TQGetLastError();
+    if (!SetCommState(port->handle, &dcb)) {
+        const int error = TQGetLastError();
+        if (Tracing()) TraceEvent(port, "error settings: %d", error);
+        return error;
+    }
+    if (Tracing()) TraceSettings(port, dcb);
     return 0;
 }
 

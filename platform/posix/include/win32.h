@@ -83,6 +83,7 @@ typedef const char* LPCCH;
 #define ERROR_INVALID_FLAGS 1004L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_CANT_RESOLVE_FILENAME 1921L
+#define ERROR_ENVVAR_NOT_FOUND 203L
 
 // Message boxes.
 #define MB_OK 0x00000000L
@@ -352,6 +353,10 @@ PLATFORM_API DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD mess
                                          LPSTR buffer, DWORD size, void* arguments);
 PLATFORM_API DWORD WINAPI GetCurrentThreadId(void);
 PLATFORM_API DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+// The process environment: the length of the value (the size it needs, terminator included, when
+// the buffer is too small), or 0 with ERROR_ENVVAR_NOT_FOUND. A null value removes the variable.
+PLATFORM_API DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
+PLATFORM_API BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
 
 PLATFORM_API DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle);
 PLATFORM_API BOOL WINAPI GetFileVersionInfoA(LPCSTR fileName, DWORD handle, DWORD length, LPVOID data);
@@ -409,6 +414,9 @@ PLATFORM_API DWORD WINAPI GetFileAttributesW(LPCWSTR fileName);
 PLATFORM_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide,
                                             int wideLength);
 // The C runtime's wide-path open and its 64-bit seek and tell, as the Windows runtime has them.
+// A mode that appends ("a", "ab", ...) opens the named plain file itself, as a log is opened: a
+// symbolic link in its place, a FIFO or a device is refused, and a file it creates is readable
+// and writable by its owner only.
 PLATFORM_API std::FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode);
 PLATFORM_API int _fseeki64(std::FILE* stream, long long offset, int origin);
 PLATFORM_API long long _ftelli64(std::FILE* stream);

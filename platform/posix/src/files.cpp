@@ -1,6 +1,7 @@
 // Plain files by UTF-16 path: CreateFileW, DeleteFileW, GetFileAttributesW, and the C runtime's
 // _wfopen, _fseeki64 and _ftelli64. POSIX has no share modes, so the share mode is taken and
-// not enforced; everything else answers as Windows does, with its error codes.
+// not enforced; everything else answers as Windows does, with its error codes. _wfopen opens a
+// file to append to (a log) with care: see OpenForAppending.
 #include <cerrno>
 #include <string>
 
@@ -52,6 +53,30 @@ DWORD FileErrorFromErrno(int error, const std::string& path) {
         case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
         default: return ErrorFromErrno(error);
     }
+}
+
+// A log is appended to the file its name was given for: a link planted in its place (in a shared
+// folder, say) could otherwise point the writes at any file its owner may write, and a FIFO
+// without a reader would hold the opener up forever. What it creates is its owner's alone, since
+// what is logged (a serial line's traffic) may be private.
+std::FILE* OpenForAppending(const std::string& path, const std::string& mode) {
+    const bool reads = mode.find('+') != std::string::npos;
+    const int flags = (reads ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    const int fd = os::calls.open(path.c_str(), flags, 0600);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        os::calls.close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, mode.c_str());
+    if (!file) {
+        const int error = errno;
+        os::calls.close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 }  // namespace
@@ -139,6 +164,7 @@ std::FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
         }
         narrowMode.push_back(static_cast<char>(*at));
     }
+    if (!narrowMode.empty() && narrowMode[0] == 'a') return platform::OpenForAppending(path, narrowMode);
     return os::calls.fopen(path.c_str(), narrowMode.c_str());
 }
 
