@@ -11,6 +11,7 @@
 
 #include "bench_support.h"
 #include "core/extension.h"
+#include "entry/entry.h"
 #include "data/number_types.h"
 #include "host/host.h"
 #include "operations/operations.h"
