@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from port_peers import PtyMap, Session, wait_for
+from port_peers import PtyMap, Session
 
 SIZE = 102_400
 
