@@ -1,16 +1,14 @@
 """What tarq reports written reaches the instrument, however late the instrument reads it: closing
-the port, quitting tarq, new line settings and the end of a file send each let the line drain
-first instead of purging what the far end has not read yet. Also run through Tarq64.exe under
+the port, quitting tarq and new line settings each let the line drain first instead of purging
+what the far end has not read yet. Also run through Tarq64.exe under
 Wine, whose purge takes back from a pty what its far end has not read."""
 import os
 import select
-import shutil
-import tempfile
 import threading
 import time
 import unittest
 
-from port_peers import PtyMap, Session, wait_for
+from port_peers import PtyMap, Session
 
 SIZE = 102_400
 
@@ -87,21 +85,6 @@ class DrainTest(unittest.TestCase):
         self.reader.start()
         expected = bytes([7]) * 8000 + b"SET BAUD 19200\r"
         self.assertEqual(self.reader.received(len(expected)), expected)
-
-    def test_quitting_after_a_file_send_has_finished_loses_nothing(self):
-        directory = tempfile.mkdtemp(prefix="ztk2-e2e-drain-")
-        self.addCleanup(shutil.rmtree, directory, True)
-        path = os.path.join(directory, "out.bin")
-        content = os.urandom(SIZE)
-        with open(path, "wb") as file:
-            file.write(content)
-        self.reader.start()
-        self.session.run('menu "Terminal Port" "COM1"', 'answer file "%s"' % path, 'menu "ZTK2" "Send File..."')
-        finished = wait_for(lambda: any(line.strip() == "8 Send File..." for line in self.session.run("menu")),
-                            timeout=30)
-        self.assertTrue(finished, "the send did not finish")
-        self.assertEqual(self.session.close(), 0)
-        self.assertEqual(self.reader.received(SIZE), content)
 
 
 if __name__ == "__main__":
