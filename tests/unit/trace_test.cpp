@@ -9,7 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+// GCC 12 warns of an uninitialised std::function inside libstdc++'s regex compiler when built with
+// the sanitizers; the warning is about the library's own code, not ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <string>
 #include <vector>
