@@ -104,9 +104,9 @@ bool Console::RunNamedCommand(const std::string& command, const std::string& nam
         return false;
     }
     Fail("error: unknown command " + name);
-    const std::vector<std::string> near = NearestNames(name, CommandAndOperationNames(host_));
-    Hint(near.empty() ? "help lists the commands and operations"
-                      : "did you mean " + JoinNames(near) + "? help lists the commands and operations");
+    const std::vector<std::string> nearest = NearestNames(name, CommandAndOperationNames(host_));
+    Hint(nearest.empty() ? "help lists the commands and operations"
+                      : "did you mean " + JoinNames(nearest) + "? help lists the commands and operations");
     return false;
 }
 

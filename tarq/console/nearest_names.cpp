@@ -57,24 +57,24 @@ std::vector<std::string> NearestNames(const std::string& word, const std::vector
         std::size_t order;
         std::string name;
     };
-    std::vector<Scored> near;
+    std::vector<Scored> matches;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const std::string lower = Lower(candidates[i]);
         if (lower == lowerWord) continue;
         if (lower.starts_with(lowerWord)) {
             // Shorter completions first: "ztkread" offers ZTKRead2 before ZTKReadBinaryWave2.
-            near.push_back({lower.size() - lowerWord.size(), i, candidates[i]});
+            matches.push_back({lower.size() - lowerWord.size(), i, candidates[i]});
             continue;
         }
         constexpr std::size_t kAfterPrefixes = 1000;
         const std::size_t distance = EditDistance(lowerWord, lower);
-        if (distance <= EditsAllowed(lowerWord)) near.push_back({kAfterPrefixes + distance, i, candidates[i]});
+        if (distance <= EditsAllowed(lowerWord)) matches.push_back({kAfterPrefixes + distance, i, candidates[i]});
     }
-    std::stable_sort(near.begin(), near.end(), [](const Scored& a, const Scored& b) {
+    std::stable_sort(matches.begin(), matches.end(), [](const Scored& a, const Scored& b) {
         return a.score != b.score ? a.score < b.score : a.order < b.order;
     });
     std::vector<std::string> names;
-    for (const Scored& scored : near) {
+    for (const Scored& scored : matches) {
         if (names.size() == limit) break;
         if (std::find(names.begin(), names.end(), scored.name) == names.end()) names.push_back(scored.name);
     }

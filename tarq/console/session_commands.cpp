@@ -64,8 +64,8 @@ bool Help(Console& console, Host& host, const std::string& arguments) {
         return true;
     }
     console.Fail("error: no help for " + name + "; type help for the list of commands and operations");
-    const std::vector<std::string> near = NearestNames(name, CommandAndOperationNames(host));
-    if (!near.empty()) console.Hint("did you mean " + JoinNames(near) + "?");
+    const std::vector<std::string> nearest = NearestNames(name, CommandAndOperationNames(host));
+    if (!nearest.empty()) console.Hint("did you mean " + JoinNames(nearest) + "?");
     return false;
 }
 
