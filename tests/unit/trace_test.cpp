@@ -62,12 +62,35 @@ struct DataLine {
     std::string text;
 };
 
+bool AllDigits(const std::string& text, const char* allowed) {
+    return !text.empty() && text.find_first_not_of(allowed) == std::string::npos;
+}
+
+// The first `n` space-separated words of a line, and what follows them; false when it has fewer.
+// (Split by hand: std::regex recurses once per character and overflows on a 4096-byte chunk.)
+bool SplitWords(const std::string& line, std::size_t n, std::vector<std::string>* words, std::string* rest) {
+    words->clear();
+    std::size_t start = 0;
+    while (words->size() < n) {
+        const std::size_t space = line.find(' ', start);
+        if (space == std::string::npos) return false;
+        words->push_back(line.substr(start, space - start));
+        start = space + 1;
+    }
+    *rest = line.substr(start);
+    return true;
+}
+
 // A data line's fields, or false for any other line.
 bool ParseDataLine(const std::string& line, DataLine* data) {
-    static const std::regex kData(R"re(^\d+ (\S+) ([<>]) (\d+) ([0-9A-F]*) "(.*)"$)re");
-    std::smatch match;
-    if (!std::regex_match(line, match, kData)) return false;
-    *data = {match[1], match[2].str()[0], std::stoul(match[3]), match[4], match[5]};
+    std::vector<std::string> words;
+    std::string text;
+    if (!SplitWords(line, 5, &words, &text)) return false;
+    const bool hexOk = words[4].empty() || AllDigits(words[4], "0123456789ABCDEF");
+    if (!AllDigits(words[0], "0123456789") || words[1].empty() || (words[2] != "<" && words[2] != ">") ||
+        !AllDigits(words[3], "0123456789") || !hexOk || text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return false;
+    *data = {words[1], words[2][0], std::stoul(words[3]), words[4], text.substr(1, text.size() - 2)};
     return true;
 }
 
@@ -210,11 +233,13 @@ TEST_F(TracedPortTest, AnExchangeReadsBackToTheExactBytesWithTheEventsAround) {
     std::vector<std::string> events;
     for (const std::string& line : Lines(text)) {
         DataLine data;
-        std::smatch match;
+        std::vector<std::string> words;
+        std::string rest;
         if (ParseDataLine(line, &data)) {
             events.push_back(std::string(1, data.direction));
-        } else if (std::regex_match(line, match, std::regex(R"(^\d+ COM1 (\S+).*$)"))) {
-            events.push_back(match[1]);
+        } else if ((SplitWords(line, 3, &words, &rest) || SplitWords(line + " ", 3, &words, &rest)) &&
+                   AllDigits(words[0], "0123456789") && words[1] == "COM1") {
+            events.push_back(words[2]);
         }
     }
     // Each kind once, in this order (a run of data lines counts once).
