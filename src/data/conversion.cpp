@@ -48,6 +48,7 @@ constexpr std::int64_t kBlockElements = 64;
 template <typename From, typename To, bool Reversed, std::int64_t Count = 0>
 void ConvertBlock(const unsigned char* source, unsigned char* destination, std::int64_t first, std::int64_t count) {
     if constexpr (Count > 0) count = Count;
+    if (count == 0) return;  // an empty wave may have no storage at all: nothing to hand to memcpy
     unsigned char raw[kBlockElements * sizeof(From)];
     std::memcpy(raw, source + first * static_cast<std::int64_t>(sizeof(From)), static_cast<std::size_t>(count) * sizeof(From));
     if constexpr (Reversed && sizeof(From) > 1) ReverseElementBytes(raw, sizeof(From), count);
@@ -64,7 +65,7 @@ void ConvertBlock(const unsigned char* source, unsigned char* destination, std::
 template <typename From, typename To, bool Reversed>
 int ConvertLoopFor(const unsigned char* source, unsigned char* destination, std::int64_t count) {
     if constexpr (std::is_same_v<From, To>) {
-        if (source != destination) {
+        if (source != destination && count > 0) {
             std::memmove(destination, source, static_cast<std::size_t>(count) * sizeof(From));
         }
         if constexpr (Reversed) ReverseElementBytes(destination, sizeof(From), count);
