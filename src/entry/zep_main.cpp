@@ -21,6 +21,9 @@ constexpr int kNoMemory = 1;
 constexpr int kInitialStatusWidth = 300;
 
 int Start(zep::IORecordHandle ioRecord) {
+    // A host that never unloads the library may start it again after a cleanup, which left the
+    // state saying every message is to be ignored.
+    extension = ExtensionState{};
     ZEPInit(ioRecord);
     SetZEPEntry(&EntryCallback);
     SetZEPType(zep::kExtensionType);

@@ -143,6 +143,22 @@ TEST_F(EntryTest, NothingAfterCleanup) {
     EXPECT_EQ(Host().CallLog().size(), calls);
 }
 
+// A host that starts the library again in the same process (one that never unloads it, as the
+// benchmarks' hosts do) gets a library that answers messages and cleans up again.
+TEST_F(EntryTest, AStartAfterCleanupAnswersMessagesAgain) {
+    ASSERT_TRUE(StartHost());
+    Host().Shutdown();
+    tarq::Host again{tarq::HostOptions{}};
+    again.Start(&ZEPMain);
+    ASSERT_TRUE(again.Running());
+    ASSERT_EQ(again.Windows().size(), 1u);
+    (**again.IORecord()).result = kUntouched;
+    EXPECT_EQ(again.SendMessage(zep::kMessageModified), 0);
+    again.Shutdown();
+    EXPECT_TRUE(again.Windows().empty()) << "the cleanup message was heard";
+    EXPECT_EQ(ports.list, nullptr);
+}
+
 TEST_F(EntryTest, InsertFileAnswersTheHostsResult) {
     ASSERT_TRUE(StartHost());
     const std::int64_t result = Send(zep::kMessageInsertFile, {WindowItem()});
