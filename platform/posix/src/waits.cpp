@@ -2,7 +2,9 @@
 // poll() on the port's descriptor, so the wait ends as soon as a byte arrives (or the device
 // takes more output) rather than at the next tick of a timer; the request is moved on each time
 // the descriptor is ready. An event that nothing can signal is simply slept on.
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "events.h"
@@ -73,11 +75,13 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
             if (!event->manualReset) event->signalled = false;
             return WAIT_OBJECT_0;
         }
+        // A timed wait sleeps in one poll for all its time: every wake-up costs, and a caller
+        // that waits for a tenth of a second must not wake ten times in it.
         int slice = platform::kSliceMilliseconds;
         if (!forever) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - platform::Clock::now()).count();
             if (left <= 0) return WAIT_TIMEOUT;
-            if (left < slice) slice = static_cast<int>(left);
+            slice = static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
         }
         if (!platform::WaitForRequest(*event, object, slice)) std::this_thread::sleep_for(std::chrono::milliseconds(slice));
     }
