@@ -39,7 +39,9 @@ bool WaitForRequest(const Event& object, HANDLE event, int milliseconds) {
     if (!port) return false;
     const Request request = RequestSignalling(*port, event);
     if (request == Request::kNone) return false;
-    pollfd wanted{port->fd, static_cast<short>(request == Request::kWrite ? POLLOUT : POLLIN), 0};
+    // Input is waited for on the input queue, which the port's reader fills.
+    pollfd wanted{request == Request::kWrite ? port->fd : port->input.ReadyDescriptor(),
+                  static_cast<short>(request == Request::kWrite ? POLLOUT : POLLIN), 0};
     const int ready = os::calls.poll(&wanted, 1, milliseconds);
     if (ready <= 0) return true;  // timed out, or a signal: the caller looks at the clock
     const DWORD before = Progress(*port, request);
