@@ -38,13 +38,15 @@ class InputQueue(unittest.TestCase):
         self.session = Session(self.map.directory)
         self.addCleanup(self.session.close)
 
-    def waiting(self):
-        return int(self.session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK")[0])
+    def taken_in(self):
+        """True once the port's reader has taken everything from the kernel (the count that
+        ZTKGetStatus2 0, 0, 0 gives is only what one read of the port layer holds)."""
+        return wait_for(lambda: self.map.queued("COM1") == 0)
 
     def read_bytes(self, count):
         lines = self.session.run("Make/O/Y=72/N=%d got" % count, "ZTKReadBinaryWave2/O=5/TYPE=72 got",
                                  "print V_ZTK", "print got")
-        self.assertEqual(lines[0], "0")
+        self.assertEqual(lines[0], "1")  # one wave filled
         return bytes(int(value) for value in lines[1].strip("{}").split(", "))
 
     def test_what_arrives_while_nobody_reads_waits_in_a_queue_of_the_buffer_size(self):
@@ -52,20 +54,21 @@ class InputQueue(unittest.TestCase):
                                           "ZTKOpenPort2 COM1"), [])
         sent = pattern(100000)
         self.assertEqual(send_without_being_held_back(self.master, sent), len(sent))
-        self.assertTrue(wait_for(lambda: self.waiting() == len(sent)))
+        self.assertTrue(self.taken_in())
         self.assertEqual(self.session.run("ZTKGetStatus2 0, 1, 0", "print V_ZTK"), ["0"])
         self.assertEqual(self.read_bytes(len(sent)), sent)
+        self.assertEqual(self.session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK"), ["0"])
 
     def test_more_than_the_queue_holds_keeps_the_first_bytes_and_reports_the_overrun(self):
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTK2 buffer=5000",
                                           "ZTKOpenPort2 COM1"), [])
         sent = pattern(40000)
         self.assertEqual(send_without_being_held_back(self.master, sent), len(sent))
-        self.assertTrue(wait_for(lambda: self.waiting() == 5000))
-        time.sleep(0.05)  # what the pty still carries is dropped meanwhile
+        self.assertTrue(self.taken_in())
         line_status = "ZTKGetStatus2 0, 1, %d; print V_ZTK"
         self.assertEqual(self.session.run(line_status % 0, line_status % 1, line_status % 0), ["1", "1", "0"])
         self.assertEqual(self.read_bytes(5000), sent[:5000])
+        self.assertEqual(self.session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK"), ["0"], "the rest was dropped")
 
 
 if __name__ == "__main__":
