@@ -75,6 +75,10 @@ void InputQueue::Wake() {
 }
 
 void InputQueue::MarkReady(bool ready) {
+    // The eventfd is touched only when the state changes: a caller polling an empty queue makes no
+    // system call for it.
+    if (ready == readySignalled_) return;
+    readySignalled_ = ready;
     if (ready)
         Signal(ready_);
     else

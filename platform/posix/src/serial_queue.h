@@ -83,6 +83,7 @@ private:
     char overflow_[4096];  // where bytes a full queue drops are read to
     bool holdOff_ = false;
     DWORD failure_ = ERROR_SUCCESS;  // the line's failure, once it failed
+    bool readySignalled_ = false;    // what ready_ shows now
 };
 
 }  // namespace platform
