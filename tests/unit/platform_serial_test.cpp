@@ -356,6 +356,37 @@ TEST_F(PortTest, ACommEventWaitWakesWhenAByteArrivesAndSleepsMeanwhile) {
     EXPECT_EQ(events, 0u);
 }
 
+// A read that waits for its full count sleeps in one poll on the input queue, and ends when the
+// reader has queued the last byte it needs, whatever the wait's time-out.
+TEST_F(PortTest, APendingReadSleepsUntilTheQueueHasItsBytes) {
+    COMMTIMEOUTS fullCount{0, 0, 0, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &fullCount));
+    char buffer[3];
+    DWORD count = 0;
+    pty->Send("a");
+    ASSERT_TRUE(pty->WaitQueued(1));
+    EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, &count, &readBlock));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    PlatformSetSystemCall("poll", reinterpret_cast<void*>(&CountingPoll));
+    pollCalls = 0;
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 40), WAIT_TIMEOUT);
+    EXPECT_LE(pollCalls.load(), 2);
+    PlatformSetSystemCall("poll", nullptr);
+
+    std::thread sender([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        pty->Send("bc");
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 5000), WAIT_OBJECT_0);
+    const double woke = MillisecondsSince(start);
+    sender.join();
+    EXPECT_GE(woke, 25.0);
+    EXPECT_LT(woke, 2500.0);
+    ASSERT_TRUE(GetOverlappedResult(port, &readBlock, &count, FALSE));
+    EXPECT_EQ(std::string(buffer, count), "abc");
+}
+
 TEST_F(PortTest, WaitingOnAWritesEventEndsWithTheWriteAndCountsNoPoll) {
     PlatformSetSerialFault("COM3", PLATFORM_FAULT_WRITE_PENDING_POLLS, 1);
     EXPECT_FALSE(WriteFile(port, "abc", 3, nullptr, &writeBlock));
