@@ -749,6 +749,8 @@ TEST_F(PortsTest, ReadingAMegabyteByteByByteMakesOneSystemReadPerKilobyte) {
     std::string sent(kTotal, '\0');
     for (std::size_t i = 0; i < kTotal; ++i) sent[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     PtyPair& far = *pty["COM1"];
+    // The far end is not held back by a reader that takes its time: the input queue keeps it all.
+    ASSERT_TRUE(SetupComm(port->handle, kTotal, 4096));
     std::thread writer([&] { far.Send(sent); });
     std::string got(kTotal, '\0');
     {
