@@ -236,6 +236,7 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
     auto* out = static_cast<char*>(destination);
     std::uint64_t taken = 0;
     const TraceBatch batch;
+    bool foundNothingBefore = false;
     const auto ended = [&](int result) {
         *count = taken;
         return result;
@@ -273,8 +274,12 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
                 failure = TakeInArrived(port);
                 arrived = static_cast<std::uint64_t>(port->inputCount);
             }
-            if (failure == 0 && arrived == 0) failure = DeviceFailure(port);
+            // A pause between two chunks is no sign of a gone device: the device is asked only
+            // when an attempt after a wait still finds nothing, which spares a reader that keeps
+            // up with the line a status query (three system calls) for every chunk.
+            if (failure == 0 && arrived == 0 && foundNothingBefore) failure = DeviceFailure(port);
             if (failure != 0) return ended(failure);
+            foundNothingBefore = arrived == 0;
             if (arrived == 0) WaitForInput(port);
             if (port->inputCount == 0) continue;
         }
