@@ -56,7 +56,7 @@ inline To ConvertElement(From value) {
         } else {
             // The correction is added in the destination's own precision, rounding again.
             const auto asSigned = static_cast<std::int64_t>(value);
-            return static_cast<To>(asSigned) + (asSigned < 0 ? static_cast<To>(kTwoTo64) : To{0});
+            return static_cast<To>(asSigned) + static_cast<To>(kTwoTo64) * static_cast<To>(value >> 63);
         }
     } else {
         // Every other source reaches a floating destination by one correctly rounded conversion.
