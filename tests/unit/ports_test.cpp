@@ -23,6 +23,7 @@
 #include "ports/port_settings.h"
 #include "ports/test_mode.h"
 #include "pty_fixture.h"
+#include "serial_devices.h"
 #include "serial_faults.h"
 #include "system_calls.h"
 #include "uart_stand_in.h"
@@ -754,7 +755,7 @@ TEST_F(PortsTest, ReadingAMegabyteByteByByteMakesOneSystemReadPerKilobyte) {
     std::thread writer([&] { far.Send(sent); });
     std::string got(kTotal, '\0');
     {
-        CountedReads counted;
+        const unsigned long long requestsBefore = PlatformSerialReadRequests();
         for (std::size_t i = 0; i < kTotal; ++i) {
             // Each system read should find a full kilobyte: wait for the pty to hold one.
             if (port->inputCount == 0) {
@@ -763,7 +764,7 @@ TEST_F(PortsTest, ReadingAMegabyteByteByByteMakesOneSystemReadPerKilobyte) {
             std::uint64_t count = 1;
             ASSERT_EQ(ReadChars(port, 0, &got[i], &count), 0);
         }
-        EXPECT_LE(readCalls.load(), static_cast<int>(kTotal / 1024));
+        EXPECT_LE(PlatformSerialReadRequests() - requestsBefore, kTotal / 1024);
     }
     writer.join();
     EXPECT_TRUE(got == sent);

@@ -21,3 +21,6 @@ PLATFORM_API void PlatformListKernelSerialDevices(const char* classDirectory, co
 // Bytes read from or written to serial ports so far, all ports together: lets the host tell an
 // idle message that moved data (a transfer under way) from one that found the line quiet.
 PLATFORM_API unsigned long long PlatformSerialBytesMoved(void);
+// ReadFile calls on serial ports so far, all ports together: for tests of how often the
+// library asks the system for input.
+PLATFORM_API unsigned long long PlatformSerialReadRequests(void);

@@ -22,6 +22,7 @@ namespace {
 constexpr int kWaitSliceMilliseconds = 10;
 
 std::atomic<unsigned long long> bytesMoved{0};
+std::atomic<unsigned long long> readRequests{0};
 
 void StartIo(SerialPort& port, PendingIo& io, OVERLAPPED* overlapped, const void* data, DWORD size) {
     TieEventToPort(overlapped->hEvent, port);
@@ -139,9 +140,12 @@ using platform::Fail;
 
 unsigned long long PlatformSerialBytesMoved(void) { return platform::bytesMoved; }
 
+unsigned long long PlatformSerialReadRequests(void) { return platform::readRequests; }
+
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
     auto* port = platform::FindHandleOf<platform::SerialPort>(file);
     if (!port) return FALSE;
+    ++platform::readRequests;
     if (bytesRead) *bytesRead = 0;
     if (!buffer && bytesToRead > 0) return Fail(ERROR_INVALID_PARAMETER);
     if (port->read.active) return Fail(ERROR_INVALID_PARAMETER);  // one read at a time
