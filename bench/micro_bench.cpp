@@ -54,6 +54,23 @@ void ConvertElements(benchmark::State& state) {
 }
 BENCHMARK(ConvertElements)->ArgNames({"size", "format"})->Args({2, ztk::kSignedFormat})->Args({4, ztk::kFloatFormat})->Args({8, ztk::kFloatFormat});
 
+// The same in place, as a wave read widens the line's elements at the start of the wave's data.
+void ConvertElementsInPlace(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const int format = static_cast<int>(state.range(1));
+    const auto line = RandomBytes(kBlock);
+    const std::int64_t count = static_cast<std::int64_t>(kBlock) / size;
+    std::vector<double> wave(static_cast<std::size_t>(count));
+    for (auto _ : state) {
+        std::memcpy(wave.data(), line.data(), kBlock);
+        ztk::ConvertElements(wave.data(), wave.data(), count, size, format, 8, ztk::kFloatFormat);
+        benchmark::DoNotOptimize(wave.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBlock));
+}
+BENCHMARK(ConvertElementsInPlace)->ArgNames({"size", "format"})->Args({1, ztk::kSignedFormat})->Args({2, ztk::kSignedFormat})->Args({4, ztk::kSignedFormat})->Args({4, ztk::kFloatFormat})->Args({8, ztk::kUnsignedFormat});
+
 void ReverseElementBytes(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     auto bytes = RandomBytes(kBlock);

@@ -39,48 +39,68 @@ int ElementTypeIndex(int size, int format) {
 
 using ConvertLoop = int (*)(const unsigned char*, unsigned char*, std::int64_t);
 
-// Elements go a block at a time through arrays of their own types: all of a block is read before
-// any of it is written, and a block of known length is one the compiler turns into vector code.
-constexpr std::int64_t kBlockElements = 64;
-
-// Elements first to first + count (at most a block) converted; with Reversed, the bytes of each
-// source element are turned around first. Through memcpy, the arrays may sit at any address.
-template <typename From, typename To, bool Reversed, std::int64_t Count = 0>
-void ConvertBlock(const unsigned char* source, unsigned char* destination, std::int64_t first, std::int64_t count) {
-    if constexpr (Count > 0) count = Count;
-    if (count == 0) return;  // an empty wave may have no storage at all: nothing to hand to memcpy
-    unsigned char raw[kBlockElements * sizeof(From)];
-    std::memcpy(raw, source + first * static_cast<std::int64_t>(sizeof(From)), static_cast<std::size_t>(count) * sizeof(From));
-    if constexpr (Reversed && sizeof(From) > 1) ReverseElementBytes(raw, sizeof(From), count);
-    From values[kBlockElements];
-    std::memcpy(values, raw, static_cast<std::size_t>(count) * sizeof(From));
-    To converted[kBlockElements];
-    for (std::int64_t i = 0; i < count; ++i) converted[i] = ConvertElement<To>(values[i]);
-    std::memcpy(destination + first * static_cast<std::int64_t>(sizeof(To)), converted,
-                static_cast<std::size_t>(count) * sizeof(To));
+// The bytes of a value turned around, for the integer types of every element size.
+template <typename Word>
+Word SwapBytes(Word value) {
+    if constexpr (sizeof(Word) == 2) return static_cast<Word>(__builtin_bswap16(value));
+    if constexpr (sizeof(Word) == 4) return static_cast<Word>(__builtin_bswap32(value));
+    if constexpr (sizeof(Word) == 8) return static_cast<Word>(__builtin_bswap64(value));
 }
 
-// A widening loop runs from the last block to the first and every other loop from the first to
-// the last, so that with equal addresses no element is overwritten before it has been read.
+// Element i of the source as type To; with Reversed, its bytes are turned around first. Through
+// memcpy, so the arrays may sit at any address.
+template <typename From, typename To, bool Reversed>
+inline void ConvertOne(const unsigned char* source, unsigned char* destination, std::int64_t i) {
+    From value;
+    if constexpr (Reversed && sizeof(From) > 1) {
+        using Word = std::conditional_t<sizeof(From) == 2, std::uint16_t,
+                                        std::conditional_t<sizeof(From) == 4, std::uint32_t, std::uint64_t>>;
+        Word word;
+        std::memcpy(&word, source + i * static_cast<std::int64_t>(sizeof(From)), sizeof word);
+        word = SwapBytes(word);
+        std::memcpy(&value, &word, sizeof value);
+    } else {
+        std::memcpy(&value, source + i * static_cast<std::int64_t>(sizeof(From)), sizeof value);
+    }
+    const To converted = ConvertElement<To>(value);
+    std::memcpy(destination + i * static_cast<std::int64_t>(sizeof(To)), &converted, sizeof converted);
+}
+
+// Two separate arrays: nothing written can be read later, so the compiler may take the loop
+// many elements at a time.
+template <typename From, typename To, bool Reversed>
+void ConvertApart(const unsigned char* __restrict source, unsigned char* __restrict destination, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) ConvertOne<From, To, Reversed>(source, destination, i);
+}
+
+// One array converted in place, element by element: a widening loop from the last element to the
+// first and every other loop from the first to the last, so that no element is overwritten
+// before it has been read.
+template <typename From, typename To, bool Reversed>
+void ConvertInPlace(unsigned char* data, std::int64_t count) {
+    if constexpr (sizeof(To) > sizeof(From)) {
+        for (std::int64_t i = count; i-- > 0;) ConvertOne<From, To, Reversed>(data, data, i);
+    } else {
+        for (std::int64_t i = 0; i < count; ++i) ConvertOne<From, To, Reversed>(data, data, i);
+    }
+}
+
 template <typename From, typename To, bool Reversed>
 int ConvertLoopFor(const unsigned char* source, unsigned char* destination, std::int64_t count) {
     if constexpr (std::is_same_v<From, To>) {
-        if (source != destination && count > 0) {
+        if (source == destination) {
+            if constexpr (Reversed) ReverseElementBytes(destination, sizeof(From), count);
+        } else if constexpr (Reversed && sizeof(From) > 1) {
+            ConvertApart<From, To, Reversed>(source, destination, count);  // turned on the way: one pass
+        } else if (count > 0) {
             std::memmove(destination, source, static_cast<std::size_t>(count) * sizeof(From));
         }
-        if constexpr (Reversed) ReverseElementBytes(destination, sizeof(From), count);
         return kConvertSameType;
     } else {
-        const std::int64_t whole = count / kBlockElements * kBlockElements;
-        if constexpr (sizeof(To) > sizeof(From)) {
-            ConvertBlock<From, To, Reversed>(source, destination, whole, count - whole);
-            for (std::int64_t first = whole; first > 0;)
-                ConvertBlock<From, To, Reversed, kBlockElements>(source, destination, first -= kBlockElements, 0);
-        } else {
-            for (std::int64_t first = 0; first < whole; first += kBlockElements)
-                ConvertBlock<From, To, Reversed, kBlockElements>(source, destination, first, 0);
-            ConvertBlock<From, To, Reversed>(source, destination, whole, count - whole);
-        }
+        if (source == destination)
+            ConvertInPlace<From, To, Reversed>(destination, count);
+        else
+            ConvertApart<From, To, Reversed>(source, destination, count);
         return kConverted;
     }
 }

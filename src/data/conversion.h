@@ -56,9 +56,7 @@ inline To ConvertElement(From value) {
         } else {
             // The correction is added in the destination's own precision, rounding again.
             const auto asSigned = static_cast<std::int64_t>(value);
-            To converted = static_cast<To>(asSigned);
-            if (asSigned < 0) converted += static_cast<To>(kTwoTo64);
-            return converted;
+            return static_cast<To>(asSigned) + static_cast<To>(kTwoTo64) * static_cast<To>(value >> 63);
         }
     } else {
         // Every other source reaches a floating destination by one correctly rounded conversion.

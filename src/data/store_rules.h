@@ -56,9 +56,9 @@ inline Integer StoreRuleToInteger(double value) {
 // is negative: the addition rounds a second time, which a direct unsigned conversion would not.
 inline double LoadRuleFromUInt64(std::uint64_t element) {
     const auto asSigned = static_cast<std::int64_t>(element);
-    double value = static_cast<double>(asSigned);
-    if (asSigned < 0) value += kTwoTo64;
-    return value;
+    // Adding 0 changes no value an integer converts to (never -0); without a branch, a loop does
+    // not stall on every other element of random data.
+    return static_cast<double>(asSigned) + kTwoTo64 * static_cast<double>(element >> 63);
 }
 
 }  // namespace ztk

@@ -17,7 +17,7 @@ namespace ztk {
 
 namespace {
 
-constexpr std::int64_t kWriteBlockBytes = 64 * 1024;
+constexpr std::int64_t kWriteBlockBytes = 64 * 1024;  // each of the two
 
 struct BinaryWrite {
     PortRecord* port = nullptr;
@@ -51,9 +51,10 @@ int WriteNumber(const BinaryWrite& write, double value) {
 }
 
 // The wave's own data goes out as it is when it already has the line's type and byte order;
-// otherwise it is converted and byte-turned a block at a time, each block going out before the
-// next is made: the system still has the last block to send while the next one is converted,
-// and a wave of any size needs one block of memory.
+// otherwise it is converted and byte-turned a block at a time into two blocks in turn: while the
+// system sends one, the next is made in the other, so the line never waits for the conversion,
+// and a wave of any size needs two blocks of memory. Every block has been sent, or its write
+// cancelled, before the memory is given back.
 int SendWave(const BinaryWrite& write, Handle wave) {
     WaveElements elements;
     if (const int error = GetWaveElements(wave, &elements)) return error;
@@ -65,21 +66,26 @@ int SendWave(const BinaryWrite& write, Handle wave) {
 
     const std::int64_t perBlock = kWriteBlockBytes / write.line.size;
     const std::int64_t blockElements = elements.count < perBlock ? elements.count : perBlock;
-    Ptr block = NewPtr(blockElements * write.line.size);
-    if (!block) return kNoMemory;
+    const std::int64_t blockBytes = blockElements * write.line.size;
+    Ptr blocks = NewPtr(2 * blockBytes);
+    if (!blocks) return kNoMemory;
     int error = 0;
-    for (std::int64_t first = 0; first < elements.count && error == 0; first += blockElements) {
+    int next = 0;  // the block made next: the other one may still be on its way out
+    for (std::int64_t first = 0; first < elements.count && error == 0; first += blockElements, next ^= 1) {
         const std::int64_t count = elements.count - first < blockElements ? elements.count - first : blockElements;
+        char* block = blocks + next * blockBytes;
         // The types are the same for every block, so a refusal comes before anything is sent.
         if (ConvertElements(data + first * elements.type.size, block, count, elements.type.size, elements.type.format,
                             write.line.size, write.line.format) == kConvertBadType) {
             error = kBadBinaryType;
             break;
         }
-        if (!write.lowByteFirst) ReverseElementBytes(block, write.line.size, count);
-        error = TestModeWrite(write.port, write.deadline, block, static_cast<std::uint64_t>(count * write.line.size));
+        if (!write.lowByteFirst) ReverseElementBytes(block, write.line.size, count);  // while it is in the cache
+        error = TestModeStartWrite(write.port, write.deadline, block, static_cast<std::uint64_t>(count * write.line.size));
     }
-    DisposePtr(block);
+    // A failure has ended the write under way already; else the last block is still going.
+    if (error == 0) error = TestModeFinishWrite(write.port, write.deadline);
+    DisposePtr(blocks);
     return error;
 }
 

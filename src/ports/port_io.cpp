@@ -219,6 +219,12 @@ int StartWriteAfter(PortRecord* port, std::uint32_t deadline, const void* data, 
 
 int StartWrite(PortRecord* port, const void* data, std::uint64_t n) { return StartWriteAfter(port, 0, data, n); }
 
+int StartWrite(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
+    return StartWriteAfter(port, deadline, data, n);
+}
+
+int FinishWriting(PortRecord* port, std::uint32_t deadline) { return FinishWrite(port, deadline); }
+
 int PollWrite(PortRecord* port, int* done) {
     *done = 1;
     OVERLAPPED* block = &port->writeOverlapped;

@@ -21,6 +21,12 @@ constexpr COMMTIMEOUTS kReadsReturnAtOnce{MAXDWORD, 0, 0, 0, 0};
 // Starts a write of n bytes: 0 once it runs (or n is 0), 10048 above 4294967295 bytes, or a
 // host code. A write still running from before is finished first (Ctrl+Break ends that wait).
 int StartWrite(PortRecord* port, const void* data, std::uint64_t n);
+// The same, waiting for the earlier write until the deadline: -1 or 135 then cancel all I/O of
+// the port, as a write's own wait does. A writer that prepares its next bytes while the system
+// sends the last ones starts each with this and ends with FinishWriting.
+int StartWrite(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n);
+// Waits until the deadline for the write under way to end: 0, -1, 135 or the write's failure.
+int FinishWriting(PortRecord* port, std::uint32_t deadline);
 // *done is 1 when no write runs or it has ended (its event closed), 0 while it runs: 0 or the
 // write's failure (pending output then discarded).
 int PollWrite(PortRecord* port, int* done);

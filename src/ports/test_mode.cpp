@@ -72,6 +72,14 @@ int TestModeWrite(PortRecord* port, std::uint32_t deadline, const void* data, st
     return 0;
 }
 
+int TestModeStartWrite(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
+    return ports.testMode ? TestModeWrite(port, deadline, data, n) : StartWrite(port, deadline, data, n);
+}
+
+int TestModeFinishWrite(PortRecord* port, std::uint32_t deadline) {
+    return ports.testMode ? 0 : FinishWriting(port, deadline);
+}
+
 int TestModeRead(PortRecord* port, std::uint32_t deadline, void* destination, std::uint64_t* count) {
     if (!ports.testMode) return ReadChars(port, deadline, destination, count);
     if (*count == 0) return 0;  // as on a port: nothing asked, nothing to wait for

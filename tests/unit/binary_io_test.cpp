@@ -4,6 +4,7 @@
 // tests/e2e/test_binary_io.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -317,30 +318,69 @@ TEST_F(BinaryIoTest, WavesMoveExactlyAsTheWholeArrayConvertedAtOnceWould) {
     }
 }
 
-// The blocks of a wave write reach a real line in order and in full while the far end reads.
+// The blocks of a wave write reach a real line in order and in full while the far end reads:
+// each block is made while the one before is still being sent, for line types that narrow,
+// keep and widen the wave's doubles, in both byte orders.
 TEST_F(BinaryIoTest, AWaveWriteManyBlocksLongReachesTheLineWhole) {
     constexpr std::int64_t kPoints = 100'000;
     tarq::Wave* wave = MakeWave("w", kFloat64Type, kPoints);
-    std::string expected;
     for (std::int64_t i = 0; i < kPoints; ++i) {
         const double value = static_cast<double>(i % 30'000) - 15'000.5;
         std::memcpy(wave->Data() + i * 8, &value, 8);
-        const auto integer = static_cast<std::int16_t>(static_cast<std::int32_t>(value));
-        expected += static_cast<char>(static_cast<std::uint16_t>(integer) >> 8);
-        expected += static_cast<char>(integer & 0xFF);
     }
+    const struct {
+        int type;
+        bool lowByteFirst;
+    } cases[] = {{kInt16Type, false}, {kInt16Type, true}, {kFloat64Type, false}, {kFloat32Type, true}, {kInt64Type, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.type) + (c.lowByteFirst ? " /B" : ""));
+        int size = 0, format = 0, isComplex = 0;
+        ASSERT_EQ(DecodeNumberType(c.type, &size, &format, &isComplex), 0);
+        std::string expected(static_cast<std::size_t>(kPoints * size), '\0');
+        for (std::int64_t i = 0; i < kPoints; ++i) {  // element by element, as a plain sender would
+            ConvertElements(wave->Data() + i * 8, expected.data() + i * size, 1, 8, kFloatFormat, size, format);
+            if (!c.lowByteFirst) std::reverse(expected.begin() + i * size, expected.begin() + (i + 1) * size);
+        }
+        WriteBinaryWaveBlock write{};
+        write.byteSwapPresent = c.lowByteFirst;
+        write.dataType = {1, static_cast<double>(c.type), 1};
+        write.waves.present = 1;
+        write.waves.waves[0] = wave->GetHandle();
+        write.waves.set[0] = 1;
+        std::string received;
+        std::thread far([&] { received = port->Receive(expected.size(), std::chrono::seconds(20)); });
+        EXPECT_EQ(ExecuteZTKWriteBinaryWave2(&write), 0);
+        far.join();
+        EXPECT_EQ(received.size(), expected.size());
+        EXPECT_TRUE(received == expected);
+        EXPECT_EQ(Variable("V_ZTK"), 1);
+    }
+}
+
+// A wave write that times out while a block is still on its way ends that write before its
+// memory goes (the sanitizers see any later use), and the port writes again afterwards.
+TEST_F(BinaryIoTest, AWaveWriteThatTimesOutMidWayLeavesNoWriteBehind) {
+    tarq::Wave* wave = MakeWave("w", kFloat64Type, 400'000);  // 800 KB as 16-bit elements: far more than a pty holds
     WriteBinaryWaveBlock write{};
     write.dataType = {1, static_cast<double>(kInt16Type), 1};
+    write.timeOut = {1, 0.2, 1};
     write.waves.present = 1;
     write.waves.waves[0] = wave->GetHandle();
     write.waves.set[0] = 1;
-    std::string received;
-    std::thread far([&] { received = port->Receive(expected.size(), std::chrono::seconds(20)); });
-    EXPECT_EQ(ExecuteZTKWriteBinaryWave2(&write), 0);
-    far.join();
-    EXPECT_EQ(received.size(), expected.size());
-    EXPECT_TRUE(received == expected);
-    EXPECT_EQ(Variable("V_ZTK"), 1);
+    EXPECT_EQ(ExecuteZTKWriteBinaryWave2(&write), kWriteTimeout);  // nobody reads the far end
+    EXPECT_EQ(Variable("V_ZTK"), 0);
+    int done = 0;
+    EXPECT_EQ(PollWrite(GetPortByName("COM1"), &done), 0);
+    EXPECT_EQ(done, 1);
+
+    port->Receive(1 << 20, std::chrono::milliseconds(200));  // what did go out
+    WriteBinaryBlock value{};
+    value.dataType = {1, static_cast<double>(kInt16Type), 1};
+    value.numbers.present = 1;
+    value.numbers.numbers[0] = 258;
+    value.numbers.set[0] = 1;
+    EXPECT_EQ(ExecuteZTKWriteBinary2(&value), 0);
+    EXPECT_EQ(port->Receive(2), "\x01\x02");
 }
 
 }  // namespace

@@ -250,9 +250,11 @@ TEST(ConvertElementsTest, EveryPairFollowsItsRuleOutOfPlaceAndInPlace) {
     }
 }
 
-// The conversions run a block of elements at a time, and ConvertReversedElements turns each
-// source element around on the way: every count around the block length, at every alignment,
-// out of place and in place, against the reference element by element (after a plain reversal).
+// Conversions between separate arrays run many elements at a time (the compiler's vector code),
+// in place one at a time in the safe direction, and ConvertReversedElements turns each source
+// element around on the way: every count around the vector and block lengths, at every
+// alignment, out of place and in place, against the reference element by element (after a plain
+// reversal).
 TEST(ConvertElementsTest, EveryBlockLengthAndAlignmentMatchesTheReferenceWithAndWithoutReversal) {
     std::mt19937_64 random(9);
     const std::int64_t counts[] = {0, 1, 2, 63, 64, 65, 127, 128, 129, 300};
