@@ -1,7 +1,8 @@
 // Waiting on a serial line: the CPU time ZTKRead2 /O=5 spends while the line stays silent for
-// its whole time-out, beside a bare loop of poll() with a 1 ms time-out on the same line for as
-// long (what sleeping a millisecond at a time costs on this machine now), and how soon after the far end writes a number the read returns with it
-// (the median and 90th percentile of many reads), both under an in-process tarq host on a pty.
+// its whole time-out, beside one blocking read() waiting as long on another line (the floor:
+// the read also wakes at every Ctrl+Break check, ten times a second), and how soon after the far
+// end writes a number the read returns with it (the median and 90th percentile of many reads),
+// both under an in-process tarq host on a pty.
 //   wait_bench [SAMPLES]   (default 200)
 #include <sys/resource.h>
 
@@ -14,7 +15,6 @@
 
 #include "bench_support.h"
 #include "core/extension.h"
-#include "entry/entry.h"
 #include "entry/entry.h"
 
 namespace {
@@ -49,16 +49,25 @@ int main(int argc, char** argv) {
     const double cpu = CpuSeconds() - cpuBefore;
     std::printf("ZTKRead2 /O=5 on a silent line: %.2f s, %.3f s of CPU (result %d)\n", wall, cpu, silent);
 
-    // The floor: nothing but poll() with a 1 ms time-out, for as long.
-    const double bareBefore = CpuSeconds();
-    const auto bareStart = bench::Clock::now();
-    while (bench::Seconds(bench::Clock::now() - bareStart) < wall) {
-        pollfd line{pty.slave, POLLIN, 0};
-        poll(&line, 1, 1);
+    // The floor: one blocking read() on another line, waiting as long for its byte.
+    double blocking = 0;
+    {
+        bench::Pty other;
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wall));
+            bench::Feed(other.master, "!", 1);
+        });
+        const double before = CpuSeconds();
+        char byte = 0;
+        const ssize_t got = read(other.slave, &byte, 1);
+        blocking = CpuSeconds() - before;
+        late.join();
+        if (got != 1) {
+            std::fprintf(stderr, "the blocking read failed\n");
+            return 1;
+        }
     }
-    const double bare = CpuSeconds() - bareBefore;
-    std::printf("bare poll(1 ms) loop for as long:  %.3f s of CPU; the read used %.2f times that\n", bare,
-                bare > 0 ? cpu / bare : 0.0);
+    std::printf("blocking read() for as long:        %.4f s of CPU\n", blocking);
 
     // The far end sends one number at a moment the reader cannot foresee; the delay is from
     // just before its write to the read's return.
@@ -88,7 +97,7 @@ int main(int argc, char** argv) {
                 median, p90);
     bench::Result("wait_cpu_seconds", cpu);
     bench::Result("wait_wall_seconds", wall);
-    bench::Result("wait_bare_poll_cpu_seconds", bare);
+    bench::Result("wait_blocking_read_cpu_seconds", blocking);
     bench::Result("wait_delay_median_ms", median);
     bench::Result("wait_delay_p90_ms", p90);
     host.Shutdown();

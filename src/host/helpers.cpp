@@ -12,6 +12,7 @@ namespace ztk {
 
 namespace {
 constexpr std::uint32_t kAbortPollInterval = 6;  // ticks
+constexpr std::uint32_t kTicksPerSecond = 60;
 constexpr SHORT kDownOrPressed = static_cast<SHORT>(0x8001);
 
 bool KeyDownOrPressed(int virtualKey) { return (GetAsyncKeyState(virtualKey) & kDownOrPressed) != 0; }
@@ -27,6 +28,13 @@ int PollUserAbort(std::uint32_t deadline) {
     const bool altKey = KeyDownOrPressed(VK_MENU);
     if (breakKey && !altKey) return kUserAbort;
     return 0;
+}
+
+std::uint32_t MillisecondsUntilAbortPoll() {
+    const std::uint32_t waited = TicksSince(kit.lastAbortPoll, TickCount());
+    if (waited >= kAbortPollInterval) return 0;
+    // Rounded up, and one more: a sleep that ends just before the tick turns costs a round.
+    return ((kAbortPollInterval - waited) * 1000 + kTicksPerSecond - 1) / kTicksPerSecond + 1;
 }
 
 int CompareNoCase(const char* a, const char* b) {

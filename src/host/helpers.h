@@ -15,6 +15,9 @@ constexpr int kStringTooLong = 2006;
 // 1 when the deadline (absolute ticks, 0 for none) has passed, -1 for Ctrl+Break, else 0. Looks
 // at the clock and keyboard at most once every 6 ticks.
 int PollUserAbort(std::uint32_t deadline);
+// The milliseconds until PollUserAbort next looks at the clock and keyboard, 0 when it would
+// now: how long a waiting loop may sleep without changing when a deadline or Ctrl+Break ends it.
+std::uint32_t MillisecondsUntilAbortPoll();
 
 // Compares two C strings, folding only 'a' to 'z' to upper case: -1, 0 or 1.
 int CompareNoCase(const char* a, const char* b);

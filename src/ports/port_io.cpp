@@ -1,12 +1,12 @@
-// Character I/O on an open port. Writes are overlapped: started, then polled until they end.
+// Character I/O on an open port. Writes are overlapped: started, then waited for until they end.
 // Reads go through the record's 1024-byte input buffer, refilled by reads that return at once
 // with whatever has arrived; the system is asked only when the buffer is empty, for as much as
 // it holds, so byte-by-byte callers make no system call per byte, and taking bytes moves a start
-// mark instead of the bytes. Between polls a waiting loop sleeps in the system until input comes
-// (or the write ends) or a millisecond passes, and leaves the deadline and Ctrl+Break to
-// PollUserAbort. A read attempt that fails (rather than finding nothing yet) ends the read, and a
-// device whose status fails ends a read that finds nothing or a write that waits: a device that
-// is gone would otherwise be polled until the deadline, or for ever.
+// mark instead of the bytes. A waiting loop sleeps in the system until input comes (or the write
+// ends) or until PollUserAbort next looks at the clock and keyboard, so a silent line costs a
+// few system calls a tenth of a second. A read attempt that fails (rather than finding nothing
+// yet) ends the read, and a device whose status fails ends a read that finds nothing or a write
+// that waits: a device that is gone would otherwise be polled until the deadline, or for ever.
 #include "ports/port_io.h"
 
 #include <cstring>
@@ -23,9 +23,10 @@ namespace {
 
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 constexpr int kNoMemory = 1;  // the host could not give a block
-// The longest a waiting loop sleeps between polls: short enough that the deadline and
-// Ctrl+Break checks keep their pace, long enough that a silent line costs no CPU.
-constexpr DWORD kWaitMilliseconds = 1;
+// A read with no time-outs waits for its full count; for one byte, that is until input comes.
+constexpr COMMTIMEOUTS kReadsWaitForCount{0, 0, 0, 0, 0};
+// Where the system cannot wait for a write's event, a loop sleeps this long per round.
+constexpr DWORD kFallbackSleepMilliseconds = 1;
 
 HANDLE NewEvent() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
 
@@ -50,8 +51,8 @@ void EndIo(PortRecord* port, OVERLAPPED* block) {
     block->hEvent = nullptr;
 }
 
-// A read that went pending (the system did not honour "return at once") is cancelled and
-// collected: the bytes it got before the cancel are in the buffer and count. Our own cancel is
+// A read that went pending (a waiting read, or one where the system did not honour "return at
+// once") is cancelled and collected: the bytes it got before the cancel are in the buffer and count. Our own cancel is
 // no failure; anything else that ended it is (Wine's read on a gone device).
 DWORD EndPendingRead(PortRecord* port, DWORD* count) {
     *count = 0;
@@ -63,10 +64,23 @@ DWORD EndPendingRead(PortRecord* port, DWORD* count) {
     return GetLastError() == ERROR_OPERATION_ABORTED ? ERROR_SUCCESS : LastFailure();
 }
 
-// One read attempt that returns at once with what has arrived, up to `space` bytes: 0 with the
-// bytes it took (0 when nothing came) in *count, or the Windows error that made it fail.
-DWORD ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count) {
+// Gives the port the read time-outs a waiting read needs (none: a read waits for its count) or
+// those of every other read (return at once), when it does not have them: the change is kept,
+// so that a silent line's round after round of waits asks the system for it once.
+bool SetReadsWait(PortRecord* port, bool wait) {
+    if ((port->readsWait != 0) == wait) return true;
+    COMMTIMEOUTS timeouts = wait ? kReadsWaitForCount : kReadsReturnAtOnce;  // the prototype takes no const
+    if (!SetCommTimeouts(port->handle, &timeouts)) return false;
+    port->readsWait = wait ? 1 : 0;
+    return true;
+}
+
+// One read attempt of up to `space` bytes: 0 with the bytes it took (0 when nothing came) in
+// *count, or the Windows error that made it fail. Under the port's usual time-outs it returns at
+// once; a read that goes pending is given `waitMilliseconds` to end before it is cancelled.
+DWORD ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count, DWORD waitMilliseconds = 0) {
     *count = 0;
+    if (!SetReadsWait(port, waitMilliseconds > 0)) return LastFailure();
     OVERLAPPED* block = &port->readOverlapped;
     block->Offset = 0;
     block->OffsetHigh = 0;
@@ -76,6 +90,7 @@ DWORD ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count
     if (ReadFile(port->handle, destination, space, nullptr, block)) {
         if (!GetOverlappedResult(port->handle, block, count, TRUE)) failure = LastFailure();
     } else if (GetLastError() == ERROR_IO_PENDING) {
+        if (waitMilliseconds > 0) WaitForSingleObject(block->hEvent, waitMilliseconds);
         failure = EndPendingRead(port, count);
     } else {
         failure = LastFailure();
@@ -98,13 +113,17 @@ int DeviceFailure(PortRecord* port) {
     return TakeCommStatus(port, &status) ? 0 : WindowsErrorToTarqError(static_cast<int>(LastFailure()));
 }
 
-// One attempt to refill the input buffer: 0, or the failure as a host code.
-int TakeInArrived(PortRecord* port) {
+bool HasInputBuffer(PortRecord* port) {
     if (!port->inputBuffer) {
         port->inputCount = 0;
         port->inputBuffer = NewPtr(kInputBufferSize);
-        if (!port->inputBuffer) return kNoMemory;
     }
+    return port->inputBuffer != nullptr;
+}
+
+// One attempt to refill the input buffer: 0, or the failure as a host code.
+int TakeInArrived(PortRecord* port) {
+    if (!HasInputBuffer(port)) return kNoMemory;
     if (port->inputCount >= kInputBufferSize) return 0;
     // What is waiting goes to the front, so the attempt has all the room after it.
     if (port->inputCount > 0 && port->inputStart > 0)
@@ -118,34 +137,40 @@ int TakeInArrived(PortRecord* port) {
     return 0;
 }
 
-// Sleeps until the device holds input or about a millisecond has passed. The comm event says
-// when a byte arrives; where the device cannot tell, a plain sleep keeps the loop from spinning.
-void WaitForInput(PortRecord* port) {
-    if (Tracing()) FlushTrace();  // the trace is whole whenever the library waits
-    OVERLAPPED block{};
-    block.hEvent = NewEvent();
-    if (!block.hEvent) return Sleep(kWaitMilliseconds);
-    DWORD events = 0;
-    bool slept = false;
-    bool failed = false;
-    if (!WaitCommEvent(port->handle, &events, &block)) {
-        if (GetLastError() == ERROR_IO_PENDING) {
-            slept = WaitForSingleObject(block.hEvent, kWaitMilliseconds) != WAIT_OBJECT_0;
-            if (slept) CancelIoEx(port->handle, &block);
-            // The system must be done with the block before it goes out of scope.
-            DWORD ignored = 0;
-            failed = !GetOverlappedResult(port->handle, &block, &ignored, TRUE) && !slept;
-        } else {
-            failed = true;
-        }
-    }
-    CloseHandle(block.hEvent);
-    if (failed) Sleep(kWaitMilliseconds);
+// One attempt to take in what has arrived for a read that still needs `needed` bytes: 0, or the
+// failure as a host code. A large read takes it straight into `destination` (*direct counts
+// it): the very bytes the input buffer would pass on, with a fraction of the system calls and
+// one copy fewer. A smaller one refills the input buffer.
+int TakeInForRead(PortRecord* port, char* destination, std::uint64_t needed, std::uint64_t* direct) {
+    *direct = 0;
+    if (needed < static_cast<std::uint64_t>(kInputBufferSize)) return TakeInArrived(port);
+    constexpr std::uint64_t kLargestAttempt = std::uint64_t{1} << 30;
+    DWORD count = 0;
+    const DWORD error =
+        ReadArrived(port, destination, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt), &count);
+    *direct = count;
+    return error != ERROR_SUCCESS ? WindowsErrorToTarqError(static_cast<int>(error)) : 0;
 }
 
-// Sleeps until the write under way ends or about a millisecond has passed.
-void WaitForWrite(PortRecord* port) {
-    if (WaitForSingleObject(port->writeOverlapped.hEvent, kWaitMilliseconds) == WAIT_FAILED) Sleep(kWaitMilliseconds);
+// Sleeps until input comes or `milliseconds` pass, for an empty input buffer: 0, or the failure
+// of the device as a host code. A one-byte read with no time-outs does the sleeping, and its byte
+// goes to the buffer. A comm event would serve where the device can tell, but Wine ends every
+// WaitCommEvent on a pseudo-terminal at once, and a loop built on it spins there.
+int WaitForInput(PortRecord* port, DWORD milliseconds) {
+    if (milliseconds == 0) return 0;
+    if (Tracing()) FlushTrace();  // the trace is whole whenever the library waits
+    if (!HasInputBuffer(port)) return kNoMemory;
+    port->inputStart = 0;
+    DWORD count = 0;
+    const DWORD failure = ReadArrived(port, port->inputBuffer + port->inputCount, 1, &count, milliseconds);
+    port->inputCount += static_cast<std::int32_t>(count);
+    return failure != ERROR_SUCCESS ? WindowsErrorToTarqError(static_cast<int>(failure)) : 0;
+}
+
+// Sleeps until the write under way ends or `milliseconds` pass.
+void WaitForWrite(PortRecord* port, DWORD milliseconds) {
+    if (WaitForSingleObject(port->writeOverlapped.hEvent, milliseconds) == WAIT_FAILED)
+        Sleep(kFallbackSleepMilliseconds);
 }
 
 // Waits for a write that is still under way; a write that has ended is collected. Its failure,
@@ -154,7 +179,7 @@ int FinishWrite(PortRecord* port, std::uint32_t deadline) {
     int done = 0;
     if (const int error = PollWrite(port, &done)) return error;
     while (!done) {
-        WaitForWrite(port);
+        WaitForWrite(port, MillisecondsUntilAbortPoll());
         const int abort = PollUserAbort(deadline);
         if (abort == kUserAbort || abort == 1) {
             if (Tracing()) TraceEvent(port, "error write: %s", abort == kUserAbort ? "Ctrl+Break" : "timed out");
@@ -243,6 +268,9 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
         *count = taken;
         return result;
     };
+    // The last round's wait found nothing: its read was this round's attempt, and the next
+    // system call can be the next wait.
+    bool waitedInVain = false;
     while (taken < wanted) {
         const std::uint64_t needed = wanted - taken;
         if (port->inputCount == 0) {
@@ -260,25 +288,15 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
                 return ended(abort == kUserAbort ? kUserAbort : kReadTimeout);
             }
             int failure = 0;
-            std::uint64_t arrived = 0;
-            if (needed >= static_cast<std::uint64_t>(kInputBufferSize)) {
-                // A large read takes what has arrived straight into its destination, as much as
-                // is still needed: the very bytes the input buffer would pass on, with a
-                // fraction of the system calls and one copy fewer.
-                constexpr std::uint64_t kLargestAttempt = std::uint64_t{1} << 30;
-                DWORD direct = 0;
-                const DWORD error = ReadArrived(
-                    port, out + taken, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt), &direct);
-                failure = error != ERROR_SUCCESS ? WindowsErrorToTarqError(static_cast<int>(error)) : 0;
-                taken += direct;
-                arrived = direct;
-            } else {
-                failure = TakeInArrived(port);
-                arrived = static_cast<std::uint64_t>(port->inputCount);
-            }
+            std::uint64_t direct = 0;
+            if (!waitedInVain) failure = TakeInForRead(port, out + taken, needed, &direct);
+            taken += direct;
+            const std::uint64_t arrived = direct + static_cast<std::uint64_t>(port->inputCount);
             if (failure == 0 && arrived == 0) failure = DeviceFailure(port);
+            const DWORD wait = MillisecondsUntilAbortPoll();
+            if (failure == 0 && arrived == 0) failure = WaitForInput(port, wait);
             if (failure != 0) return ended(failure);
-            if (arrived == 0) WaitForInput(port);
+            waitedInVain = wait > 0 && arrived == 0 && port->inputCount == 0;
             if (port->inputCount == 0) continue;
         }
         const std::size_t take = static_cast<std::size_t>(

@@ -14,6 +14,9 @@ constexpr int kReadTimeout = 134;
 constexpr int kWriteTimeout = 135;
 constexpr int kWriteTooLong = 10048;
 constexpr std::uint64_t kLongestWrite = 4294967295u;
+// The port's read time-outs while it is open: a read returns at once with whatever has arrived,
+// possibly nothing. A waiting read changes them only while it waits.
+constexpr COMMTIMEOUTS kReadsReturnAtOnce{MAXDWORD, 0, 0, 0, 0};
 
 // Starts a write of n bytes: 0 once it runs (or n is 0), 10048 above 4294967295 bytes, or a
 // host code. A write still running from before is finished first (Ctrl+Break ends that wait).

@@ -50,17 +50,15 @@ int OpenPortByName(const char* name, PortRecord** answer) {
         if (Tracing()) TraceEvent(port, "error open %s: Windows error %lu", path, static_cast<unsigned long>(error));
         return OpenError(error);
     }
-    // Reads return at once with whatever has arrived, possibly nothing.
-    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 0};
+    COMMTIMEOUTS timeouts = kReadsReturnAtOnce;
     if (!SetCommTimeouts(handle, &timeouts)) {
         const int error = TQGetLastError();
         CloseHandle(handle);
         return error;
     }
-    // A waiting read sleeps until a byte comes; without the event it sleeps a millisecond.
-    SetCommMask(handle, EV_RXCHAR);
     port->handle = handle;
     port->isOpen = 1;
+    port->readsWait = 0;
     if (Tracing()) TraceEvent(port, "open %s", path);
     RefreshStatusArea();
     if (const int error = ApplyPortSettings(port)) {

@@ -23,6 +23,7 @@ struct PortRecord {
     char* inputBuffer;           // kInputBufferSize bytes, from the first read until the port closes
     std::int32_t inputCount;     // bytes waiting in `inputBuffer`, from `inputStart` on
     std::int32_t inputStart;     // where they begin: taking bytes moves it, not them
+    std::int16_t readsWait;      // 1 while the read time-outs make a read wait for its count
     std::int16_t baudIndex;      // row of the baud-rate table
     std::int16_t parity;         // 0 none, 1 odd, 2 even
     std::int16_t twoStopBits;

@@ -41,7 +41,9 @@ class PtyMap:
         return os.path.realpath(os.path.join(self.directory, name))
 
     def queued(self, name):
-        """Bytes waiting at the library's end of the pair."""
+        """Bytes waiting in the kernel at the library's end of the pair. Under tarq's POSIX stand-in
+        an open port's reader takes them into its input queue at once: count what the library holds
+        with ZTKGetStatus2 0, 0, 0 instead."""
         return int.from_bytes(fcntl.ioctl(self.slaves[name], termios.FIONREAD, b"\0\0\0\0"), "little")
 
     def is_open_by_tarq(self, name):

@@ -171,7 +171,8 @@ class Status(MapTest):
         session = self.session()
         self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKGetStatus2 0, 0, 0", "print V_ZTK"), ["0"])
         os.write(self.peer, b"hello")
-        self.assertTrue(wait_for(lambda: self.map.queued("COM1") == 5))
+        # The pty hands the bytes over a moment later (and the port's reader takes them in).
+        self.assertTrue(wait_for(lambda: session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK") == ["5"]))
         self.assertEqual(session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK", "ZTKGetStatus2 1, 0, 0",
                                      "print V_ZTK"), ["5", "5"])
 

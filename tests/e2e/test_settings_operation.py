@@ -86,19 +86,20 @@ class SettingsOperation(unittest.TestCase):
 
     def test_a_line_setting_drops_waiting_bytes_and_a_stored_one_keeps_them(self):
         self.assertEqual(self.run_lines("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
+        waiting = "ZTKGetStatus2 0, 0, 0; print V_ZTK"
         os.write(self.peer["COM1"], b"hello")
-        self.assertTrue(wait_for(lambda: self.map.queued("COM1") == 5))
+        # The pty hands the bytes over a moment later (and the port's reader takes them in).
+        self.assertTrue(wait_for(lambda: self.run_lines(waiting) == ["5"]))
         # Someone else changes the line; only a line setting puts the port's own back.
         attributes = termios.tcgetattr(self.map.slaves["COM1"])
         attributes[4] = attributes[5] = termios.B4800
         termios.tcsetattr(self.map.slaves["COM1"], termios.TCSANOW, attributes)
-        waiting = "ZTKGetStatus2 0, 0, 0; print V_ZTK"
         self.assertEqual(self.run_lines("ZTK2 echo=0, terminalEOL=1, rts=0, buffer=64", waiting), ["5"])
         self.assertEqual(self.line("COM1").rate, 4800)
         self.assertEqual(self.run_lines("ZTK2 databits=8", waiting), ["0"])
         self.assertEqual(self.line("COM1").rate, 9600)
         os.write(self.peer["COM1"], b"xy")
-        self.assertTrue(wait_for(lambda: self.map.queued("COM1") == 2))
+        self.assertTrue(wait_for(lambda: self.run_lines(waiting) == ["2"]))
         self.assertEqual(self.run_lines("ZTK2 killio", waiting), ["0"])
         # What came after the clearing is read as usual.
         os.write(self.peer["COM1"], b"ok\r")

@@ -3,6 +3,8 @@
 // reads and writes, line status, purging with the Windows meaning, and the injected faults.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -309,7 +311,8 @@ TEST_F(PortTest, ACommEventWaitWakesWhenAByteArrivesAndSleepsMeanwhile) {
     ASSERT_TRUE(GetCommMask(port, &mask));
     EXPECT_EQ(mask, EV_RXCHAR);
 
-    // A silent line: the wait times out, having slept in a few polls rather than spinning.
+    // A silent line: the wait times out, having slept in one poll (a last millisecond may take a
+    // second) rather than in slices or spinning.
     EXPECT_FALSE(WaitCommEvent(port, &events, &readBlock));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     PlatformSetSystemCall("poll", reinterpret_cast<void*>(&CountingPoll));
@@ -317,7 +320,7 @@ TEST_F(PortTest, ACommEventWaitWakesWhenAByteArrivesAndSleepsMeanwhile) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 40), WAIT_TIMEOUT);
     EXPECT_GE(MillisecondsSince(start), 39.0);
-    EXPECT_LE(pollCalls.load(), 10);
+    EXPECT_LE(pollCalls.load(), 2);
     PlatformSetSystemCall("poll", nullptr);
 
     // The same wait ends when a byte comes, long before its time-out.
@@ -351,6 +354,37 @@ TEST_F(PortTest, ACommEventWaitWakesWhenAByteArrivesAndSleepsMeanwhile) {
     ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
     EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 0), WAIT_OBJECT_0);
     EXPECT_EQ(events, 0u);
+}
+
+// A read that waits for its full count sleeps in one poll on the input queue, and ends when the
+// reader has queued the last byte it needs, whatever the wait's time-out.
+TEST_F(PortTest, APendingReadSleepsUntilTheQueueHasItsBytes) {
+    COMMTIMEOUTS fullCount{0, 0, 0, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &fullCount));
+    char buffer[3];
+    DWORD count = 0;
+    pty->Send("a");
+    ASSERT_TRUE(pty->WaitQueued(1));
+    EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, &count, &readBlock));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    PlatformSetSystemCall("poll", reinterpret_cast<void*>(&CountingPoll));
+    pollCalls = 0;
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 40), WAIT_TIMEOUT);
+    EXPECT_LE(pollCalls.load(), 2);
+    PlatformSetSystemCall("poll", nullptr);
+
+    std::thread sender([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        pty->Send("bc");
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 5000), WAIT_OBJECT_0);
+    const double woke = MillisecondsSince(start);
+    sender.join();
+    EXPECT_GE(woke, 25.0);
+    EXPECT_LT(woke, 2500.0);
+    ASSERT_TRUE(GetOverlappedResult(port, &readBlock, &count, FALSE));
+    EXPECT_EQ(std::string(buffer, count), "abc");
 }
 
 TEST_F(PortTest, WaitingOnAWritesEventEndsWithTheWriteAndCountsNoPoll) {
@@ -491,6 +525,216 @@ TEST(UartStandInTest, TheOutputQueueIsCountedAndClearedAsWindowsDoes) {
     EXPECT_EQ(status.cbOutQue, 0u);
     CloseHandle(port);
     CloseHandle(writeBlock.hEvent);
+}
+
+// --- The input queue --------------------------------------------------------------------------
+
+// Writes everything from the far end without blocking, waiting for room at most `patience`
+// between two writes that moved something: the number of bytes written. A far end that is held
+// back (nobody drains the line) stops short.
+std::size_t SendWithoutBeingHeldBack(int master, const std::string& bytes,
+                                     std::chrono::milliseconds patience = std::chrono::milliseconds(500)) {
+    std::size_t done = 0;
+    auto lastMove = std::chrono::steady_clock::now();
+    while (done < bytes.size() && std::chrono::steady_clock::now() - lastMove < patience) {
+        const ssize_t count = write(master, bytes.data() + done, bytes.size() - done);
+        if (count > 0) {
+            done += static_cast<std::size_t>(count);
+            lastMove = std::chrono::steady_clock::now();
+        } else {
+            pollfd out{master, POLLOUT, 0};
+            poll(&out, 1, 5);
+        }
+    }
+    return done;
+}
+
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// Everything the port has queued, read with reads that return at once.
+std::string ReadEverything(HANDLE port, OVERLAPPED& block) {
+    std::string got;
+    char buffer[65536];
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(port, buffer, sizeof buffer, &count, &block)) break;
+        if (count == 0) break;
+        got.append(buffer, count);
+    }
+    return got;
+}
+
+// Waits until the port has taken in `count` bytes (or the line stays still for two seconds).
+COMSTAT WaitInQueue(HANDLE port, DWORD count, DWORD* errors) {
+    COMSTAT status{};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    *errors = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        DWORD found = 0;
+        if (!ClearCommError(port, &found, &status)) break;
+        *errors |= found;
+        if (status.cbInQue >= count) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return status;
+}
+
+// Every byte passes as it is: no XON/XOFF (a pty starts with IXON on), as the library sets it.
+void PlainLine(HANDLE port, bool inputHandshake = false) {
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(port, &dcb));
+    dcb.fOutX = 0;
+    dcb.fInX = inputHandshake;
+    dcb.fOutxCtsFlow = 0;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    ASSERT_TRUE(SetCommState(port, &dcb));
+}
+
+TEST_F(PortTest, TheQueueTakesInWhatArrivesWhileNobodyReadsAndAReadGetsItAllInOrder) {
+    PlainLine(port);
+    for (const DWORD size : {DWORD{32}, DWORD{100000}, DWORD{1000000}}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(SetupComm(port, size, 4096));
+        const std::string sent = Pattern(size);
+        // Far more than the pty holds on its own (about 15 KB): only a queue that drains the line
+        // lets the far end write it all.
+        ASSERT_EQ(SendWithoutBeingHeldBack(pty->Master(), sent), sent.size());
+        DWORD errors = 0;
+        EXPECT_EQ(WaitInQueue(port, size, &errors).cbInQue, size);
+        EXPECT_EQ(errors, 0u);
+        EXPECT_TRUE(ReadEverything(port, readBlock) == sent);
+    }
+}
+
+TEST_F(PortTest, AFullQueueKeepsTheFirstBytesDropsTheNewestAndReportsAnOverrun) {
+    constexpr DWORD kSize = 5000;
+    PlainLine(port);
+    ASSERT_TRUE(SetupComm(port, kSize, 4096));
+    const std::string sent = Pattern(40000);
+    ASSERT_EQ(SendWithoutBeingHeldBack(pty->Master(), sent), sent.size()) << "a full queue holds nobody back";
+    // The line is still once the port holds exactly the queue's size for a while: the kernel
+    // has nothing left, the rest was dropped.
+    int still = 0;
+    for (int look = 0; look < 2000 && still < 20; ++look) {
+        still = PlatformSerialInputWaiting("COM3") == kSize ? still + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    DWORD errors = 0;
+    COMSTAT status{};
+    ASSERT_TRUE(ClearCommError(port, &errors, &status));
+    EXPECT_EQ(status.cbInQue, kSize);
+    EXPECT_EQ(errors, static_cast<DWORD>(CE_RXOVER));
+    EXPECT_TRUE(ReadEverything(port, readBlock) == sent.substr(0, kSize));
+    ASSERT_TRUE(ClearCommError(port, &errors, &status));
+    EXPECT_EQ(errors, 0u) << "reported once";
+    // Room again: what comes now is kept.
+    pty->Send("next");
+    ASSERT_TRUE(pty->WaitQueued(4));
+    EXPECT_EQ(ReadEverything(port, readBlock), "next");
+}
+
+TEST_F(PortTest, WithAnInputHandshakeAFullQueueHoldsTheSenderOffInsteadOfDropping) {
+    PlainLine(port, true);
+    ASSERT_TRUE(SetupComm(port, 1000, 4096));
+    const std::string sent = Pattern(60000);
+    const std::size_t first = SendWithoutBeingHeldBack(pty->Master(), sent, std::chrono::milliseconds(100));
+    EXPECT_LT(first, sent.size()) << "the far end is held off";
+    DWORD errors = 0;
+    // The queue is full; the kernel holds the rest back.
+    EXPECT_GE(WaitInQueue(port, 1000, &errors).cbInQue, 1000u);
+    EXPECT_EQ(errors & CE_RXOVER, 0u);
+    // Reading makes room; the rest follows, nothing lost.
+    std::string got;
+    std::thread sender([&] { pty->Send(sent.substr(first)); });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got.size() < sent.size() && std::chrono::steady_clock::now() < end) {
+        const std::string more = ReadEverything(port, readBlock);
+        if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        got += more;
+    }
+    sender.join();
+    EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size();
+}
+
+TEST_F(PortTest, ACommEventAndAPurgeWorkOnTheQueue) {
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
+    pty->Send("abc");
+    ASSERT_TRUE(pty->WaitQueued(3));
+    DWORD events = 0;
+    EXPECT_TRUE(WaitCommEvent(port, &events, &readBlock)) << "bytes in the queue: at once";
+    EXPECT_EQ(events, EV_RXCHAR);
+    ASSERT_TRUE(PurgeComm(port, PURGE_RXCLEAR));
+    COMSTAT status{};
+    ASSERT_TRUE(ClearCommError(port, nullptr, &status));
+    EXPECT_EQ(status.cbInQue, 0u);
+    EXPECT_FALSE(WaitCommEvent(port, &events, &readBlock));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING)) << "an empty queue: the wait goes on";
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 20), WAIT_TIMEOUT);
+    pty->Send("d");
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 2000), WAIT_OBJECT_0);
+    DWORD ignored = 0;
+    EXPECT_TRUE(GetOverlappedResult(port, &readBlock, &ignored, FALSE));
+    EXPECT_EQ(events, EV_RXCHAR);
+    EXPECT_EQ(ReadEverything(port, readBlock), "d");
+}
+
+TEST_F(PortTest, AHangUpEndsAWaitAtOnceAndKeepsWhatCameBefore) {
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
+    DWORD events = 0;
+    ASSERT_FALSE(WaitCommEvent(port, &events, &readBlock));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    pty->CloseSlave();
+    std::thread farEnd([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        pty->Send("last");
+        ASSERT_TRUE(pty->WaitQueued(4));
+        pty->CloseMaster();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 5000), WAIT_OBJECT_0);
+    farEnd.join();
+    DWORD ignored = 0;
+    GetOverlappedResult(port, &readBlock, &ignored, TRUE);
+    // The bytes taken in before the hang-up are read; then the failure shows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ReadEverything(port, readBlock), "last");
+    char buffer[4];
+    DWORD count = 0;
+    EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, &count, &readBlock));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    events = 0;
+    ASSERT_FALSE(WaitCommEvent(port, &events, &readBlock));
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING)) << "no wait starts on a failed line";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// Each port's reader is a thread of its own: it ends with the port, opened and closed many
+// times over, while bytes arrive.
+int ThreadCount() {
+    int threads = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
+    return threads;
+}
+
+TEST_F(PortTest, EachReaderEndsWithItsPort) {
+    ASSERT_TRUE(CloseHandle(port));
+    port = INVALID_HANDLE_VALUE;
+    const int before = ThreadCount();
+    for (int round = 0; round < 50; ++round) {
+        HANDLE again = Open("COM3");
+        ASSERT_NE(again, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(ThreadCount(), before + 1);
+        pty->Send("xy");
+        if (round % 2) {
+            ASSERT_TRUE(PurgeComm(again, PURGE_RXCLEAR | PURGE_RXABORT));
+        }
+        ASSERT_TRUE(CloseHandle(again));
+        EXPECT_EQ(ThreadCount(), before);
+    }
 }
 
 }  // namespace

@@ -622,9 +622,10 @@ public:
     }
 };
 
-// A waiting read sleeps in the system between attempts: it still ends with 134 once its
-// deadline has passed (within the 6 ticks between clock checks) and ends as soon as Ctrl+Break
-// is pressed, but makes about one read attempt per millisecond rather than spinning.
+// A waiting read sleeps in the system until input comes or the next clock and keyboard check:
+// it still ends with 134 once its deadline has passed (within the 6 ticks between checks) and
+// as soon as Ctrl+Break is seen, but makes a few read calls per check (a tenth of a second),
+// not one per millisecond.
 TEST_F(PortsTest, AWaitingReadSleepsYetEndsOnTimeAtItsDeadlineOrAtCtrlBreak) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");
@@ -652,8 +653,8 @@ TEST_F(PortsTest, AWaitingReadSleepsYetEndsOnTimeAtItsDeadlineOrAtCtrlBreak) {
         }
         EXPECT_GE(waited.count(), pressBreak ? 100 : 150);
         EXPECT_LT(waited.count(), pressBreak ? 1000 : 1200);
-        // A spinning loop makes thousands of attempts in this time.
-        EXPECT_LE(readCalls.load(), waited.count() + 20) << waited.count() << " ms";
+        // A loop that sleeps a millisecond at a time makes hundreds of calls in this time.
+        EXPECT_LE(readCalls.load(), waited.count() / 10 + 10) << waited.count() << " ms";
     }
     // A byte that comes while the read sleeps is taken, and nothing is lost or doubled.
     LateSender later(*pty["COM1"], "ok!", std::chrono::milliseconds(30));
@@ -758,6 +759,8 @@ TEST_F(PortsTest, ReadingAMegabyteByteByByteMakesOneSystemReadPerKilobyte) {
     std::string sent(kTotal, '\0');
     for (std::size_t i = 0; i < kTotal; ++i) sent[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     PtyPair& far = *pty["COM1"];
+    // The far end is not held back by a reader that takes its time: the input queue keeps it all.
+    ASSERT_TRUE(SetupComm(port->handle, kTotal, 4096));
     std::thread writer([&] { far.Send(sent); });
     std::string got(kTotal, '\0');
     {

@@ -119,24 +119,33 @@ public:
         return master_ >= 0 && ioctl(master_, FIONREAD, &queued) == 0 ? queued : -1;
     }
 
-    // Waits until the slave has `count` bytes queued (what the far end sent has been moved in).
+
+    // Waits until `count` bytes wait at the slave's end (what the far end sent has been moved
+    // in): in the input queue and the kernel of the port open on it, else in the kernel alone.
     bool WaitQueued(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         int fd = slave_ >= 0 ? slave_ : open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         bool ok = false;
         while (!ok && std::chrono::steady_clock::now() < end) {
-            int queued = 0;
-            ok = ioctl(fd, FIONREAD, &queued) == 0 && queued >= count;
+            long long queued = portName_.empty() ? -1 : PlatformSerialInputWaiting(portName_.c_str());
+            if (queued < 0) {
+                int inKernel = 0;
+                queued = ioctl(fd, FIONREAD, &inKernel) == 0 ? inKernel : 0;
+            }
+            ok = queued >= count;
             if (!ok) usleep(500);
         }
         if (fd != slave_) close(fd);
         return ok;
     }
+    // The name the device map enters the pair under.
+    void SetPortName(const std::string& name) { portName_ = name; }
 
 private:
     int master_ = -1;
     int slave_ = -1;
     std::string path_;
+    std::string portName_;
 };
 
 // A temporary directory set as ZTK2_DEVICES for the test's lifetime, with its ptys.
@@ -168,6 +177,7 @@ public:
     // A new pty pair entered as `name`.
     PtyPair& AddPty(const std::string& name) {
         ptys_.push_back(std::make_unique<PtyPair>());
+        ptys_.back()->SetPortName(name);
         Link(name, ptys_.back()->Path());
         return *ptys_.back();
     }

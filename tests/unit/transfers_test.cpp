@@ -210,7 +210,9 @@ TEST_F(TransfersTest, AReceivedFileHoldsTheBytesAsTheyCameAndTheWindowShowsNone)
     Host().Idle();
     EXPECT_EQ(transfers.doneCount, static_cast<std::int64_t>(lines.size()));
 
-    // A megabyte of random bytes from a far end that writes as fast as the line takes them.
+    // A megabyte of random bytes from a far end that writes as fast as the line takes them, and
+    // that nothing holds back: the port's input queue keeps what the idle messages have not taken.
+    ASSERT_TRUE(SetupComm(port->handle, 2 << 20, 4096));
     std::mt19937 random(11);
     std::string noise(1 << 20, '\0');
     for (char& byte : noise) byte = static_cast<char>(random());

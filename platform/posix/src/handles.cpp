@@ -30,6 +30,11 @@ HandleObject* FindHandle(const void* handle) {
     return found == Table().end() ? nullptr : found->second.get();
 }
 
+void VisitHandles(void (*visit)(HandleObject* object, void* context), void* context) {
+    std::lock_guard<std::mutex> hold(tableLock);
+    for (auto& entry : Table()) visit(entry.second.get(), context);
+}
+
 bool CloseAndRemoveHandle(const void* handle) {
     HandleObject* object = FindHandle(handle);
     if (!object) {

@@ -18,6 +18,9 @@ struct HandleObject {
 // Takes the object over; its address is the handle.
 void* AddHandle(std::unique_ptr<HandleObject> object);
 HandleObject* FindHandle(const void* handle);
+// Calls `visit` with each object in the table, the table held meanwhile (`visit` must not add or
+// remove handles).
+void VisitHandles(void (*visit)(HandleObject* object, void* context), void* context);
 // Closes and deletes the object: false (last error set) when it is unknown or refuses.
 bool CloseAndRemoveHandle(const void* handle);
 

@@ -13,15 +13,12 @@ namespace platform {
 
 namespace {
 
-// EV_RXCHAR when the mask asks for it and bytes are queued; false (error in *error) when the
-// device cannot say.
+// EV_RXCHAR when the mask asks for it and the input queue holds bytes; false (error in *error)
+// once the line has failed and the queue is empty.
 bool ReceivedEvents(SerialPort& port, DWORD* events, DWORD* error) {
     *events = 0;
-    int queued = 0;
-    if (os::calls.ioctl(port.fd, FIONREAD, &queued) != 0) {
-        *error = ErrorFromErrno(errno);
-        return false;
-    }
+    DWORD queued = 0;
+    if (!port.input.Count(&queued, error)) return false;
     if ((port.eventMask & EV_RXCHAR) && queued > 0) *events = EV_RXCHAR;
     return true;
 }

@@ -37,18 +37,15 @@ void StartIo(SerialPort& port, PendingIo& io, OVERLAPPED* overlapped, const void
 
 DWORD StatusError(ULONG_PTR status) { return status == 0 ? ERROR_SUCCESS : static_cast<DWORD>(status & 0xFFFF); }
 
-// One read of what is queued into the request's free space: bytes taken, 0 for nothing queued,
-// -1 when the line failed (error in *error).
+// What the input queue holds, into the request's free space: bytes taken, 0 for nothing queued,
+// -1 when the line failed and nothing is left (error in *error).
 ssize_t ReadSome(SerialPort& port, PendingIo& io, DWORD* error) {
-    for (;;) {
-        const ssize_t count = os::calls.read(port.fd, io.data + io.done, io.size - io.done);
-        if (count > 0) return count;
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-        // VMIN is 1, so an empty read means the far end hung up.
-        *error = count == 0 ? ERROR_GEN_FAILURE : ErrorFromErrno(errno);
-        return -1;
-    }
+    DWORD failure = ERROR_SUCCESS;
+    const DWORD taken = port.input.Take(io.data + io.done, io.size - io.done, &failure);
+    if (taken > 0) return static_cast<ssize_t>(taken);
+    if (failure == ERROR_SUCCESS) return 0;
+    *error = failure;
+    return -1;
 }
 
 bool WaitForDescriptor(int fd, short events) {
@@ -60,7 +57,10 @@ bool WaitForDescriptor(int fd, short events) {
 BOOL FinishSynchronously(SerialPort& port, PendingIo& io, LPDWORD transferred) {
     const bool isRead = &io == &port.read;
     while (io.active) {
-        WaitForDescriptor(port.fd, isRead ? POLLIN : POLLOUT);
+        if (isRead)
+            WaitForDescriptor(port.input.ReadyDescriptor(), POLLIN);
+        else
+            WaitForDescriptor(port.fd, POLLOUT);
         if (isRead)
             ProgressRead(port);
         else
@@ -186,7 +186,7 @@ BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTran
         for (bool first = true; port->eventWait.active; first = false) {
             if (!first) {
                 if (!wait) return Fail(ERROR_IO_INCOMPLETE);
-                platform::WaitForDescriptor(port->fd, POLLIN);
+                platform::WaitForDescriptor(port->input.ReadyDescriptor(), POLLIN);
             }
             platform::ProgressEventWait(*port);
         }
@@ -199,7 +199,10 @@ BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTran
         for (bool first = true; io->active; first = false) {
             if (!first) {
                 if (!wait) return Fail(ERROR_IO_INCOMPLETE);
-                platform::WaitForDescriptor(port->fd, isRead ? POLLIN : POLLOUT);
+                if (isRead)
+                    platform::WaitForDescriptor(port->input.ReadyDescriptor(), POLLIN);
+                else
+                    platform::WaitForDescriptor(port->fd, POLLOUT);
             }
             if (isRead)
                 platform::ProgressRead(*port);
@@ -244,15 +247,12 @@ BOOL PurgeComm(HANDLE file, DWORD flags) {
     if (!port) return FALSE;
     if ((flags & PURGE_TXABORT) && port->write.active) platform::CancelWrite(*port);
     if ((flags & PURGE_RXABORT) && port->read.active) platform::CancelRead(*port);
+    // The input queue and the kernel's input buffer are emptied together.
+    if ((flags & PURGE_RXCLEAR) && !port->input.Purge()) return Fail(platform::ErrorFromErrno(errno));
     // As on Windows, clearing the output drops what has not been sent. On a pty every byte
     // written is sent already: the kernel's flush would take back what the far end has not read
     // yet, which no serial line can do.
     const bool clearOutput = (flags & PURGE_TXCLEAR) && !port->isPseudoTerminal;
-    const bool clearInput = (flags & PURGE_RXCLEAR) != 0;
-    const int queues = clearOutput && clearInput ? TCIOFLUSH
-                       : clearOutput             ? TCOFLUSH
-                       : clearInput              ? TCIFLUSH
-                                                 : -1;
-    if (queues >= 0 && os::calls.tcflush(port->fd, queues) != 0) return Fail(platform::ErrorFromErrno(errno));
+    if (clearOutput && os::calls.tcflush(port->fd, TCOFLUSH) != 0) return Fail(platform::ErrorFromErrno(errno));
     return TRUE;
 }

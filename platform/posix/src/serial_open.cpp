@@ -23,6 +23,7 @@ bool SerialPort::Close() {
     if (read.active) CancelRead(*this);
     if (write.active) CancelWrite(*this);
     if (eventWait.active) CompleteEventWait(*this, 0, ERROR_OPERATION_ABORTED);
+    input.Stop();  // the reader is done with the descriptor before it closes
     os::calls.ioctl(fd, TIOCNXCL);
     os::calls.close(fd);  // releases the lock
     fd = -1;
@@ -78,6 +79,10 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD c
         os::calls.close(fd);
         // Not a terminal at all: there is no such serial port.
         return platform::FailOpen(error == ENOTTY ? ERROR_FILE_NOT_FOUND : platform::OpenErrorFromErrno(error));
+    }
+    if (!port->input.Start(fd, port->rxQueue)) {
+        os::calls.close(fd);
+        return platform::FailOpen(ERROR_NOT_ENOUGH_MEMORY);
     }
     SetLastError(ERROR_SUCCESS);
     return platform::AddHandle(std::move(port));

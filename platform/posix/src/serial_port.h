@@ -8,6 +8,7 @@
 #include <string>
 
 #include "handles.h"
+#include "serial_queue.h"
 
 namespace platform {
 
@@ -34,12 +35,13 @@ struct SerialPort : HandleObject {
     int fd = -1;
     DCB dcb{};  // what SetCommState was given, including what the device cannot carry
     COMMTIMEOUTS timeouts{};
-    DWORD rxQueue = 4096;
+    DWORD rxQueue = 4096;  // the input queue's size (SetupComm)
     DWORD txQueue = 4096;
     bool hasCounters = false;  // a pty keeps no error counters
     // Written bytes are in the far end's hands at once: nothing is left to send, or to purge.
     bool isPseudoTerminal = false;
     serial_icounter_struct counters{};
+    InputQueue input;  // what has been received and not yet read
     PendingIo read;
     PendingIo write;
     DWORD eventMask = 0;  // SetCommMask's

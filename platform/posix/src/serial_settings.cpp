@@ -194,6 +194,9 @@ BOOL SetCommState(HANDLE file, LPDCB dcb) {
     if (const DWORD error = platform::ApplyDcb(*port, *dcb)) return Fail(error);
     port->dcb = *dcb;
     port->dcb.DCBlength = sizeof(DCB);
+    // Where the kernel has an input handshake (IXOFF, CRTSCTS), a full queue leaves the bytes to
+    // the kernel, whose handshake then holds the sender off, rather than dropping them.
+    port->input.HoldOffWhenFull(dcb->fInX || dcb->fOutxCtsFlow || dcb->fRtsControl == RTS_CONTROL_HANDSHAKE);
     return TRUE;
 }
 
@@ -220,6 +223,7 @@ BOOL SetCommTimeouts(HANDLE file, LPCOMMTIMEOUTS timeouts) {
 BOOL SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue) {
     auto* port = platform::FindHandleOf<platform::SerialPort>(file);
     if (!port) return FALSE;
+    if (!port->input.Resize(inQueue)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     port->rxQueue = inQueue;
     port->txQueue = outQueue;
     return TRUE;

@@ -36,20 +36,44 @@ using platform::Fail;
 BOOL ClearCommError(HANDLE file, LPDWORD errors, LPCOMSTAT status) {
     auto* port = platform::FindHandleOf<platform::SerialPort>(file);
     if (!port) return FALSE;
+    // A failed line fails the call, as the kernel's count tells at once. The count itself is the
+    // queue's: the kernel's count on a pty goes on showing bytes the reader has taken.
     int queued = 0;
     if (os::calls.ioctl(port->fd, FIONREAD, &queued) != 0) return Fail(platform::ErrorFromErrno(errno));
+    DWORD inQueue = 0;
+    DWORD failure = ERROR_SUCCESS;
+    if (!port->input.Count(&inQueue, &failure)) return Fail(failure);
     int unsent = 0;
     if (os::calls.ioctl(port->fd, TIOCOUTQ, &unsent) != 0) unsent = 0;
     if (port->write.active) unsent += static_cast<int>(port->write.size - port->write.done);
-    DWORD found = platform::CountedErrors(*port);
+    DWORD found = platform::CountedErrors(*port) | port->input.TakeErrors();
     found |= static_cast<DWORD>(platform::TakeSerialFault(port->name, PLATFORM_FAULT_LINE_ERRORS, 0));
     if (errors) *errors = found;
     if (status) {
         std::memset(status, 0, sizeof *status);
-        status->cbInQue = static_cast<DWORD>(queued);
+        status->cbInQue = inQueue;
         status->cbOutQue = static_cast<DWORD>(unsent);
     }
     return TRUE;
+}
+
+long long PlatformSerialInputWaiting(const char* portName) {
+    struct Search {
+        const char* name;
+        long long waiting = -1;
+    } search{portName};
+    platform::VisitHandles(
+        [](platform::HandleObject* object, void* context) {
+            auto* found = static_cast<Search*>(context);
+            auto* port = dynamic_cast<platform::SerialPort*>(object);
+            if (!port || found->waiting >= 0 || port->name != found->name) return;
+            DWORD queued = 0;
+            DWORD failure = ERROR_SUCCESS;
+            port->input.Count(&queued, &failure);
+            found->waiting = static_cast<long long>(queued);
+        },
+        &search);
+    return search.waiting;
 }
 
 BOOL GetCommModemStatus(HANDLE file, LPDWORD modemStatus) {

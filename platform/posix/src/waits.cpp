@@ -1,8 +1,11 @@
 // WaitForSingleObject and Sleep. An event that a serial request will signal is waited for in
-// poll() on the port's descriptor, so the wait ends as soon as a byte arrives (or the device
-// takes more output) rather than at the next tick of a timer; the request is moved on each time
-// the descriptor is ready. An event that nothing can signal is simply slept on.
+// poll(): a read or a comm-event wait on the port's input queue, which its reader makes readable
+// the moment a byte comes in or the line fails, so such a wait sleeps in one poll() for as long
+// as it may last; a write on the port's descriptor, until the device takes more output. The
+// request is moved on each time it is ready. An event that nothing can signal is simply slept on.
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "events.h"
@@ -16,7 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSliceMilliseconds = 10;  // INFINITE waits look again this often
+// Writes, and events no request signals, look again this often; so does an INFINITE wait.
+constexpr int kSliceMilliseconds = 10;
 
 enum class Request { kNone, kRead, kWrite, kEventWait };
 
@@ -32,15 +36,16 @@ DWORD Progress(const SerialPort& port, Request request) {
     return request == Request::kRead ? port.read.done : request == Request::kWrite ? port.write.done : 0;
 }
 
-// Waits up to `milliseconds` for the port's request behind the event. False when no request of
-// a port will signal it.
+// Waits for the port's request behind the event: up to `milliseconds` for input, at most a
+// slice of it for a write. False when no request of a port will signal it.
 bool WaitForRequest(const Event& object, HANDLE event, int milliseconds) {
     auto* port = dynamic_cast<SerialPort*>(FindHandle(object.port));
     if (!port) return false;
     const Request request = RequestSignalling(*port, event);
     if (request == Request::kNone) return false;
-    pollfd wanted{port->fd, static_cast<short>(request == Request::kWrite ? POLLOUT : POLLIN), 0};
-    const int ready = os::calls.poll(&wanted, 1, milliseconds);
+    const bool isWrite = request == Request::kWrite;
+    pollfd wanted{isWrite ? port->fd : port->input.ReadyDescriptor(), static_cast<short>(isWrite ? POLLOUT : POLLIN), 0};
+    const int ready = os::calls.poll(&wanted, 1, isWrite ? std::min(milliseconds, kSliceMilliseconds) : milliseconds);
     if (ready <= 0) return true;  // timed out, or a signal: the caller looks at the clock
     const DWORD before = Progress(*port, request);
     switch (request) {
@@ -49,9 +54,10 @@ bool WaitForRequest(const Event& object, HANDLE event, int milliseconds) {
         case Request::kEventWait: ProgressEventWait(*port); break;
         case Request::kNone: break;
     }
-    // Ready but unmoved (a hung-up line, a write held by a test): sleep rather than spin.
+    // Ready but unmoved (a write held by a test, bytes for a wait whose mask lacks EV_RXCHAR):
+    // sleep rather than spin.
     if (!object.signalled && Progress(*port, request) == before)
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, kSliceMilliseconds)));
     return true;
 }
 
@@ -73,13 +79,14 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
             if (!event->manualReset) event->signalled = false;
             return WAIT_OBJECT_0;
         }
-        int slice = platform::kSliceMilliseconds;
+        int left = platform::kSliceMilliseconds;
         if (!forever) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - platform::Clock::now()).count();
-            if (left <= 0) return WAIT_TIMEOUT;
-            if (left < slice) slice = static_cast<int>(left);
+            const auto untilEnd = std::chrono::ceil<std::chrono::milliseconds>(end - platform::Clock::now()).count();
+            if (untilEnd <= 0) return WAIT_TIMEOUT;
+            left = static_cast<int>(std::min<long long>(untilEnd, std::numeric_limits<int>::max()));
         }
-        if (!platform::WaitForRequest(*event, object, slice)) std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        if (!platform::WaitForRequest(*event, object, left))
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, platform::kSliceMilliseconds)));
     }
 }
 

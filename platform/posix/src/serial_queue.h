@@ -1,0 +1,89 @@
+// The input queue of an open port, as a Windows serial driver keeps one: up to the size SetupComm
+// asked for of received bytes, taken in while the program is busy elsewhere. The kernel keeps
+// only a few kilobytes, and a real line that nobody reads loses bytes within a second.
+//
+// One reader thread per open port sleeps in poll() until the descriptor has input (never
+// spinning), and moves what came into the queue; the port's requests take from the queue on the
+// caller's thread. Everything the two threads share is behind one lock. A full queue drops the
+// newest bytes (CE_RXOVER), unless an input handshake is on: then the reader stops taking bytes
+// in, so that the kernel's buffer fills and its handshake holds the sender off, as a driver does.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <sys/types.h>
+
+#include "win32.h"
+
+namespace platform {
+
+class InputQueue {
+public:
+    InputQueue() = default;
+    InputQueue(const InputQueue&) = delete;
+    InputQueue& operator=(const InputQueue&) = delete;
+    ~InputQueue() { Stop(); }
+
+    // Starts draining the descriptor into a queue of `size` bytes: false (errno set) when the
+    // queue or the thread cannot be made.
+    bool Start(int fd, DWORD size);
+    // Stops the reader and waits for it to end. The descriptor is the caller's to close after.
+    void Stop();
+
+    // Takes up to `size` of the oldest bytes: the number taken. When none were there and the
+    // line has failed, *failure holds the Windows error (else ERROR_SUCCESS).
+    DWORD Take(char* destination, DWORD size, DWORD* failure);
+    // The bytes waiting, or false with the line's failure in *failure once it failed and nothing
+    // is waiting any more.
+    bool Count(DWORD* count, DWORD* failure);
+    // Drops what is queued, and what the kernel holds (tcflush TCIFLUSH) under the same lock, so
+    // that no byte the reader is moving survives the purge: false (errno set) when tcflush fails.
+    bool Purge();
+    // Makes the queue `size` bytes, keeping the oldest bytes that fit (the rest count as
+    // dropped): false when there is no memory for it (the queue is then unchanged).
+    bool Resize(DWORD size);
+    // With an input handshake on, a full queue holds the sender off instead of dropping bytes.
+    void HoldOffWhenFull(bool holdOff);
+    // CE_RXOVER when bytes were dropped since the last call, else 0.
+    DWORD TakeErrors();
+    // A descriptor that polls readable (POLLIN) exactly while bytes are waiting or the line has
+    // failed: what a caller waiting for input sleeps on.
+    int ReadyDescriptor() const { return ready_; }
+
+private:
+    enum class Intake { kMore, kEmpty, kStop };
+
+    void Run();
+    // Moves one read's worth from the descriptor into the queue: kStop when the reader should
+    // stop reading (the line failed, or the queue is full and holds the sender off).
+    Intake TakeIn();
+    using ReadCall = ssize_t (*)(int, void*, size_t);
+    Intake TakeInLocked(ReadCall read);
+    // An empty queue looks at the descriptor itself before it answers, so that bytes that have
+    // arrived, and a hang-up, count at once rather than when the reader wakes.
+    void LookWhenEmpty();
+    void MarkReady(bool ready);  // called with the lock held
+    void Wake();
+
+    int fd_ = -1;
+    int ready_ = -1;  // eventfd: nonzero while ready
+    int wake_ = -1;   // eventfd: the reader looks again (stop, or room made)
+    std::thread reader_;
+    std::atomic<bool> stopping_{false};
+
+    std::mutex lock_;
+    std::unique_ptr<char[]> bytes_;
+    DWORD capacity_ = 0;
+    DWORD head_ = 0;   // the oldest byte
+    DWORD count_ = 0;
+    bool dropped_ = false;
+    char overflow_[4096];  // where bytes a full queue drops are read to
+    bool holdOff_ = false;
+    DWORD failure_ = ERROR_SUCCESS;  // the line's failure, once it failed
+    bool readySignalled_ = false;    // what ready_ shows now
+};
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+"""The input queue a port keeps as a Windows driver does, of the size the `buffer` setting asks for:
+the far end writes while nobody reads, without being held back, and a later read gets every byte
+in order; more than the queue holds keeps the first bytes and reports the overrun (CE_RXOVER, line
+status 1)."""
+import os
+import select
+import time
+import unittest
+
+import tarq_harness as tarq
+from port_peers import PtyMap, Session, wait_for
+
+
+def pattern(size):
+    return bytes((i * 7 + i // 251) & 0xFF for i in range(size))
+
+
+def send_without_being_held_back(master, data, patience=0.5):
+    """Writes without blocking, waiting for room at most `patience` seconds between two writes
+    that moved something: the number of bytes written."""
+    done, last_move = 0, time.monotonic()
+    while done < len(data) and time.monotonic() - last_move < patience:
+        try:
+            done += os.write(master, data[done:])
+            last_move = time.monotonic()
+        except BlockingIOError:
+            select.select([], [master], [], 0.005)
+    return done
+
+
+@tarq.skip_under_wine("Wine's serial layer keeps no queue of its own over a pty, so there the pty holds "
+                      "the far end back once it is full")
+class InputQueue(unittest.TestCase):
+    def setUp(self):
+        self.map = PtyMap()
+        self.addCleanup(self.map.close)
+        self.master = self.map.add("COM1")
+        self.session = Session(self.map.directory)
+        self.addCleanup(self.session.close)
+
+    def taken_in(self):
+        """True once the port's reader has taken everything from the kernel (the count that
+        ZTKGetStatus2 0, 0, 0 gives is only what one read of the port layer holds)."""
+        return wait_for(lambda: self.map.queued("COM1") == 0)
+
+    def read_bytes(self, count):
+        lines = self.session.run("Make/O/Y=72/N=%d got" % count, "ZTKReadBinaryWave2/O=5/TYPE=72 got",
+                                 "print V_ZTK", "print got")
+        self.assertEqual(lines[0], "1")  # one wave filled
+        return bytes(int(value) for value in lines[1].strip("{}").split(", "))
+
+    def test_what_arrives_while_nobody_reads_waits_in_a_queue_of_the_buffer_size(self):
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTK2 buffer=100000",
+                                          "ZTKOpenPort2 COM1"), [])
+        sent = pattern(100000)
+        self.assertEqual(send_without_being_held_back(self.master, sent), len(sent))
+        self.assertTrue(self.taken_in())
+        self.assertEqual(self.session.run("ZTKGetStatus2 0, 1, 0", "print V_ZTK"), ["0"])
+        self.assertEqual(self.read_bytes(len(sent)), sent)
+        self.assertEqual(self.session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK"), ["0"])
+
+    def test_more_than_the_queue_holds_keeps_the_first_bytes_and_reports_the_overrun(self):
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTK2 buffer=5000",
+                                          "ZTKOpenPort2 COM1"), [])
+        sent = pattern(40000)
+        self.assertEqual(send_without_being_held_back(self.master, sent), len(sent))
+        self.assertTrue(self.taken_in())
+        line_status = "ZTKGetStatus2 0, 1, %d; print V_ZTK"
+        self.assertEqual(self.session.run(line_status % 0, line_status % 1, line_status % 0), ["1", "1", "0"])
+        self.assertEqual(self.read_bytes(5000), sent[:5000])
+        self.assertEqual(self.session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK"), ["0"], "the rest was dropped")
+
+
+if __name__ == "__main__":
+    unittest.main()
