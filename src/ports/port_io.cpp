@@ -5,8 +5,8 @@
 // mark instead of the bytes. A waiting loop sleeps in the system until input comes (or the write
 // ends) or until PollUserAbort next looks at the clock and keyboard, so a silent line costs a
 // few system calls a tenth of a second. A read attempt that fails (rather than finding nothing
-// yet) ends the read: a device that is gone would otherwise be polled until the deadline, or for
-// ever.
+// yet) ends the read, and a device whose status fails ends a read that finds nothing or a write
+// that waits: a device that is gone would otherwise be polled until the deadline, or for ever.
 #include "ports/port_io.h"
 
 #include <cstring>
@@ -237,8 +237,16 @@ int PollWrite(PortRecord* port, int* done) {
     } else {
         const DWORD error = GetLastError();
         if (error == ERROR_IO_INCOMPLETE) {
-            *done = 0;
-            return 0;
+            // Where a write to a gone device does not fail but waits for room that never comes
+            // (Wine's on a pty that hung up), the status query fails: the write ends with it.
+            result = DeviceFailure(port);
+            if (result == 0) {
+                *done = 0;
+                return 0;
+            }
+            if (Tracing()) TraceEvent(port, "error write: device failed while the write waited");
+            EndIo(port, block);
+            return result;
         }
         result = WindowsErrorToTarqError(static_cast<int>(error));
         PurgeComm(port->handle, PURGE_TXABORT | PURGE_TXCLEAR);

@@ -18,8 +18,9 @@ from port_peers import PtyMap, Session, wait_for
 
 E135 = "error 135: Timed out while writing."
 ABORT = "error -1: User abort."
-# A failed device: a Windows error, as the host reports one (31 on POSIX, 1 under Wine).
-DEVICE_FAILED = re.compile(r"^error 1000\d\d: Windows error \d+(\.|: .+)$")
+# A failed device: a Windows error, as the host reports one (31 on POSIX; under Wine 1, or 109
+# when the pending read the hang-up ends breaks).
+DEVICE_FAILED = re.compile(r"^error 100\d{3}: Windows error \d+(\.|: .+)$")
 
 
 def settings_record(port, output_handshake):

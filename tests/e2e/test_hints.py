@@ -54,7 +54,9 @@ class Hints(unittest.TestCase):
         plain = os.path.join(folder, "plain.txt")
         with open(plain, "w") as file:
             file.write("not a folder\n")
-        cases = [("Receive File...", os.path.join(plain, "capture.txt"), "Not a directory"),
+        # Windows has no "not a directory": a path that goes through a file is a path not found.
+        through_a_file = "No such file or directory" if tarq.UNDER_WINE else "Not a directory"
+        cases = [("Receive File...", os.path.join(plain, "capture.txt"), through_a_file),
                  ("Send File...", os.path.join(folder, "missing.txt"), "No such file or directory")]
         for item, path, reason in cases:
             with self.subTest(item=item):

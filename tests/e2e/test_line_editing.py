@@ -157,8 +157,9 @@ class Prompt(unittest.TestCase):
         self.assert_shows(session, "4242", timeout=10)
         # The read ran out of time quietly before the typed line ran.
         screen = session.screen()
-        self.assertLess(max(i for i, line in enumerate(screen) if line.startswith(PROMPT + "ZTKRead2")),
-                        screen.index("4242"), screen)
+        reads = [i for i, line in enumerate(screen) if line.startswith(PROMPT + "ZTKRead2")]
+        self.assertTrue(reads, screen)
+        self.assertLess(reads[-1], screen.index("4242"), screen)
 
 
 if __name__ == "__main__":

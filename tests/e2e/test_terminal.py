@@ -66,6 +66,27 @@ def lines_after(screen, marker):
     return []
 
 
+def is_interleaving(lines, first, second):
+    """Whether two screen lines show the texts `first` and `second`, each typed in order and ended
+    by a Return, their characters mixed in some way: the two Returns end the two lines."""
+    if len(lines) != 2:
+        return False
+    text = "\r".join(lines) + "\r"
+    first, second = first + "\r", second + "\r"
+    # reachable[j]: text[:i + j] can be split into first[:i] and second[:j].
+    reachable = [True] + [False] * len(second)
+    for j in range(1, len(second) + 1):
+        reachable[j] = reachable[j - 1] and text[j - 1] == second[j - 1]
+    if len(text) != len(first) + len(second):
+        return False
+    for i in range(1, len(first) + 1):
+        reachable[0] = reachable[0] and text[i - 1] == first[i - 1]
+        for j in range(1, len(second) + 1):
+            reachable[j] = ((reachable[j] and text[i + j - 1] == first[i - 1])
+                            or (reachable[j - 1] and text[i + j - 1] == second[j - 1]))
+    return reachable[len(second)]
+
+
 class OffLine(unittest.TestCase):
     def test_keys_edit_the_window_and_edit_commands_act_on_its_selection(self):
         script = "\n".join([
@@ -212,7 +233,11 @@ class OnLine(unittest.TestCase):
         self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in session.screen())),
                         session.screen())
         session.keys("hello", "Enter")
-        self.assertTrue(wait_for(lambda: lines_after(session.screen(), "Terminal mode:")[:2] == ["hello", "hello"]),
+        # Keys sent in one burst can reach tarq one by one (Wine's console hands them over with gaps
+        # longer than an idle tick), and the loopback's answer then shows between them, as it does
+        # for a slow typist: the window holds the echo and the answer, each in order, both ended.
+        self.assertTrue(wait_for(lambda: is_interleaving(lines_after(session.screen(), "Terminal mode:")[:2],
+                                                         "hello", "hello")),
                         session.screen())
         session.keys("C-]")
         session.keys("window status", "Enter")

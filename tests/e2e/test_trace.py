@@ -137,7 +137,6 @@ class TracedExchange(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.dirname(missing)))
 
 
-@tarq.skip_under_wine("the library's own message and the refusal of links are tarq's POSIX stand-in's")
 class TraceFromTheEnvironment(unittest.TestCase):
     def setUp(self):
         self.map = PtyMap()
@@ -147,10 +146,11 @@ class TraceFromTheEnvironment(unittest.TestCase):
 
     def run_with_trace(self, trace, *commands):
         environment = dict(os.environ, ZTK2_TRACE=trace)
-        arguments = [tarq.TARQ, "--prefs", self.folder, "--devices", self.map.directory]
+        arguments = ["--prefs", self.folder, "--devices", self.map.directory]
         for command in commands:
             arguments += ["-c", command]
-        completed = subprocess.run(arguments, capture_output=True, timeout=30, env=environment)
+        argv, _ = tarq.command(arguments)
+        completed = subprocess.run(argv, capture_output=True, timeout=tarq.patience(30), env=environment)
         return completed.returncode, completed.stdout.decode("latin-1"), completed.stderr.decode("latin-1")
 
     def test_the_variable_alone_starts_the_trace(self):
@@ -160,8 +160,11 @@ class TraceFromTheEnvironment(unittest.TestCase):
         self.assertEqual((status, out), (0, ""))
         with open(trace, encoding="latin-1") as file:
             self.assertEqual(bytes_of(parse(file.read()), "COM1", ">"), b"x\r")
-        self.assertEqual(os.stat(trace).st_mode & 0o777, 0o600)
+        if not tarq.UNDER_WINE:  # Windows keeps no POSIX modes: Wine makes the file as its umask says
+            self.assertEqual(os.stat(trace).st_mode & 0o777, 0o600)
 
+    @tarq.skip_under_wine("the refusal of a link in the trace file's place is tarq's POSIX stand-in's; this test on "
+                          "Linux covers it")
     def test_a_link_in_the_files_place_is_not_followed_and_is_told_once_in_the_history(self):
         self.map.add("COM1")
         target = os.path.join(self.folder, "precious.txt")

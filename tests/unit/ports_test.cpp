@@ -725,22 +725,32 @@ TEST_F(PortsTest, AFailedDeviceEndsAWaitingReadWithItsFailure) {
     }
 }
 
-// The same for a write the line cannot take: the far end reads nothing, then hangs up.
+// The same for a write the line cannot take: the far end reads nothing, then hangs up. Also
+// where the write on the dead device neither ends nor fails but stays pending (Wine's on a pty):
+// then the device's status shows the failure.
 TEST_F(PortsTest, AFailedDeviceEndsAWaitingWriteWithItsFailure) {
-    StartWith({"COM1", "COM2"});
+    struct Case {
+        const char* name;
+        bool deadline;
+        bool writeStaysPending;
+    };
+    const Case cases[] = {{"COM1", false, false}, {"COM2", true, false}, {"COM3", false, true}, {"COM4", true, true}};
+    StartWith({"COM1", "COM2", "COM3", "COM4"});
     const std::string block(256 * 1024, 'w');
-    for (const char* name : {"COM1", "COM2"}) {
-        SCOPED_TRACE(name);
-        PtyPair& far = *pty[name];
-        PortRecord* port = Open(name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair& far = *pty[c.name];
+        PortRecord* port = Open(c.name);
+        if (c.writeStaysPending) PlatformSetSerialFault(c.name, PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
         int result = 0;
         {
-            HangUpWhen gone(far, [&far] { return far.QueuedAtMaster() > 0; });
-            result = WriteChars(port, name == std::string("COM2") ? TicksFromNow(600) : 0, block.data(), block.size());
+            HangUpWhen gone(far, [&far, &c] { return c.writeStaysPending || far.QueuedAtMaster() > 0; });
+            result = WriteChars(port, c.deadline ? TicksFromNow(600) : 0, block.data(), block.size());
         }
         EXPECT_EQ(result, kHostCodeBase + ERROR_GEN_FAILURE);
         EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
     }
+    PlatformClearSerialFaults();
 }
 
 TEST_F(PortsTest, ReadingAMegabyteByteByByteMakesOneSystemReadPerKilobyte) {
