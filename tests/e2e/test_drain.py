@@ -87,23 +87,22 @@ class DrainTest(unittest.TestCase):
         self.assertEqual(self.reader.received(len(expected)), expected)
 
     def test_quitting_once_a_file_send_has_finished_loses_nothing(self):
-        # The menu shows "Send File..." again as soon as the last chunk is handed to the system,
-        # while the line still holds what the instrument has not read.
+        # A file the line holds whole: the menu shows "Send File..." again once its last chunk is
+        # handed to the system, though the instrument has read none of it yet.
         path = os.path.join(self.map.directory, "..", "send.bin")
-        sent = bytes((i * 7 + i // 251) & 0xFF for i in range(SIZE))
+        sent = bytes((i * 7 + i // 251) & 0xFF for i in range(8000))
         with open(path, "wb") as file:
             file.write(sent)
         self.addCleanup(os.remove, path)
         self.session.run('menu "Terminal Port" "COM1"', 'answer file "%s"' % path, 'menu "ZTK2" "Send File..."')
-        self.reader.start()
         end = time.monotonic() + 30
         while "8 Send File..." not in [line.strip() for line in self.session.run("menu")]:
             self.assertLess(time.monotonic(), end, "the send never finished")
             time.sleep(0.05)
-        self.assertLess(len(self.reader.data), SIZE, "the instrument had not read everything when the send ended")
+        self.reader.start()
         self.assertEqual(self.session.close(), 0)
-        self.assertTrue(self.reader.received(SIZE) == sent, "%d of %d bytes came" % (len(self.reader.data), SIZE))
-
+        self.assertTrue(self.reader.received(len(sent)) == sent,
+                        "%d of %d bytes came" % (len(self.reader.data), len(sent)))
 
 if __name__ == "__main__":
     unittest.main()

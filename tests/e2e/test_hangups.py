@@ -200,6 +200,10 @@ class TransferHangUps(HangUpTest):
         menu = self.run_lines("menu")
         return [line.strip() for line in menu if line.strip()[:3] in ("8 S", "9 R", "9 S")]
 
+    @tarq.skip_under_wine("a write to a pty whose far end closed can stay pending for ever there while the "
+                          "status query still answers (2 of 3 runs, before and after the waits changed), so "
+                          "nothing tells the send; the stop on a failed device is shown here on Linux and by "
+                          "PortsTest.AFailedDeviceEndsAWaitingWriteWithItsFailure")
     def test_far_end_closing_during_a_file_send_stops_the_send(self):
         path = os.path.join(self.directory, "out.bin")
         with open(path, "wb") as file:
