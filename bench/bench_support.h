@@ -149,6 +149,12 @@ inline int RunOperation(tarq::Host& host, const std::string& name, const std::st
     return operation->execute(block.Data());
 }
 
+// The far ends here write as fast as the pty takes bytes, faster than any device, and the input
+// queue drops what it cannot hold, as a driver's does: COM1 gets room for a whole burst.
+inline bool GiveRoomFor(tarq::Host& host, std::size_t bytes) {
+    return RunOperation(host, "ZTK2", "/P=COM1 buffer=" + std::to_string(bytes)) == 0;
+}
+
 // Seconds pySerial takes to read `size` bytes of the pty the far end feeds meanwhile
 // (bench/pyserial_read.py MODE), or a negative value when pySerial cannot run.
 inline double TimePySerial(const std::string& path, int master, const char* mode, const void* data, std::size_t size,

@@ -1,11 +1,8 @@
 // Throughput of ZTKReadBinaryWave2 reading a 16 MB binary wave of every line type, high byte first
 // and with /B, into doubles from the far end of a pty, beside a plain read() loop and pySerial's
-// read(65536) on the same pty, measured in one run. The library runs in-process under a
+// read(65536) on a pty of their own, measured in one run. The library runs in-process under a
 // tarq host with the pty entered as COM1 in a temporary device map; a writer thread plays the
 // instrument. Run it by hand: `build/bin/ztk2_binary_read_bench [rounds]`.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,28 +32,12 @@ namespace {
 constexpr std::size_t kLineBytes = std::size_t{16} << 20;
 constexpr double kMegabyte = 1 << 20;
 
-using Clock = std::chrono::steady_clock;
-
-// Everything the far end sends, in full, from its own thread.
-void SendAll(int master, const std::vector<unsigned char>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = write(master, bytes.data() + done, bytes.size() - done);
-        if (count > 0) {
-            done += static_cast<std::size_t>(count);
-        } else {
-            pollfd out{master, POLLOUT, 0};
-            poll(&out, 1, 100);
-        }
-    }
-}
-
 // Seconds from the start of `read` until it has all the bytes the far end sends meanwhile.
 double TimeRead(int master, const std::vector<unsigned char>& bytes, const std::function<bool()>& read) {
-    const auto start = Clock::now();
-    std::thread sender(SendAll, master, std::cref(bytes));
+    const auto start = bench::Clock::now();
+    std::thread sender([&] { bench::Feed(master, bytes.data(), bytes.size()); });
     const bool ok = read();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = bench::Seconds(bench::Clock::now() - start);
     sender.join();
     if (!ok) {
         std::fprintf(stderr, "a read failed\n");
@@ -87,30 +68,16 @@ struct Case {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
-    int master = -1;
-    int slave = -1;
-    char slaveName[128];
-    if (openpty(&master, &slave, slaveName, nullptr, nullptr) != 0) {
-        std::perror("openpty");
-        return 1;
-    }
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
-
-    std::string directory = (std::filesystem::temp_directory_path() / "ztk2-bench-XXXXXX").string();
-    if (!mkdtemp(directory.data())) return 1;
-    std::filesystem::create_symlink(slaveName, std::filesystem::path(directory) / "COM1");
-    setenv("ZTK2_DEVICES", directory.c_str(), 1);
+    // The library's COM1, and a pty of its own for the plain loop and pySerial: the port's input
+    // queue takes every byte that reaches COM1 while it is open.
+    bench::Pty port;
+    bench::DeviceMapOf map(port);
+    bench::Pty other;
 
     tarq::Host host{tarq::HostOptions{}};
     host.SetHistorySink([](const std::string&) {});
     host.Start(&ZEPMain);
-    if (!host.Running()) return 1;
+    if (!host.Running() || !bench::GiveRoomFor(host, kLineBytes)) return 1;
     ztk::SetOperationsPort(ztk::GetPortByName("COM1"));
 
     std::vector<unsigned char> line(kLineBytes);
@@ -142,20 +109,20 @@ int main(int argc, char** argv) {
     std::vector<double> pythonTimes;
     std::vector<std::vector<double>> caseTimes(cases.size());
     std::vector<std::vector<double>> casePlainTimes(cases.size());  // the plain loop just before each case
-    // pySerial first: once the library has the port open, TIOCEXCL keeps other users out.
     for (int round = 0; round < rounds; ++round) {
-        if (const double python = bench::TimePySerial(slaveName, master, "binary", line.data(), line.size(), 0);
+        if (const double python = bench::TimePySerial(other.path, other.master, "binary", line.data(), line.size(), 0);
             python > 0)
             pythonTimes.push_back(python);
     }
     // pySerial leaves the line with VMIN 0, where the plain loop's read() would find an end.
-    tcgetattr(slave, &raw);
+    termios raw{};
+    tcgetattr(other.slave, &raw);
     cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    tcsetattr(other.slave, TCSANOW, &raw);
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t c = 0; c < cases.size(); ++c) {
             const Case& item = cases[c];
-            casePlainTimes[c].push_back(TimeRead(master, line, [&] { return PlainReadLoop(slave, plain); }));
+            casePlainTimes[c].push_back(TimeRead(other.master, line, [&] { return PlainReadLoop(other.slave, plain); }));
             plainTimes.push_back(casePlainTimes[c].back());
             int size = 0;
             int format = 0;
@@ -171,7 +138,7 @@ int main(int argc, char** argv) {
             block.waves.present = 1;
             block.waves.waves[0] = wave->GetHandle();
             block.waves.set[0] = 1;
-            caseTimes[c].push_back(TimeRead(master, line, [&] { return ztk::ExecuteZTKReadBinaryWave2(&block) == 0; }));
+            caseTimes[c].push_back(TimeRead(port.master, line, [&] { return ztk::ExecuteZTKReadBinaryWave2(&block) == 0; }));
         }
     }
 
@@ -205,8 +172,5 @@ int main(int argc, char** argv) {
     std::printf("  slowest: %s\n", cases[slowestCase].name);
     bench::Result("binary_vs_read_slowest_type", ratio(slowestCase));
     if (pythonBest > 0) bench::Result("binary_vs_pyserial", pythonBest / firstBest);
-    close(master);
-    close(slave);
-    std::filesystem::remove_all(directory);
     return 0;
 }

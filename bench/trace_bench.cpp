@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     tarq::Host host{tarq::HostOptions{}};
     host.SetHistorySink([](const std::string&) {});
     host.Start(&ZEPMain);
-    if (!host.Running()) return 1;
+    if (!host.Running() || !bench::GiveRoomFor(host, kLineBytes)) return 1;
     ztk::SetOperationsPort(ztk::GetPortByName("COM1"));
 
     std::vector<unsigned char> line(kLineBytes);
