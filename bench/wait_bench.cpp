@@ -1,9 +1,11 @@
 // Waiting on a serial line: the CPU time ZTKRead2 /O=5 spends while the line stays silent for
-// its whole time-out, beside one blocking read() waiting as long on another line (the floor:
-// the read also wakes at every Ctrl+Break check, ten times a second), and how soon after the far
-// end writes a number the read returns with it (the median and 90th percentile of many reads),
-// both under an in-process tarq host on a pty.
+// its whole time-out, beside one blocking read() waiting as long on another line (which never
+// wakes, where the read must wake at every Ctrl+Break check, ten times a second) and beside a
+// poll() loop that does nothing but wake as often; and how soon after the far end writes a
+// number the read returns with it (the median and 90th percentile of many reads), all under an
+// in-process tarq host on a pty.
 //   wait_bench [SAMPLES]   (default 200)
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -69,6 +71,22 @@ int main(int argc, char** argv) {
     }
     std::printf("blocking read() for as long:        %.4f s of CPU\n", blocking);
 
+    // What waking alone costs: a poll() on another silent line that times out as often as the
+    // wait must look at the keyboard for Ctrl+Break (every 6 ticks), for as long. No wait that
+    // keeps that promise can cost less; the blocking read above never wakes at all.
+    double waking = 0;
+    {
+        bench::Pty other;
+        const auto until = bench::Clock::now() + std::chrono::duration<double>(wall);
+        const double before = CpuSeconds();
+        while (bench::Clock::now() < until) {
+            pollfd in{other.slave, POLLIN, 0};
+            poll(&in, 1, 6 * 1000 / 60 + 1);
+        }
+        waking = CpuSeconds() - before;
+    }
+    std::printf("poll() waking 10 times a second:    %.4f s of CPU\n", waking);
+
     // The far end sends one number at a moment the reader cannot foresee; the delay is from
     // just before its write to the read's return.
     std::vector<double> delays;
@@ -98,6 +116,7 @@ int main(int argc, char** argv) {
     bench::Result("wait_cpu_seconds", cpu);
     bench::Result("wait_wall_seconds", wall);
     bench::Result("wait_blocking_read_cpu_seconds", blocking);
+    bench::Result("wait_waking_poll_cpu_seconds", waking);
     bench::Result("wait_delay_median_ms", median);
     bench::Result("wait_delay_p90_ms", p90);
     host.Shutdown();

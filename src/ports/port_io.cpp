@@ -77,20 +77,18 @@ bool SetReadsWait(PortRecord* port, bool wait) {
 
 // One read attempt of up to `space` bytes: 0 with the bytes it took (0 when nothing came) in
 // *count, or the Windows error that made it fail. Under the port's usual time-outs it returns at
-// once; a read that goes pending is given `waitMilliseconds` to end before it is cancelled.
-DWORD ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count, DWORD waitMilliseconds = 0) {
+// once; one that goes pending all the same is cancelled at once.
+DWORD ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count) {
     *count = 0;
-    if (!SetReadsWait(port, waitMilliseconds > 0)) return LastFailure();
+    if (!SetReadsWait(port, false)) return LastFailure();
     OVERLAPPED* block = &port->readOverlapped;
-    block->Offset = 0;
-    block->OffsetHigh = 0;
+    std::memset(block, 0, sizeof *block);
     block->hEvent = NewEvent();
     if (!block->hEvent) return LastFailure();
     DWORD failure = ERROR_SUCCESS;
     if (ReadFile(port->handle, destination, space, nullptr, block)) {
         if (!GetOverlappedResult(port->handle, block, count, TRUE)) failure = LastFailure();
     } else if (GetLastError() == ERROR_IO_PENDING) {
-        if (waitMilliseconds > 0) WaitForSingleObject(block->hEvent, waitMilliseconds);
         failure = EndPendingRead(port, count);
     } else {
         failure = LastFailure();
@@ -152,19 +150,57 @@ int TakeInForRead(PortRecord* port, char* destination, std::uint64_t needed, std
     return error != ERROR_SUCCESS ? WindowsErrorToTarqError(static_cast<int>(error)) : 0;
 }
 
+// The one-byte read a wait sleeps on stays under way from one round of the wait to the next: a
+// silent line then costs a system wait and a status query a round, where a read started,
+// cancelled and collected, with an event made and closed, cost several calls more (each a
+// server round trip under Wine). It never outlives the ReadChars it serves.
+bool WaitingReadUnderWay(const PortRecord* port) { return port->readOverlapped.hEvent != nullptr; }
+
+// Ends the waiting read, cancelling it if it is still under way; a byte it got goes to the input
+// buffer, even when the wait is over. 0, or its failure as a host code.
+int EndWaitingRead(PortRecord* port) {
+    DWORD count = 0;
+    const DWORD failure = EndPendingRead(port, &count);
+    EndIo(port, &port->readOverlapped);
+    if (failure != ERROR_SUCCESS) {
+        if (Tracing()) TraceEvent(port, "error read: Windows error %lu", static_cast<unsigned long>(failure));
+        return WindowsErrorToTarqError(static_cast<int>(failure));
+    }
+    if (count > 0) {
+        if (Tracing()) TraceBytes(port, kReceived, port->inputBuffer + port->inputCount, 1);
+        port->inputCount += 1;
+    }
+    return 0;
+}
+
 // Sleeps until input comes or `milliseconds` pass, for an empty input buffer: 0, or the failure
 // of the device as a host code. A one-byte read with no time-outs does the sleeping, and its byte
 // goes to the buffer. A comm event would serve where the device can tell, but Wine ends every
 // WaitCommEvent on a pseudo-terminal at once, and a loop built on it spins there.
 int WaitForInput(PortRecord* port, DWORD milliseconds) {
     if (milliseconds == 0) return 0;
-    if (Tracing()) FlushTrace();  // the trace is whole whenever the library waits
-    if (!HasInputBuffer(port)) return kNoMemory;
-    port->inputStart = 0;
-    DWORD count = 0;
-    const DWORD failure = ReadArrived(port, port->inputBuffer + port->inputCount, 1, &count, milliseconds);
-    port->inputCount += static_cast<std::int32_t>(count);
-    return failure != ERROR_SUCCESS ? WindowsErrorToTarqError(static_cast<int>(failure)) : 0;
+    if (!WaitingReadUnderWay(port)) {
+        if (Tracing()) FlushTrace();  // the trace is whole whenever the library waits
+        if (!HasInputBuffer(port)) return kNoMemory;
+        port->inputStart = 0;
+        if (!SetReadsWait(port, true)) return WindowsErrorToTarqError(static_cast<int>(LastFailure()));
+        OVERLAPPED* block = &port->readOverlapped;
+        std::memset(block, 0, sizeof *block);
+        block->hEvent = NewEvent();
+        if (!block->hEvent) return WindowsErrorToTarqError(static_cast<int>(LastFailure()));
+        if (ReadFile(port->handle, port->inputBuffer + port->inputCount, 1, nullptr, block)) return EndWaitingRead(port);
+        if (GetLastError() != ERROR_IO_PENDING) {
+            const DWORD failure = LastFailure();
+            EndIo(port, block);
+            if (Tracing()) TraceEvent(port, "error read: Windows error %lu", static_cast<unsigned long>(failure));
+            return WindowsErrorToTarqError(static_cast<int>(failure));
+        }
+    }
+    switch (WaitForSingleObject(port->readOverlapped.hEvent, milliseconds)) {
+        case WAIT_OBJECT_0: return EndWaitingRead(port);
+        case WAIT_FAILED: Sleep(kFallbackSleepMilliseconds); return 0;
+        default: return 0;
+    }
 }
 
 // Sleeps until the write under way ends or `milliseconds` pass.
@@ -271,12 +307,13 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
     std::uint64_t taken = 0;
     const TraceBatch batch;
     const auto ended = [&](int result) {
+        if (WaitingReadUnderWay(port)) {
+            const int failure = EndWaitingRead(port);
+            if (result == 0) result = failure;
+        }
         *count = taken;
         return result;
     };
-    // The last round's wait found nothing: its read was this round's attempt, and the next
-    // system call can be the next wait.
-    bool waitedInVain = false;
     while (taken < wanted) {
         const std::uint64_t needed = wanted - taken;
         if (port->inputCount == 0) {
@@ -295,14 +332,13 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
             }
             int failure = 0;
             std::uint64_t direct = 0;
-            if (!waitedInVain) failure = TakeInForRead(port, out + taken, needed, &direct);
+            // While a wait's read is under way it is the attempt: it takes the next byte to come.
+            if (!WaitingReadUnderWay(port)) failure = TakeInForRead(port, out + taken, needed, &direct);
             taken += direct;
             const std::uint64_t arrived = direct + static_cast<std::uint64_t>(port->inputCount);
             if (failure == 0 && arrived == 0) failure = DeviceFailure(port);
-            const DWORD wait = MillisecondsUntilAbortPoll();
-            if (failure == 0 && arrived == 0) failure = WaitForInput(port, wait);
+            if (failure == 0 && arrived == 0) failure = WaitForInput(port, MillisecondsUntilAbortPoll());
             if (failure != 0) return ended(failure);
-            waitedInVain = wait > 0 && arrived == 0 && port->inputCount == 0;
             if (port->inputCount == 0) continue;
         }
         const std::size_t take = static_cast<std::size_t>(

@@ -18,7 +18,7 @@ struct PortRecord {
     char name3[kRegistryTextSize];
     std::int16_t isOpen;  // 1 exactly while `handle` holds an open device
     HANDLE handle;
-    OVERLAPPED readOverlapped;   // its event exists only during one read attempt
+    OVERLAPPED readOverlapped;   // its event exists only while a read request is under way
     OVERLAPPED writeOverlapped;  // its event exists from a write's start until a poll sees its end
     char* inputBuffer;           // kInputBufferSize bytes, from the first read until the port closes
     std::int32_t inputCount;     // bytes waiting in `inputBuffer`, from `inputStart` on

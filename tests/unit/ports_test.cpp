@@ -625,8 +625,8 @@ public:
 
 // A waiting read sleeps in the system until input comes or the next clock and keyboard check:
 // it still ends with 134 once its deadline has passed (within the 6 ticks between checks) and
-// as soon as Ctrl+Break is seen, but makes a few read calls per check (a tenth of a second),
-// not one per millisecond.
+// as soon as Ctrl+Break is seen, yet asks the system for a read only to start and to sleep: the
+// read it sleeps on stays under way from one check (a tenth of a second) to the next.
 TEST_F(PortsTest, AWaitingReadSleepsYetEndsOnTimeAtItsDeadlineOrAtCtrlBreak) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");
@@ -639,8 +639,8 @@ TEST_F(PortsTest, AWaitingReadSleepsYetEndsOnTimeAtItsDeadlineOrAtCtrlBreak) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 DesktopSetKeyDown(VK_CANCEL, 1);
             });
-        CountedReads counted;
-        const std::uint32_t deadline = pressBreak ? 0 : TicksFromNow(12);  // 200 ms
+        const unsigned long long requestsBefore = PlatformSerialReadRequests();
+        const std::uint32_t deadline = pressBreak ? 0 : TicksFromNow(30);  // 500 ms, five checks
         const auto start = std::chrono::steady_clock::now();
         std::uint64_t count = 3;
         const int result = ReadChars(port, deadline, buffer, &count);
@@ -652,10 +652,11 @@ TEST_F(PortsTest, AWaitingReadSleepsYetEndsOnTimeAtItsDeadlineOrAtCtrlBreak) {
         if (!pressBreak) {
             EXPECT_LE(static_cast<std::int32_t>(deadline - ::TickCount()), 0);
         }
-        EXPECT_GE(waited.count(), pressBreak ? 100 : 150);
-        EXPECT_LT(waited.count(), pressBreak ? 1000 : 1200);
-        // A loop that sleeps a millisecond at a time makes hundreds of calls in this time.
-        EXPECT_LE(readCalls.load(), waited.count() / 10 + 10) << waited.count() << " ms";
+        EXPECT_GE(waited.count(), pressBreak ? 100 : 450);
+        EXPECT_LT(waited.count(), pressBreak ? 1000 : 1500);
+        // One attempt that finds nothing and the read that sleeps; a read started afresh at every
+        // check makes one more per check, and a loop that sleeps a millisecond at a time hundreds.
+        EXPECT_LE(PlatformSerialReadRequests() - requestsBefore, 3u) << waited.count() << " ms";
     }
     // A byte that comes while the read sleeps is taken, and nothing is lost or doubled.
     LateSender later(*pty["COM1"], "ok!", std::chrono::milliseconds(30));
