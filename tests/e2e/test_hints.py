@@ -62,7 +62,7 @@ class Hints(unittest.TestCase):
             with self.subTest(item=item):
                 status, out, err = tarq.run("--loopback", "COM1", "-c", "ZTKTerminalPort2 COM1",
                                             "-c", f'answer file "{path}"', "-c", f'menu "ZTK2" "{item}"')
-                self.assertIn("== ZTK2 Error ==\nError opening file\n", out)
+                self.assertIn("== ZTK2 Error ==\nError opening file\n", out, "status %r, stderr %r" % (status, err))
                 self.assertEqual(err, f"hint: {path}: {reason}\n")
                 self.assertEqual(status, 0)
 
