@@ -2,6 +2,7 @@
 #include "text_window.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -15,10 +16,8 @@ bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
-void TextWindow::SaveForUndo() { undo_ = Snapshot{text, selectionStart, selectionEnd}; }
-
 void TextWindow::Replace(std::size_t start, std::size_t end, std::string_view bytes) {
-    SaveForUndo();
+    undo_ = Edit{start, text.substr(start, end - start), bytes.size(), selectionStart, selectionEnd};
     text.replace(start, end - start, bytes);
     selectionStart = selectionEnd = start + bytes.size();
 }
@@ -107,36 +106,40 @@ std::vector<std::size_t> TextWindow::TouchedParagraphs() const {
     return starts;
 }
 
+// The indents change the paragraphs the selection touches, kept whole from the first on.
 void TextWindow::IndentRight() {
     Select(selectionStart, selectionEnd);
-    SaveForUndo();
     const std::vector<std::size_t> starts = TouchedParagraphs();
+    undo_ = Edit{starts.front(), text.substr(starts.front()), 0, selectionStart, selectionEnd};
     for (auto at = starts.rbegin(); at != starts.rend(); ++at) text.insert(*at, 1, '\t');
+    undo_->insertedLength = text.size() - undo_->start;
     selectionEnd += starts.size();
     selectionStart = starts.front();
 }
 
 void TextWindow::IndentLeft() {
     Select(selectionStart, selectionEnd);
-    SaveForUndo();
     const std::vector<std::size_t> starts = TouchedParagraphs();
+    undo_ = Edit{starts.front(), text.substr(starts.front()), 0, selectionStart, selectionEnd};
     for (auto at = starts.rbegin(); at != starts.rend(); ++at) {
         if (*at < text.size() && text[*at] == '\t') {
             text.erase(*at, 1);
             --selectionEnd;
         }
     }
+    undo_->insertedLength = text.size() - undo_->start;
     selectionStart = starts.front();
     selectionEnd = std::max(selectionStart, selectionEnd);
 }
 
 void TextWindow::Undo() {
     if (!undo_) return;
-    Snapshot current{text, selectionStart, selectionEnd};
-    text = std::move(undo_->text);
+    Edit redo{undo_->start, text.substr(undo_->start, undo_->insertedLength), undo_->removed.size(), selectionStart,
+              selectionEnd};
+    text.replace(undo_->start, undo_->insertedLength, undo_->removed);
     selectionStart = undo_->selectionStart;
     selectionEnd = undo_->selectionEnd;
-    undo_ = std::move(current);
+    undo_ = std::move(redo);
 }
 
 void TextWindow::SelectAll() {
@@ -154,11 +157,11 @@ zep::TextLocation TextWindow::LocationOf(std::size_t offset) const {
     offset = std::min(offset, text.size());
     zep::TextLocation location{};
     std::size_t paragraphStart = 0;
-    for (std::size_t i = 0; i < offset; ++i) {
-        if (text[i] == kCR) {
-            ++location.paragraph;
-            paragraphStart = i + 1;
-        }
+    // memchr strides over a paragraph's bytes at a time: the library asks after every line it adds.
+    for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, kCR, offset - (at - text.data()))));
+         ++at) {
+        ++location.paragraph;
+        paragraphStart = static_cast<std::size_t>(at - text.data()) + 1;
     }
     constexpr std::size_t kLongest = std::numeric_limits<std::int16_t>::max();
     location.position = static_cast<std::int16_t>(std::min(offset - paragraphStart, kLongest));

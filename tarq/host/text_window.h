@@ -70,18 +70,22 @@ struct TextWindow {
     std::size_t OffsetOf(const zep::TextLocation& location) const;
 
 private:
-    struct Snapshot {
-        std::string text;
+    // What Undo puts back: `removed` in place of the `insertedLength` bytes at `start`, and the
+    // selection as it was. Only the edited bytes are kept, so that an edit of a long text (a
+    // terminal window takes in a line at a time) costs no copy of the whole text.
+    struct Edit {
+        std::size_t start;
+        std::string removed;
+        std::size_t insertedLength;
         std::size_t selectionStart;
         std::size_t selectionEnd;
     };
-    void SaveForUndo();
     // The start offsets of the paragraphs the selection touches, first to last.
     std::vector<std::size_t> TouchedParagraphs() const;
     // Replaces bytes [start, end) with the given ones, the insertion point after them.
     void Replace(std::size_t start, std::size_t end, std::string_view bytes);
 
-    std::optional<Snapshot> undo_;
+    std::optional<Edit> undo_;
 };
 
 // Text as the window keeps it (paragraphs ended by CR) from a file's CR LF, LF or CR line ends,

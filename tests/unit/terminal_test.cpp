@@ -372,6 +372,18 @@ TEST_F(TerminalTest, IndentingAddsAndTakesATabAtEveryTouchedParagraph) {
     EXPECT_EQ(window.text, "a\rb\rc");
     Host().SendMessage(zep::kMessageIndentLeft, {item, 0});
     EXPECT_EQ(window.text, "a\rb\rc");
+
+    // Undo puts back the paragraphs from the first touched one on, and a second undo redoes.
+    window.Select(0, 0);
+    window.Insert("x\r", 2);
+    window.Select(4, 5);  // "b" alone
+    Host().SendMessage(zep::kMessageIndentRight, {item, 0});
+    EXPECT_EQ(window.text, "x\ra\r\tb\rc");
+    Host().SendMessage(zep::kMessageUndo, {item, 0});
+    EXPECT_EQ(window.text, "x\ra\rb\rc");
+    EXPECT_EQ(window.SelectedText(), "b");
+    Host().SendMessage(zep::kMessageUndo, {item, 0});
+    EXPECT_EQ(window.text, "x\ra\r\tb\rc");
 }
 
 std::string FileContents(const std::string& path) {
