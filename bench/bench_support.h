@@ -150,9 +150,12 @@ inline int RunOperation(tarq::Host& host, const std::string& name, const std::st
 }
 
 // The far ends here write as fast as the pty takes bytes, faster than any device, and the input
-// queue drops what it cannot hold, as a driver's does: COM1 gets room for a whole burst.
+// queue drops what it cannot hold, as a driver's does: COM1 gets room for a whole burst. It is
+// opened here, while the line is silent: a port opened while a burst comes in has the system's
+// first queue until its size is set, and that overflows at once.
 inline bool GiveRoomFor(tarq::Host& host, std::size_t bytes) {
-    return RunOperation(host, "ZTK2", "/P=COM1 buffer=" + std::to_string(bytes)) == 0;
+    return RunOperation(host, "ZTKOpenPort2", "COM1") == 0 &&
+           RunOperation(host, "ZTK2", "/P=COM1 buffer=" + std::to_string(bytes)) == 0;
 }
 
 // Seconds pySerial takes to read `size` bytes of the pty the far end feeds meanwhile

@@ -2,7 +2,8 @@
 // and with /B, into doubles from the far end of a pty, beside a plain read() loop and pySerial's
 // read(65536) on a pty of their own, measured in one run. The library runs in-process under a
 // tarq host with the pty entered as COM1 in a temporary device map; a writer thread plays the
-// instrument. Run it by hand: `build/bin/ztk2_binary_read_bench [rounds]`.
+// instrument. Run it by hand: `build/bin/ztk2_binary_read_bench [rounds [case]]`, where a case
+// such as "type 32 /B" runs that line type alone.
 #include <termios.h>
 #include <unistd.h>
 
@@ -103,6 +104,15 @@ int main(int argc, char** argv) {
                 continue;
             names.push_back(std::string(lineType.name) + (lowByteFirst ? " /B" : ""));
             cases.push_back({names.back().c_str(), lineType.type, lowByteFirst});
+        }
+    }
+    if (argc > 2) {
+        const std::string only = argv[2];
+        cases.erase(std::remove_if(cases.begin(), cases.end(), [&](const Case& item) { return only != item.name; }),
+                    cases.end());
+        if (cases.empty()) {
+            std::fprintf(stderr, "no case named \"%s\"\n", argv[2]);
+            return 2;
         }
     }
     std::vector<double> plainTimes;

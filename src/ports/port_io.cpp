@@ -27,6 +27,8 @@ constexpr int kNoMemory = 1;  // the host could not give a block
 constexpr COMMTIMEOUTS kReadsWaitForCount{0, 0, 0, 0, 0};
 // Where the system cannot wait for a write's event, a loop sleeps this long per round.
 constexpr DWORD kFallbackSleepMilliseconds = 1;
+// The most one read request asks for: DWORD-sized, and a size every system takes.
+constexpr std::uint64_t kLargestAttempt = std::uint64_t{1} << 30;
 
 HANDLE NewEvent() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
 
@@ -142,7 +144,6 @@ int TakeInArrived(PortRecord* port) {
 int TakeInForRead(PortRecord* port, char* destination, std::uint64_t needed, std::uint64_t* direct) {
     *direct = 0;
     if (needed < static_cast<std::uint64_t>(kInputBufferSize)) return TakeInArrived(port);
-    constexpr std::uint64_t kLargestAttempt = std::uint64_t{1} << 30;
     DWORD count = 0;
     const DWORD error =
         ReadArrived(port, destination, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt), &count);
@@ -150,45 +151,67 @@ int TakeInForRead(PortRecord* port, char* destination, std::uint64_t needed, std
     return error != ERROR_SUCCESS ? WindowsErrorToTarqError(static_cast<int>(error)) : 0;
 }
 
-// The one-byte read a wait sleeps on stays under way from one round of the wait to the next: a
-// silent line then costs a system wait and a status query a round, where a read started,
-// cancelled and collected, with an event made and closed, cost several calls more (each a
-// server round trip under Wine). It never outlives the ReadChars it serves.
+// The read a wait sleeps on stays under way from one round of the wait to the next: a silent
+// line then costs a system wait and a status query a round, where a read started, cancelled and
+// collected, with an event made and closed, cost several calls more (each a server round trip
+// under Wine). It never outlives the ReadChars it serves.
 bool WaitingReadUnderWay(const PortRecord* port) { return port->readOverlapped.hEvent != nullptr; }
 
-// Ends the waiting read, cancelling it if it is still under way; a byte it got goes to the input
-// buffer, even when the wait is over. 0, or its failure as a host code.
-int EndWaitingRead(PortRecord* port) {
+// Where the waiting read puts what it gets. A small read waits for one byte, into the input
+// buffer. A large one waits for all it still needs, straight into its destination: the system
+// then fills it as the bytes come, with no round of ours per byte or per burst, and on a cancel
+// it hands over what it has.
+struct WaitingRead {
+    char* into = nullptr;
+    DWORD size = 0;
+    bool intoInputBuffer = true;
+};
+
+// Ends the waiting read, cancelling it if it is still under way. What it got counts, even when
+// the wait is over or the read failed: a byte in the input buffer, or the large read's bytes in
+// its destination (added to *taken). 0, or its failure as a host code.
+int EndWaitingRead(PortRecord* port, const WaitingRead& waiting, std::uint64_t* taken) {
     DWORD count = 0;
     const DWORD failure = EndPendingRead(port, &count);
     EndIo(port, &port->readOverlapped);
+    if (count > waiting.size) count = waiting.size;
+    if (count > 0) {
+        if (Tracing()) TraceBytes(port, kReceived, waiting.into, count);
+        if (waiting.intoInputBuffer)
+            port->inputCount += static_cast<std::int32_t>(count);
+        else
+            *taken += count;
+    }
     if (failure != ERROR_SUCCESS) {
         if (Tracing()) TraceEvent(port, "error read: Windows error %lu", static_cast<unsigned long>(failure));
         return WindowsErrorToTarqError(static_cast<int>(failure));
-    }
-    if (count > 0) {
-        if (Tracing()) TraceBytes(port, kReceived, port->inputBuffer + port->inputCount, 1);
-        port->inputCount += 1;
     }
     return 0;
 }
 
 // Sleeps until input comes or `milliseconds` pass, for an empty input buffer: 0, or the failure
-// of the device as a host code. A one-byte read with no time-outs does the sleeping, and its byte
-// goes to the buffer. A comm event would serve where the device can tell, but Wine ends every
-// WaitCommEvent on a pseudo-terminal at once, and a loop built on it spins there.
-int WaitForInput(PortRecord* port, DWORD milliseconds) {
+// of the device as a host code. A read with no time-outs does the sleeping (one byte for a
+// small read, all that a large one needs), and what it gets counts as EndWaitingRead says. A
+// comm event would serve where the device can tell, but Wine ends every WaitCommEvent on a
+// pseudo-terminal at once, and a loop built on it spins there.
+int WaitForInput(PortRecord* port, char* destination, std::uint64_t needed, DWORD milliseconds,
+                 WaitingRead* waiting, std::uint64_t* taken) {
     if (milliseconds == 0) return 0;
     if (!WaitingReadUnderWay(port)) {
         if (Tracing()) FlushTrace();  // the trace is whole whenever the library waits
         if (!HasInputBuffer(port)) return kNoMemory;
         port->inputStart = 0;
+        if (needed >= static_cast<std::uint64_t>(kInputBufferSize))
+            *waiting = {destination, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt), false};
+        else
+            *waiting = {port->inputBuffer + port->inputCount, 1, true};
         if (!SetReadsWait(port, true)) return WindowsErrorToTarqError(static_cast<int>(LastFailure()));
         OVERLAPPED* block = &port->readOverlapped;
         std::memset(block, 0, sizeof *block);
         block->hEvent = NewEvent();
         if (!block->hEvent) return WindowsErrorToTarqError(static_cast<int>(LastFailure()));
-        if (ReadFile(port->handle, port->inputBuffer + port->inputCount, 1, nullptr, block)) return EndWaitingRead(port);
+        if (ReadFile(port->handle, waiting->into, waiting->size, nullptr, block))
+            return EndWaitingRead(port, *waiting, taken);
         if (GetLastError() != ERROR_IO_PENDING) {
             const DWORD failure = LastFailure();
             EndIo(port, block);
@@ -197,7 +220,7 @@ int WaitForInput(PortRecord* port, DWORD milliseconds) {
         }
     }
     switch (WaitForSingleObject(port->readOverlapped.hEvent, milliseconds)) {
-        case WAIT_OBJECT_0: return EndWaitingRead(port);
+        case WAIT_OBJECT_0: return EndWaitingRead(port, *waiting, taken);
         case WAIT_FAILED: Sleep(kFallbackSleepMilliseconds); return 0;
         default: return 0;
     }
@@ -306,9 +329,10 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
     auto* out = static_cast<char*>(destination);
     std::uint64_t taken = 0;
     const TraceBatch batch;
+    WaitingRead waiting;  // the read the wait sleeps on, while it is under way
     const auto ended = [&](int result) {
         if (WaitingReadUnderWay(port)) {
-            const int failure = EndWaitingRead(port);
+            const int failure = EndWaitingRead(port, waiting, &taken);
             if (result == 0) result = failure;
         }
         *count = taken;
@@ -332,12 +356,13 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
             }
             int failure = 0;
             std::uint64_t direct = 0;
-            // While a wait's read is under way it is the attempt: it takes the next byte to come.
+            // While a wait's read is under way it is the attempt: it takes the next bytes to come.
             if (!WaitingReadUnderWay(port)) failure = TakeInForRead(port, out + taken, needed, &direct);
             taken += direct;
             const std::uint64_t arrived = direct + static_cast<std::uint64_t>(port->inputCount);
             if (failure == 0 && arrived == 0) failure = DeviceFailure(port);
-            if (failure == 0 && arrived == 0) failure = WaitForInput(port, MillisecondsUntilAbortPoll());
+            if (failure == 0 && arrived == 0)
+                failure = WaitForInput(port, out + taken, needed, MillisecondsUntilAbortPoll(), &waiting, &taken);
             if (failure != 0) return ended(failure);
             if (port->inputCount == 0) continue;
         }

@@ -133,12 +133,16 @@ class ReadHangUps(HangUpTest):
         self.assertUsableAfterReopening()
 
     def test_far_end_closing_during_a_binary_wave_read_keeps_what_came(self):
-        self.assertEqual(self.run_lines("Make/Y=72/N=1000 w = 0"), [])
-        self.start_line("ZTKReadBinaryWave2 w")
-        self.send_and_wait_taken(bytes(range(1, 201)))
-        self.hang_up()
-        self.assertEqual(self.assertEndsWithTheFailure("print V_ZTK, w[0], w[199], w[200]"), ["0, 1, 200, 0"])
-        self.assertUsableAfterReopening()
+        # A small wave waits byte by byte through the input buffer, a large one in one read for
+        # all it needs: both keep the bytes that came before the far end went.
+        for points in (1000, 3000):
+            with self.subTest(points=points):
+                self.assertEqual(self.run_lines("Make/O/Y=72/N=%d w = 0" % points), [])
+                self.start_line("ZTKReadBinaryWave2 w")
+                self.send_and_wait_taken(bytes(range(1, 201)))
+                self.hang_up()
+                self.assertEqual(self.assertEndsWithTheFailure("print V_ZTK, w[0], w[199], w[200]"), ["0, 1, 200, 0"])
+                self.assertUsableAfterReopening()
 
     def test_ctrl_break_still_ends_a_read_on_a_live_line(self):
         self.start_line("String s1; ZTKRead2 s1")

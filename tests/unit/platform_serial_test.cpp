@@ -637,6 +637,49 @@ TEST_F(PortTest, AFullQueueKeepsTheFirstBytesDropsTheNewestAndReportsAnOverrun) 
     EXPECT_EQ(ReadEverything(port, readBlock), "next");
 }
 
+// A waiting read takes what comes straight from the line, as a driver fills a waiting request
+// before its queue: first what the queue already held, then the rest in order, however small
+// the queue, and nothing counts as dropped. A comm-event wait started meanwhile still sees input.
+TEST_F(PortTest, AWaitingReadTakesTheLineItselfPastTheQueuesSize) {
+    PlainLine(port);
+    ASSERT_TRUE(SetupComm(port, 64, 4096));
+    COMMTIMEOUTS waitForCount{0, 0, 0, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &waitForCount));
+    const std::string sent = Pattern(200000);
+    pty->Send(sent.substr(0, 10));
+    ASSERT_TRUE(pty->WaitQueued(10));
+    std::string buffer(sent.size(), '\0');
+    DWORD count = 0;
+    EXPECT_FALSE(ReadFile(port, buffer.data(), static_cast<DWORD>(buffer.size()), &count, &readBlock));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    std::thread sender([&] { pty->Send(sent.substr(10)); });
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 5000), WAIT_OBJECT_0);
+    sender.join();
+    ASSERT_TRUE(GetOverlappedResult(port, &readBlock, &count, FALSE));
+    EXPECT_EQ(count, sent.size());
+    EXPECT_TRUE(buffer == sent);
+    DWORD errors = 0;
+    ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+    EXPECT_EQ(errors, 0u);
+
+    // The queue takes the line back for a comm event, even while a read waits.
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
+    EXPECT_FALSE(ReadFile(port, buffer.data(), 4, &count, &readBlock));
+    OVERLAPPED eventBlock{};
+    eventBlock.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD events = 0;
+    EXPECT_FALSE(WaitCommEvent(port, &events, &eventBlock));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    pty->Send("e");
+    EXPECT_EQ(WaitForSingleObject(eventBlock.hEvent, 2000), WAIT_OBJECT_0);
+    ASSERT_TRUE(CancelIoEx(port, &readBlock));
+    EXPECT_FALSE(GetOverlappedResult(port, &readBlock, &count, TRUE));
+    COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &atOnce));
+    EXPECT_EQ(std::string(buffer.data(), count) + ReadEverything(port, readBlock), "e");
+    CloseHandle(eventBlock.hEvent);
+}
+
 TEST_F(PortTest, WithAnInputHandshakeAFullQueueHoldsTheSenderOffInsteadOfDropping) {
     PlainLine(port, true);
     ASSERT_TRUE(SetupComm(port, 1000, 4096));

@@ -665,6 +665,44 @@ TEST_F(PortsTest, AWaitingReadSleepsYetEndsOnTimeAtItsDeadlineOrAtCtrlBreak) {
     EXPECT_EQ(std::string(buffer, count), "ok!");
 }
 
+// A large read that has to wait asks the system once for all it still needs, straight into its
+// destination: bytes that come in pieces over several checks of the clock need no further
+// request. At its deadline it keeps what came, and the next read starts after it.
+TEST_F(PortsTest, ALargeReadWaitsForAllItNeedsInOneRequestAndKeepsWhatCameAtItsDeadline) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PtyPair& far = *pty["COM1"];
+    std::string sent(6000, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>((i * 13 + i / 255) & 0xFF);
+    std::string got(5000, '\0');
+    {
+        const unsigned long long requestsBefore = PlatformSerialReadRequests();
+        std::thread sender([&far, &sent] {
+            for (std::size_t at = 0; at < 5000; at += 1000) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                far.Send(sent.substr(at, 1000));
+            }
+        });
+        std::uint64_t count = got.size();
+        EXPECT_EQ(ReadChars(port, TicksFromNow(300), got.data(), &count), 0);
+        sender.join();
+        EXPECT_EQ(count, got.size());
+        EXPECT_TRUE(got == sent.substr(0, 5000));
+        // One attempt that finds nothing, and the read that waits.
+        EXPECT_LE(PlatformSerialReadRequests() - requestsBefore, 2u);
+    }
+    far.Send(sent.substr(5000, 600));
+    std::uint64_t count = got.size();
+    EXPECT_EQ(ReadChars(port, TicksFromNow(15), got.data(), &count), kReadTimeout);
+    EXPECT_EQ(count, 600u);
+    EXPECT_TRUE(got.substr(0, 600) == sent.substr(5000, 600));
+    EXPECT_EQ(port->readOverlapped.hEvent, nullptr);
+    far.Send(sent.substr(5600));
+    count = 400;
+    EXPECT_EQ(ReadChars(port, TicksFromNow(60), got.data(), &count), 0);
+    EXPECT_TRUE(got.substr(0, 400) == sent.substr(5600));
+}
+
 TEST_F(PortsTest, BytesThatCompleteAPendingReadAreKept) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");

@@ -54,12 +54,17 @@ bool WaitForDescriptor(int fd, short events) {
     return os::calls.poll(&wanted, 1, kWaitSliceMilliseconds) >= 0 || errno == EINTR;
 }
 
+void EndRead(SerialPort& port, DWORD error) {
+    CompleteIo(port.read, error);
+    port.input.ReadDirect(false);
+}
+
 // Synchronous requests (no OVERLAPPED) run the same way and wait here.
 BOOL FinishSynchronously(SerialPort& port, PendingIo& io, LPDWORD transferred) {
     const bool isRead = &io == &port.read;
     while (io.active) {
         if (isRead)
-            WaitForDescriptor(port.input.ReadyDescriptor(), POLLIN);
+            WaitForInput(port, kWaitSliceMilliseconds);
         else
             WaitForDescriptor(port.fd, POLLOUT);
         if (isRead)
@@ -90,12 +95,17 @@ void ProgressRead(SerialPort& port) {
     PendingIo& io = port.read;
     DWORD error = ERROR_SUCCESS;
     const ssize_t count = ReadSome(port, io, &error);
-    if (count < 0) return CompleteIo(io, error);
+    if (count < 0) return EndRead(port, error);
     io.done += static_cast<DWORD>(count);
     bytesMoved += static_cast<unsigned long long>(count);
     // Time-outs other than "return at once" are kept but not timed: such a read waits for
     // its full count.
-    if (io.done == io.size || (io.done > 0 && ReadsReturnAtOnce(port))) CompleteIo(io, ERROR_SUCCESS);
+    if (io.done == io.size || (io.done > 0 && ReadsReturnAtOnce(port))) EndRead(port, ERROR_SUCCESS);
+}
+
+int WaitForInput(SerialPort& port, int milliseconds) {
+    pollfd wanted[2] = {{port.input.ReadyDescriptor(), POLLIN, 0}, {port.input.Descriptor(), POLLIN, 0}};
+    return os::calls.poll(wanted, port.input.ReadsDirect() ? 2 : 1, milliseconds);
 }
 
 void ProgressWrite(SerialPort& port, bool countsAsPoll) {
@@ -129,7 +139,7 @@ void CancelRead(SerialPort& port) {
         port.read.done += static_cast<DWORD>(count);
         bytesMoved += static_cast<unsigned long long>(count);
     }
-    CompleteIo(port.read, ERROR_OPERATION_ABORTED);
+    EndRead(port, ERROR_OPERATION_ABORTED);
 }
 
 void CancelWrite(SerialPort& port) { CompleteIo(port.write, ERROR_OPERATION_ABORTED); }
@@ -158,6 +168,11 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
         const bool pendsWhenEmpty = !platform::ReadsReturnAtOnce(*port) ||
                                     platform::SerialFault(port->name, PLATFORM_FAULT_READS_PEND) != 0;
         if (port->read.active && !pendsWhenEmpty) platform::CompleteIo(port->read, ERROR_SUCCESS);
+        // A waiting read takes the next bytes straight from the line; first what came meanwhile.
+        if (port->read.active && !port->eventWait.active) {
+            port->input.ReadDirect(true);
+            platform::ProgressRead(*port);
+        }
     }
     if (!overlapped) return platform::FinishSynchronously(*port, port->read, bytesRead);
     if (port->read.active) return Fail(ERROR_IO_PENDING);
@@ -204,7 +219,7 @@ BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTran
             if (!first) {
                 if (!wait) return Fail(ERROR_IO_INCOMPLETE);
                 if (isRead)
-                    platform::WaitForDescriptor(port->input.ReadyDescriptor(), POLLIN);
+                    platform::WaitForInput(*port, platform::kWaitSliceMilliseconds);
                 else
                     platform::WaitForDescriptor(port->fd, POLLOUT);
             }

@@ -58,6 +58,9 @@ void CompleteIo(PendingIo& io, DWORD error);
 // Moves a pending request on by what the descriptor takes or gives now.
 void ProgressRead(SerialPort& port);
 void ProgressWrite(SerialPort& port, bool countsAsPoll);
+// Sleeps until a read has something to take (the input queue's bytes, or while the read reads
+// the line directly, the line's) or `milliseconds` pass: poll()'s result.
+int WaitForInput(SerialPort& port, int milliseconds);
 // Ends the request as cancelled, keeping what it has moved so far.
 void CancelRead(SerialPort& port);
 void CancelWrite(SerialPort& port);

@@ -90,10 +90,11 @@ void InputQueue::Run() {
         bool reading;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            reading = failure_ == ERROR_SUCCESS && !(holdOff_ && count_ >= capacity_);
+            reading = failure_ == ERROR_SUCCESS && !(holdOff_ && count_ >= capacity_) && !direct_;
         }
-        // Asleep until input comes, or until Stop or a reader of a full queue wakes us; a failed
-        // line or a queue that holds the sender off is not looked at meanwhile.
+        // Asleep until input comes, or until Stop, a reader of a full queue or the end of a
+        // direct read wakes us; a failed line, a queue that holds the sender off and a line a
+        // waiting request reads itself are not looked at meanwhile.
         pollfd wanted[2] = {{wake_, POLLIN, 0}, {fd_, POLLIN, 0}};
         if (::poll(wanted, reading ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
@@ -115,7 +116,7 @@ InputQueue::Intake InputQueue::TakeIn() {
 }
 
 InputQueue::Intake InputQueue::TakeInLocked(ReadCall read) {
-    if (failure_ != ERROR_SUCCESS) return Intake::kStop;
+    if (failure_ != ERROR_SUCCESS || direct_) return Intake::kStop;
     // The tail of the ring up to its end, or, when the queue is full, bytes read only to drop.
     char* into = overflow_;
     std::size_t room = sizeof overflow_;
@@ -153,7 +154,7 @@ void InputQueue::LookWhenEmpty() {
 
 DWORD InputQueue::Take(char* destination, DWORD size, DWORD* failure) {
     std::lock_guard<std::mutex> hold(lock_);
-    LookWhenEmpty();
+    if (!direct_) LookWhenEmpty();
     const bool wasFull = count_ >= capacity_;
     DWORD taken = 0;
     while (taken < size && count_ > 0) {
@@ -168,15 +169,43 @@ DWORD InputQueue::Take(char* destination, DWORD size, DWORD* failure) {
     if (count_ == 0) {
         head_ = 0;  // the next bytes go in at the start, in one piece
         if (failure_ == ERROR_SUCCESS) MarkReady(false);
+        // Only once the queue is empty: its bytes are older than the descriptor's.
+        if (direct_ && taken < size) taken += ReadDescriptorLocked(destination + taken, size - taken);
     }
     if (wasFull && taken > 0 && holdOff_) Wake();
     *failure = taken == 0 ? failure_ : ERROR_SUCCESS;
     return taken;
 }
 
+DWORD InputQueue::ReadDescriptorLocked(char* destination, DWORD size) {
+    DWORD got = 0;
+    while (got < size && failure_ == ERROR_SUCCESS) {
+        const ssize_t count = os::calls.read(fd_, destination + got, size - got);
+        if (count > 0) {
+            got += static_cast<DWORD>(count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            // The descriptor is non-blocking, so an empty read means the far end hung up.
+            failure_ = count == 0 ? ERROR_GEN_FAILURE : ErrorFromErrno(errno);
+            MarkReady(true);
+        }
+    }
+    return got;
+}
+
+void InputQueue::ReadDirect(bool direct) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (direct_ == direct) return;
+    direct_ = direct;
+    if (!direct) Wake();  // the reader takes the descriptor back
+}
+
 bool InputQueue::Count(DWORD* count, DWORD* failure) {
     std::lock_guard<std::mutex> hold(lock_);
-    LookWhenEmpty();
+    if (!direct_) LookWhenEmpty();  // the waiting read takes what comes, and sees a hang-up
     *count = count_;
     *failure = count_ == 0 ? failure_ : ERROR_SUCCESS;
     return *failure == ERROR_SUCCESS;

@@ -7,6 +7,11 @@
 // caller's thread. Everything the two threads share is behind one lock. A full queue drops the
 // newest bytes (CE_RXOVER), unless an input handshake is on: then the reader stops taking bytes
 // in, so that the kernel's buffer fills and its handshake holds the sender off, as a driver does.
+//
+// While a read request waits, bytes go to it straight from the descriptor, as a driver fills a
+// waiting request before it queues anything: the reader stands aside, and the request's own
+// thread sleeps on the descriptor and reads it. A burst then reaches the request with no hand-over
+// between threads, which on a machine with idle cores costs a wake-up of another core per burst.
 #pragma once
 
 #include <atomic>
@@ -34,8 +39,13 @@ public:
     void Stop();
 
     // Takes up to `size` of the oldest bytes: the number taken. When none were there and the
-    // line has failed, *failure holds the Windows error (else ERROR_SUCCESS).
+    // line has failed, *failure holds the Windows error (else ERROR_SUCCESS). While a read
+    // waits (ReadDirect), what the queue lacks is read from the descriptor itself.
     DWORD Take(char* destination, DWORD size, DWORD* failure);
+    // On while a read request waits for input: the reader leaves the descriptor to Take.
+    void ReadDirect(bool direct);
+    bool ReadsDirect() const { return direct_; }
+    int Descriptor() const { return fd_; }
     // The bytes waiting, or false with the line's failure in *failure once it failed and nothing
     // is waiting any more.
     bool Count(DWORD* count, DWORD* failure);
@@ -65,6 +75,9 @@ private:
     // An empty queue looks at the descriptor itself before it answers, so that bytes that have
     // arrived, and a hang-up, count at once rather than when the reader wakes.
     void LookWhenEmpty();
+    // Reads the descriptor into `destination` until it is full or nothing more is there: the
+    // number read. A hang-up or failure becomes the line's failure.
+    DWORD ReadDescriptorLocked(char* destination, DWORD size);
     void MarkReady(bool ready);  // called with the lock held
     void Wake();
 
@@ -84,6 +97,7 @@ private:
     bool holdOff_ = false;
     DWORD failure_ = ERROR_SUCCESS;  // the line's failure, once it failed
     bool readySignalled_ = false;    // what ready_ shows now
+    bool direct_ = false;            // set only by the requests' thread, so it reads it unlocked
 };
 
 }  // namespace platform

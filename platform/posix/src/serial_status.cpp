@@ -1,6 +1,8 @@
 // Line status: ClearCommError from the kernel's error counters and queue counts, and
 // GetCommModemStatus from the modem lines. A pty has neither counters nor lines; it reports no
 // errors and no lines on, which is no failure.
+#include <sys/ioctl.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -70,6 +72,9 @@ long long PlatformSerialInputWaiting(const char* portName) {
             DWORD queued = 0;
             DWORD failure = ERROR_SUCCESS;
             port->input.Count(&queued, &failure);
+            // A waiting read leaves what comes in the line until it takes it.
+            int inLine = 0;
+            if (port->input.ReadsDirect() && ioctl(port->fd, FIONREAD, &inLine) == 0) queued += static_cast<DWORD>(inLine);
             found->waiting = static_cast<long long>(queued);
         },
         &search);

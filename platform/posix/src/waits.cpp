@@ -43,9 +43,15 @@ bool WaitForRequest(const Event& object, HANDLE event, int milliseconds) {
     if (!port) return false;
     const Request request = RequestSignalling(*port, event);
     if (request == Request::kNone) return false;
-    const bool isWrite = request == Request::kWrite;
-    pollfd wanted{isWrite ? port->fd : port->input.ReadyDescriptor(), static_cast<short>(isWrite ? POLLOUT : POLLIN), 0};
-    const int ready = os::calls.poll(&wanted, 1, isWrite ? std::min(milliseconds, kSliceMilliseconds) : milliseconds);
+    int ready = 0;
+    if (request == Request::kRead) {
+        ready = WaitForInput(*port, milliseconds);
+    } else {
+        const bool isWrite = request == Request::kWrite;
+        pollfd wanted{isWrite ? port->fd : port->input.ReadyDescriptor(), static_cast<short>(isWrite ? POLLOUT : POLLIN),
+                      0};
+        ready = os::calls.poll(&wanted, 1, isWrite ? std::min(milliseconds, kSliceMilliseconds) : milliseconds);
+    }
     if (ready <= 0) return true;  // timed out, or a signal: the caller looks at the clock
     const DWORD before = Progress(*port, request);
     switch (request) {
