@@ -10,7 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -148,6 +151,37 @@ inline int RunOperation(tarq::Host& host, const std::string& name, const std::st
     }
     return operation->execute(block.Data());
 }
+
+// Keeps every core busy at the lowest priority there is (SCHED_IDLE) while it lives. On these
+// VMs a core that goes idle between two hand-overs of a pty burst (writer, kernel worker, reader)
+// takes longer to wake than the hand-over's work, so a throughput figure from an idle machine
+// measures wake-ups, and swings from one run to the next by a factor of five. Threads that run
+// only when nothing else wants the core keep it awake and take nothing from the measured ones;
+// the library and its baselines run under it alike. Not for CPU-time figures: its threads count
+// as this process's time.
+class CoresKeptAwake {
+public:
+    CoresKeptAwake() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i)
+            spinners_.emplace_back([this] {
+                sched_param lowest{};
+                if (sched_setscheduler(0, SCHED_IDLE, &lowest) != 0) return;  // else it would compete
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~CoresKeptAwake() {
+        stop_ = true;
+        for (std::thread& spinner : spinners_) spinner.join();
+    }
+    CoresKeptAwake(const CoresKeptAwake&) = delete;
+    CoresKeptAwake& operator=(const CoresKeptAwake&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> spinners_;
+};
 
 // The far ends here write as fast as the pty takes bytes, faster than any device, and the input
 // queue drops what it cannot hold, as a driver's does: COM1 gets room for a whole burst. It is

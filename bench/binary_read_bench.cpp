@@ -67,6 +67,7 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::CoresKeptAwake awake;  // throughput, not wake-ups
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     // The library's COM1, and a pty of its own for the plain loop and pySerial: the port's input

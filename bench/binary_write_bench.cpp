@@ -51,6 +51,7 @@ double Best(const std::vector<double>& times) { return *std::min_element(times.b
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::CoresKeptAwake awake;  // throughput, not wake-ups
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     bench::Pty pty;
     bench::DeviceMapOf map(pty);

@@ -77,6 +77,7 @@ bool ReadPlain(const std::string& text, const std::vector<double>& numbers, doub
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::CoresKeptAwake awake;  // throughput, not wake-ups
     const long long count = argc > 1 ? std::atoll(argv[1]) : 200'000;
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> distribution(-1e6, 1e6);

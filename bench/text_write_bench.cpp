@@ -40,6 +40,7 @@ double Best(const std::vector<double>& times) { return *std::min_element(times.b
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::CoresKeptAwake awake;  // throughput, not wake-ups
     const long long count = argc > 1 ? std::atoll(argv[1]) : 200'000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::mt19937_64 random(7);

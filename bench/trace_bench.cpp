@@ -48,6 +48,7 @@ double TimeRead(tarq::Host& host, const bench::Pty& pty, const std::vector<unsig
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::CoresKeptAwake awake;  // throughput, not wake-ups
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     bench::Pty pty;
     bench::DeviceMapOf map(pty);
