@@ -1,7 +1,8 @@
 // WaitForSingleObject and Sleep. An event that a serial request will signal is waited for in
 // poll(): a read or a comm-event wait on the port's input queue, which its reader makes readable
-// the moment a byte comes in or the line fails, so such a wait sleeps in one poll() for as long
-// as it may last; a write on the port's descriptor, until the device takes more output. The
+// the moment a byte comes in or the line fails (a read that reads the line itself, on the port's
+// descriptor too), so such a wait sleeps in one poll() for as long as it may last; a write on
+// the port's descriptor, until the device takes more output. The
 // request is moved on each time it is ready. An event that nothing can signal is simply slept on.
 #include <algorithm>
 #include <chrono>
