@@ -5,12 +5,25 @@ import unittest
 import tarq_harness as tarq
 
 
+class Outcome(tuple):
+    """(status, output lines), compared as such; its stderr shows when a comparison fails, since a
+    tarq that stopped before running a command says why only there."""
+
+    def __new__(cls, status, lines, stderr):
+        outcome = super().__new__(cls, (status, lines))
+        outcome.stderr = stderr
+        return outcome
+
+    def __repr__(self):
+        return "%s (stderr: %r)" % (tuple.__repr__(self), self.stderr)
+
+
 def run(*commands):
     arguments = ["--loopback", "COM1"]
     for command in commands:
         arguments += ["-c", command]
-    status, out, _ = tarq.run(*arguments)
-    return status, out.splitlines()
+    status, out, err = tarq.run(*arguments)
+    return Outcome(status, out.splitlines(), err)
 
 
 class CommandLines(unittest.TestCase):
