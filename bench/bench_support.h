@@ -1,16 +1,16 @@
 // What the benchmarks share: a raw pseudo-terminal pair whose slave is entered as COM1 in a
 // temporary device map, a far end that feeds it from a thread, running an operation from its
-// command line under an in-process tarq host, pySerial run on the same pty for comparison, and
-// the one machine-readable line per figure that scripts/bench gathers into its table.
+// command line under an in-process tarq host, a port opened with room for a whole burst, cores
+// kept awake for throughput figures, pySerial run on a pty for comparison, and the one
+// machine-readable line per figure that scripts/bench gathers into its table.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>

@@ -31,8 +31,7 @@ bool ReadWithLibrary(const std::string& text, const std::vector<double>& numbers
     const std::int64_t sizes[tarq::kWaveDimensions] = {static_cast<std::int64_t>(numbers.size())};
     tarq::Wave* wave = nullptr;
     if (!host.Running() || host.Data().MakeWave("w", 4, sizes, false, &wave) != 0 ||
-        bench::RunOperation(host, "ZTKOperationsPort2", "COM1") != 0 || !bench::GiveRoomFor(host, text.size()) ||
-        bench::RunOperation(host, "ZTKOpenPort2", "COM1") != 0) {
+        bench::RunOperation(host, "ZTKOperationsPort2", "COM1") != 0 || !bench::GiveRoomFor(host, text.size())) {
         std::fprintf(stderr, "the library did not start\n");
     } else {
         const auto start = Clock::now();
