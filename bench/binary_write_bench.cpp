@@ -1,7 +1,8 @@
 // Throughput of ZTKWriteBinaryWave2 sending a 16 MB line from a wave of doubles, as 16-bit
 // integers and as doubles, high byte first and with /B, beside a plain write() loop sending the
 // same bytes on the same pty, measured in one run; the far end drains the line from a thread
-// and checks that both sent the same bytes. Run it by hand: `build/bin/binary_write_bench [rounds]`.
+// and checks that both sent the same bytes. Run it by hand:
+// `build/bin/binary_write_bench [rounds [case]]`, a case named as it is printed ("type 4 /B").
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -68,10 +69,16 @@ int main(int argc, char** argv) {
                           {"type 16 /B", "binary_write_vs_write_16_b", ztk::kInt16Type, true},
                           {"type 4", "binary_write_vs_write_4", ztk::kFloat64Type, false},
                           {"type 4 /B", "binary_write_vs_write_4_b", ztk::kFloat64Type, true}};
+    const char* only = argc > 2 ? argv[2] : nullptr;
+    if (only && std::none_of(std::begin(cases), std::end(cases), [&](const Case& item) { return item.name == std::string(only); })) {
+        std::fprintf(stderr, "no case named \"%s\"\n", only);
+        return 2;
+    }
     std::printf("16 MB from a wave of doubles to the far end of a pty, best of %d rounds\n", rounds);
     std::vector<double> worst;
     bool same = true;
     for (const Case& item : cases) {
+        if (only && item.name != std::string(only)) continue;
         const std::size_t points = kLineBytes / (item.lineType == ztk::kInt16Type ? 2 : 8);
         std::vector<double> values(points);
         unsigned state = 12345;

@@ -54,6 +54,24 @@ void ConvertElements(benchmark::State& state) {
 }
 BENCHMARK(ConvertElements)->ArgNames({"size", "format"})->Args({2, ztk::kSignedFormat})->Args({4, ztk::kFloatFormat})->Args({8, ztk::kFloatFormat});
 
+// A wave of doubles into line elements, as a wave write makes each block, counted in bytes of
+// the line.
+void ConvertElementsToLine(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const int format = static_cast<int>(state.range(1));
+    const std::int64_t count = static_cast<std::int64_t>(kBlock) / size;
+    std::vector<double> wave(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<double>(static_cast<std::int16_t>(i * 2654435761u)) + 0.25;
+    std::vector<unsigned char> line(kBlock);
+    for (auto _ : state) {
+        ztk::ConvertElements(wave.data(), line.data(), count, 8, ztk::kFloatFormat, size, format);
+        benchmark::DoNotOptimize(line.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBlock));
+}
+BENCHMARK(ConvertElementsToLine)->ArgNames({"size", "format"})->Args({1, ztk::kSignedFormat})->Args({2, ztk::kSignedFormat})->Args({4, ztk::kSignedFormat})->Args({4, ztk::kFloatFormat});
+
 // The same in place, as a wave read widens the line's elements at the start of the wave's data.
 void ConvertElementsInPlace(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));

@@ -116,10 +116,14 @@ void ProgressWrite(SerialPort& port, bool countsAsPoll) {
         return;
     }
     while (io.done < io.size) {
-        const ssize_t count = os::calls.write(port.fd, io.data + io.done, io.size - io.done);
+        const DWORD wanted = io.size - io.done;
+        const ssize_t count = os::calls.write(port.fd, io.data + io.done, wanted);
         if (count > 0) {
             io.done += static_cast<DWORD>(count);
             bytesMoved += static_cast<unsigned long long>(count);
+            // A short write filled the device's buffer: trying again now only earns EAGAIN, a
+            // system call per wake-up that a fast line feels.
+            if (static_cast<DWORD>(count) < wanted) return;
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
