@@ -20,8 +20,9 @@
 
 #include "bench_support.h"
 #include "core/extension.h"
-#include "entry/entry.h"
+#include "data/conversion.h"
 #include "data/number_types.h"
+#include "entry/entry.h"
 #include "host/host.h"
 #include "operations/operations.h"
 #include "operations/parameter_blocks.h"
@@ -63,6 +64,21 @@ struct Case {
     int lineType;
     bool lowByteFirst;
 };
+
+// Seconds the wave's conversion alone takes, as the read does it once the line's bytes are in:
+// in place at the start of a wave of doubles. No reader that keeps doubles can be faster than the
+// plain loop plus this, on a machine whose cores the pty's hand-overs keep busy.
+double TimeConversion(const Case& item, const std::vector<unsigned char>& line, std::vector<double>& wave) {
+    int size = 0;
+    int format = 0;
+    int isComplex = 0;
+    ztk::DecodeNumberType(item.lineType, &size, &format, &isComplex);
+    std::memcpy(wave.data(), line.data(), line.size());
+    const auto convert = item.lowByteFirst ? ztk::ConvertElements : ztk::ConvertReversedElements;
+    const auto start = bench::Clock::now();
+    convert(wave.data(), wave.data(), static_cast<std::int64_t>(line.size()) / size, size, format, 8, ztk::kFloatFormat);
+    return bench::Seconds(bench::Clock::now() - start);
+}
 
 }  // namespace
 
@@ -120,6 +136,13 @@ int main(int argc, char** argv) {
     std::vector<double> pythonTimes;
     std::vector<std::vector<double>> caseTimes(cases.size());
     std::vector<std::vector<double>> casePlainTimes(cases.size());  // the plain loop just before each case
+    std::vector<double> caseConversionTimes(cases.size(), 1e9);
+    {
+        std::vector<double> scratch(kLineBytes);  // a wave of the most points any case has
+        for (int round = 0; round < rounds; ++round)
+            for (std::size_t c = 0; c < cases.size(); ++c)
+                caseConversionTimes[c] = std::min(caseConversionTimes[c], TimeConversion(cases[c], line, scratch));
+    }
     for (int round = 0; round < rounds; ++round) {
         if (const double python = bench::TimePySerial(other.path, other.master, "binary", line.data(), line.size(), 0);
             python > 0)
@@ -167,13 +190,19 @@ int main(int argc, char** argv) {
         return *std::min_element(casePlainTimes[c].begin(), casePlainTimes[c].end()) /
                *std::min_element(caseTimes[c].begin(), caseTimes[c].end());
     };
+    // What the ratio could reach if reading cost nothing beyond the plain loop: its time beside
+    // its time plus the conversion's.
+    auto ceiling = [&](std::size_t c) {
+        const double plainCase = *std::min_element(casePlainTimes[c].begin(), casePlainTimes[c].end());
+        return plainCase / (plainCase + caseConversionTimes[c]);
+    };
     std::size_t slowestCase = 0;
     for (std::size_t c = 0; c < cases.size(); ++c) {
         const double best = *std::min_element(caseTimes[c].begin(), caseTimes[c].end());
         std::printf("  ZTKReadBinaryWave2, %-23s %8.1f MB/s  %5.2f x the plain loop", cases[c].name,
                     kLineBytes / kMegabyte / best, ratio(c));
         if (pythonBest > 0) std::printf("  %5.2f x pySerial", pythonBest / best);
-        std::printf("\n");
+        std::printf("   conversion %5.1f ms, at most %4.2f x\n", caseConversionTimes[c] * 1e3, ceiling(c));
         if (ratio(c) < ratio(slowestCase)) slowestCase = c;
     }
     // The first case, a 16-bit line into doubles, is the one the table has always shown; the
@@ -182,6 +211,7 @@ int main(int argc, char** argv) {
     bench::Result("binary_vs_read", ratio(0));
     std::printf("  slowest: %s\n", cases[slowestCase].name);
     bench::Result("binary_vs_read_slowest_type", ratio(slowestCase));
+    bench::Result("binary_vs_read_slowest_type_ceiling", ceiling(slowestCase));
     if (pythonBest > 0) bench::Result("binary_vs_pyserial", pythonBest / firstBest);
     return 0;
 }

@@ -12,8 +12,9 @@
 
 #include "bench_support.h"
 #include "core/extension.h"
-#include "entry/entry.h"
+#include "data/conversion.h"
 #include "data/number_types.h"
+#include "entry/entry.h"
 
 namespace {
 
@@ -48,6 +49,32 @@ std::vector<unsigned char> LineBytes(const std::vector<double>& values, const Ca
 }
 
 double Best(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+// Seconds, best of `rounds`, that making the line's bytes alone takes, a block at a time as the
+// write makes them: none for a wave that goes out as it is. No writer that converts can be faster
+// than the plain loop plus this, on a machine whose cores the pty's hand-overs keep busy.
+double ConversionSeconds(const tarq::Wave* wave, const Case& item, int rounds) {
+    int size = 0;
+    int format = 0;
+    int isComplex = 0;
+    ztk::DecodeNumberType(item.lineType, &size, &format, &isComplex);
+    if (size == 8 && item.lowByteFirst) return 0;
+    constexpr std::size_t kBlockBytes = 64 * 1024;
+    std::vector<unsigned char> block(kBlockBytes);
+    const auto* values = reinterpret_cast<const double*>(wave->Data());
+    const std::size_t perBlock = kBlockBytes / static_cast<std::size_t>(size);
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = bench::Clock::now();
+        for (std::size_t first = 0; first < kLineBytes / static_cast<std::size_t>(size); first += perBlock) {
+            ztk::ConvertElements(values + first, block.data(), static_cast<std::int64_t>(perBlock), 8, ztk::kFloatFormat,
+                                 size, format);
+            if (!item.lowByteFirst) ztk::ReverseElementBytes(block.data(), size, static_cast<std::int64_t>(perBlock));
+        }
+        best = std::min(best, bench::Seconds(bench::Clock::now() - start));
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -97,30 +124,31 @@ int main(int argc, char** argv) {
         std::vector<double> libraryTimes;
         std::uint64_t plainHash = 0;
         std::uint64_t libraryHash = 0;
+        // Each round runs the two in the other order than the last, so that neither always
+        // finds the line as the other left it.
         for (int round = 0; round < rounds; ++round) {
-            auto start = bench::Clock::now();
-            {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool plainTurn = (turn == 0) == (round % 2 == 0);
+                const auto start = bench::Clock::now();
                 bench::Drain drain(pty.master, kLineBytes);
-                if (!bench::WriteAll(pty.slave, expected.data(), expected.size())) return 1;
-                plainHash = drain.Join();
+                if (plainTurn ? !bench::WriteAll(pty.slave, expected.data(), expected.size())
+                              : bench::RunOperation(host, "ZTKWriteBinaryWave2", command) != 0)
+                    return 1;
+                (plainTurn ? plainHash : libraryHash) = drain.Join();
                 same = same && drain.Complete();
+                (plainTurn ? plainTimes : libraryTimes).push_back(bench::Seconds(bench::Clock::now() - start));
             }
-            plainTimes.push_back(bench::Seconds(bench::Clock::now() - start));
-            start = bench::Clock::now();
-            {
-                bench::Drain drain(pty.master, kLineBytes);
-                if (bench::RunOperation(host, "ZTKWriteBinaryWave2", command) != 0) return 1;
-                libraryHash = drain.Join();
-                same = same && drain.Complete();
-            }
-            libraryTimes.push_back(bench::Seconds(bench::Clock::now() - start));
         }
         same = same && plainHash == libraryHash;
         const double ratio = Best(plainTimes) / Best(libraryTimes);
-        std::printf("  %-12s plain write() %8.1f MB/s   ZTKWriteBinaryWave2 %8.1f MB/s  %5.2f x  %s\n", item.name,
-                    kLineBytes / kMegabyte / Best(plainTimes), kLineBytes / kMegabyte / Best(libraryTimes), ratio,
-                    plainHash == libraryHash ? "same bytes" : "BYTES DIFFER");
+        const double conversion = ConversionSeconds(wave, item, rounds);
+        std::printf("  %-12s plain write() %8.1f MB/s   ZTKWriteBinaryWave2 %8.1f MB/s  %5.2f x  %s"
+                    "   conversion %4.1f ms, at most %4.2f x\n",
+                    item.name, kLineBytes / kMegabyte / Best(plainTimes), kLineBytes / kMegabyte / Best(libraryTimes),
+                    ratio, plainHash == libraryHash ? "same bytes" : "BYTES DIFFER", conversion * 1e3,
+                    Best(plainTimes) / (Best(plainTimes) + conversion));
         bench::Result(item.key, ratio);
+        bench::Result((std::string(item.key) + "_ceiling").c_str(), Best(plainTimes) / (Best(plainTimes) + conversion));
         worst.push_back(ratio);
     }
     bench::Result("binary_write_vs_write", *std::min_element(worst.begin(), worst.end()));
