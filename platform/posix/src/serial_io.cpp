@@ -1,6 +1,7 @@
 // Reads and writes, overlapped or not, over the port's non-blocking descriptor. A request that
 // cannot finish at once stays pending in the port; every GetOverlappedResult moves it on and a
-// waiting one sleeps in poll() meanwhile. Cancelling (CancelIoEx, PurgeComm's abort flags, or
+// waiting one sleeps in poll() meanwhile, or a waiting write in a timed write() on the port's
+// blocking writer. Cancelling (CancelIoEx, PurgeComm's abort flags, or
 // closing) ends a request with ERROR_OPERATION_ABORTED and keeps the bytes it has moved.
 #include <atomic>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "serial_devices.h"
 #include "serial_faults.h"
 #include "serial_port.h"
+#include "timed_write.h"
 #include "win_errors.h"
 
 namespace platform {
@@ -133,6 +135,21 @@ void ProgressWrite(SerialPort& port, bool countsAsPoll) {
         }
     }
     CompleteIo(io, ERROR_SUCCESS);
+}
+
+bool ProgressWriteWaiting(SerialPort& port, int milliseconds) {
+    PendingIo& io = port.write;
+    if (port.blockingWriter < 0 || SerialFault(port.name, PLATFORM_FAULT_WRITE_PENDING_POLLS) != 0) return false;
+    ssize_t count = 0;
+    if (!WriteForAtMost(port.blockingWriter, io.data + io.done, io.size - io.done, milliseconds, &count)) return false;
+    if (count > 0) {
+        io.done += static_cast<DWORD>(count);
+        bytesMoved += static_cast<unsigned long long>(count);
+        if (io.done == io.size) CompleteIo(io, ERROR_SUCCESS);
+    } else if (count == 0 || errno != EINTR) {
+        CompleteIo(io, count == 0 ? ERROR_GEN_FAILURE : ErrorFromErrno(errno));
+    }
+    return true;  // else its time was up with nothing taken: the caller looks at its clock
 }
 
 void CancelRead(SerialPort& port) {

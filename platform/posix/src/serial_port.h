@@ -1,6 +1,7 @@
 // An open serial port: its descriptor, the settings the Win32 calls keep, and the overlapped
 // requests under way. Reads and writes are emulated over the non-blocking descriptor: a request
-// that cannot finish at once stays pending, and each GetOverlappedResult moves it on.
+// that cannot finish at once stays pending, and each GetOverlappedResult moves it on (a waiting
+// write through a second, blocking descriptor).
 #pragma once
 
 #include <linux/serial.h>
@@ -33,6 +34,7 @@ struct PendingEventWait {
 struct SerialPort : HandleObject {
     std::string name;  // the port name the faults are kept under
     int fd = -1;
+    int blockingWriter = -1;  // the device again, blocking, for waiting writes (timed_write.h); or -1
     DCB dcb{};  // what SetCommState was given, including what the device cannot carry
     COMMTIMEOUTS timeouts{};
     DWORD rxQueue = 4096;  // the input queue's size (SetupComm)
@@ -58,6 +60,10 @@ void CompleteIo(PendingIo& io, DWORD error);
 // Moves a pending request on by what the descriptor takes or gives now.
 void ProgressRead(SerialPort& port);
 void ProgressWrite(SerialPort& port, bool countsAsPoll);
+// Moves a pending write on through the port's blocking writer, sleeping in the kernel for at most
+// about `milliseconds`. False, with nothing done, when the port cannot wait so (no blocking
+// writer, a write held by a test, no timer signal for this thread): the caller polls instead.
+bool ProgressWriteWaiting(SerialPort& port, int milliseconds);
 // Sleeps until a read has something to take (the input queue's bytes, or while the read reads
 // the line directly, the line's) or `milliseconds` pass: poll()'s result.
 int WaitForInput(SerialPort& port, int milliseconds);

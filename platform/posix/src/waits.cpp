@@ -1,9 +1,10 @@
 // WaitForSingleObject and Sleep. An event that a serial request will signal is waited for in
 // poll(): a read or a comm-event wait on the port's input queue, which its reader makes readable
 // the moment a byte comes in or the line fails (a read that reads the line itself, on the port's
-// descriptor too), so such a wait sleeps in one poll() for as long as it may last; a write on
-// the port's descriptor, until the device takes more output. The
-// request is moved on each time it is ready. An event that nothing can signal is simply slept on.
+// descriptor too), so such a wait sleeps in one poll() for as long as it may last. A write sleeps
+// in the kernel's write() a slice at a time (timed_write.h), or where its thread cannot, in poll()
+// until the device takes more output. The request is moved on each time it is ready. An event
+// that nothing can signal is simply slept on.
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -44,6 +45,9 @@ bool WaitForRequest(const Event& object, HANDLE event, int milliseconds) {
     if (!port) return false;
     const Request request = RequestSignalling(*port, event);
     if (request == Request::kNone) return false;
+    // A write sleeps in the kernel when it can, for a slice at most.
+    if (request == Request::kWrite && ProgressWriteWaiting(*port, std::min(milliseconds, kSliceMilliseconds)))
+        return true;
     int ready = 0;
     if (request == Request::kRead) {
         ready = WaitForInput(*port, milliseconds);
