@@ -29,9 +29,9 @@ int WakeSignal() { return SIGRTMAX - 3; }
 
 void Woken(int) {}
 
-// Ours when the signal was left to its default; a host that handles it keeps it.
-bool HandlerInstalled() {
-    static bool installed = false;
+// Ours when the signal was left to its default; a host that handles it keeps it, even one that
+// took it over since.
+bool SignalIsOurs() {
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction current{};
@@ -40,9 +40,11 @@ bool HandlerInstalled() {
         wake.sa_handler = &Woken;
         sigemptyset(&wake.sa_mask);
         wake.sa_flags = 0;  // no SA_RESTART: the write must end
-        installed = sigaction(WakeSignal(), &wake, nullptr) == 0;
+        sigaction(WakeSignal(), &wake, nullptr);
     });
-    return installed;
+    struct sigaction current{};
+    return sigaction(WakeSignal(), nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+           current.sa_handler == &Woken;
 }
 
 bool SignalBlockedHere() {
@@ -98,7 +100,7 @@ int OpenBlockingWriter(const char* path) {
 
 bool WriteForAtMost(int fd, const void* data, std::size_t size, int milliseconds, ssize_t* result) {
     thread_local ThreadTimer timer;
-    if (!HandlerInstalled() || SignalBlockedHere() || !timer.Arm(milliseconds)) return false;
+    if (!SignalIsOurs() || SignalBlockedHere() || !timer.Arm(milliseconds)) return false;
     *result = os::calls.write(fd, data, size);
     const int error = errno;
     timer.Disarm();
