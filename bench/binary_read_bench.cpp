@@ -2,7 +2,7 @@
 // and with /B, into doubles from the far end of a pty, beside a plain read() loop and pySerial's
 // read(65536) on a pty of their own, measured in one run. The library runs in-process under a
 // tarq host with the pty entered as COM1 in a temporary device map; a writer thread plays the
-// instrument. Run it by hand: `build/bin/ztk2_binary_read_bench [rounds [case]]`, where a case
+// instrument. Run it by hand: `build/bin/binary_read_bench [rounds [case]]`, where a case
 // such as "type 32 /B" runs that line type alone.
 #include <termios.h>
 #include <unistd.h>

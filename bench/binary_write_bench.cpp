@@ -142,13 +142,13 @@ int main(int argc, char** argv) {
         same = same && plainHash == libraryHash;
         const double ratio = Best(plainTimes) / Best(libraryTimes);
         const double conversion = ConversionSeconds(wave, item, rounds);
+        const double ceiling = Best(plainTimes) / (Best(plainTimes) + conversion);
         std::printf("  %-12s plain write() %8.1f MB/s   ZTKWriteBinaryWave2 %8.1f MB/s  %5.2f x  %s"
                     "   conversion %4.1f ms, at most %4.2f x\n",
                     item.name, kLineBytes / kMegabyte / Best(plainTimes), kLineBytes / kMegabyte / Best(libraryTimes),
-                    ratio, plainHash == libraryHash ? "same bytes" : "BYTES DIFFER", conversion * 1e3,
-                    Best(plainTimes) / (Best(plainTimes) + conversion));
+                    ratio, plainHash == libraryHash ? "same bytes" : "BYTES DIFFER", conversion * 1e3, ceiling);
         bench::Result(item.key, ratio);
-        bench::Result((std::string(item.key) + "_ceiling").c_str(), Best(plainTimes) / (Best(plainTimes) + conversion));
+        bench::Result((std::string(item.key) + "_ceiling").c_str(), ceiling);
         worst.push_back(ratio);
     }
     bench::Result("binary_write_vs_write", *std::min_element(worst.begin(), worst.end()));
