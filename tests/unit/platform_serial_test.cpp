@@ -817,6 +817,19 @@ int ThreadCount() {
     return threads;
 }
 
+// The thread count once it is `expected`, or as it still is after a second. A joined thread can
+// stay listed for a moment: join returns when the thread is done with its stack, a little
+// before the kernel takes it out of the process (seen once in 30 runs under AddressSanitizer).
+int ThreadCountSettledAt(int expected) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int threads = ThreadCount();
+    while (threads != expected && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        threads = ThreadCount();
+    }
+    return threads;
+}
+
 TEST_F(PortTest, EachReaderEndsWithItsPort) {
     ASSERT_TRUE(CloseHandle(port));
     port = INVALID_HANDLE_VALUE;
@@ -824,13 +837,13 @@ TEST_F(PortTest, EachReaderEndsWithItsPort) {
     for (int round = 0; round < 50; ++round) {
         HANDLE again = Open("COM3");
         ASSERT_NE(again, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(ThreadCount(), before + 1);
+        EXPECT_EQ(ThreadCountSettledAt(before + 1), before + 1);
         pty->Send("xy");
         if (round % 2) {
             ASSERT_TRUE(PurgeComm(again, PURGE_RXCLEAR | PURGE_RXABORT));
         }
         ASSERT_TRUE(CloseHandle(again));
-        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_EQ(ThreadCountSettledAt(before), before);
     }
 }
 
