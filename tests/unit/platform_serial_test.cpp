@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -683,55 +683,68 @@ TEST_F(PortTest, AWaitingReadTakesTheLineItselfPastTheQueuesSize) {
     CloseHandle(eventBlock.hEvent);
 }
 
-// A write the line cannot take sleeps in the kernel's write for its wait's time and no longer; a
-// thread that has every signal blocked cannot be woken out of a write, and polls instead. Either
-// way the write is still under way at the end of the wait, and goes on, whole and in order, when
-// the far end reads.
+// A write the line cannot take sleeps in one poll() for its wait's time and no longer, and is
+// still under way at the end of the wait; it goes on, whole and in order, when the far end reads.
 TEST_F(PortTest, AWaitingWriteOnAStalledLineEndsOnTimeAndGoesOnWhenTheFarEndReads) {
     const std::string sent = Pattern(1 << 20);  // far more than a pty holds
+    EXPECT_FALSE(WriteFile(port, sent.data(), static_cast<DWORD>(sent.size()), nullptr, &writeBlock));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    // The far end starts reading when the wait has ended, or after a second if it never does, so
+    // that a fault fails the test rather than hanging it.
+    std::promise<void> waitEnded;
+    std::string received;
+    std::thread farEnd([&, ended = waitEnded.get_future()] {
+        ended.wait_for(std::chrono::seconds(1));
+        received = pty->Receive(sent.size());
+    });
     PlatformSetSystemCall("poll", reinterpret_cast<void*>(&CountingPoll));
-    for (const bool signalsBlocked : {false, true}) {
-        SCOPED_TRACE(signalsBlocked ? "every signal blocked" : "signals as they were");
-        std::thread writer([&] {
-            if (signalsBlocked) {
-                sigset_t all;
-                sigfillset(&all);
-                pthread_sigmask(SIG_BLOCK, &all, nullptr);
-            }
-            EXPECT_FALSE(WriteFile(port, sent.data(), static_cast<DWORD>(sent.size()), nullptr, &writeBlock));
-            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
-            // The far end starts reading when the wait has ended, or after a second if it never
-            // does (a write nothing woke), so that a fault fails the test rather than hanging it.
-            std::promise<void> waitEnded;
-            std::string received;
-            std::thread farEnd([&, ended = waitEnded.get_future()] {
-                ended.wait_for(std::chrono::seconds(1));
-                received = pty->Receive(sent.size());
-            });
-            pollCalls = 0;
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(WaitForSingleObject(writeBlock.hEvent, 100), WAIT_TIMEOUT);
-            const double waited = MillisecondsSince(start);
-            EXPECT_GE(waited, 99.0);
-            EXPECT_LT(waited, 400.0);
-            if (signalsBlocked)
-                EXPECT_GE(pollCalls.load(), 5);
-            else
-                EXPECT_EQ(pollCalls.load(), 0);
-            DWORD count = 0;
-            EXPECT_FALSE(GetOverlappedResult(port, &writeBlock, &count, FALSE));
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_INCOMPLETE));
-
-            waitEnded.set_value();
-            EXPECT_EQ(WaitForSingleObject(writeBlock.hEvent, 2000), WAIT_OBJECT_0);
-            farEnd.join();
-            ASSERT_TRUE(GetOverlappedResult(port, &writeBlock, &count, FALSE));
-            EXPECT_EQ(count, sent.size());
-            EXPECT_TRUE(received == sent);
-        });
-        writer.join();
-    }
+    pollCalls = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForSingleObject(writeBlock.hEvent, 100), WAIT_TIMEOUT);
+    const double waited = MillisecondsSince(start);
+    EXPECT_GE(waited, 99.0);
+    EXPECT_LT(waited, 400.0);
+    EXPECT_LE(pollCalls.load(), 2);
     PlatformSetSystemCall("poll", nullptr);
+    DWORD count = 0;
+    EXPECT_FALSE(GetOverlappedResult(port, &writeBlock, &count, FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_INCOMPLETE));
+
+    waitEnded.set_value();
+    EXPECT_EQ(WaitForSingleObject(writeBlock.hEvent, 2000), WAIT_OBJECT_0);
+    farEnd.join();
+    ASSERT_TRUE(GetOverlappedResult(port, &writeBlock, &count, FALSE));
+    EXPECT_EQ(count, sent.size());
+    EXPECT_TRUE(received == sent);
+}
+
+// Every signal's handling as it stands: handler and flags.
+std::vector<std::pair<std::uintptr_t, int>> SignalHandling() {
+    std::vector<std::pair<std::uintptr_t, int>> all;
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        struct sigaction action{};
+        sigaction(signal, nullptr, &action);
+        all.emplace_back(reinterpret_cast<std::uintptr_t>(action.sa_handler), action.sa_flags);
+    }
+    return all;
+}
+
+// The platform takes none of its host's signals: waiting for a write the line cannot take, and
+// for input that does not come, leaves the handling of every signal as it was.
+TEST_F(PortTest, WaitsLeaveTheHostsSignalsAlone) {
+    const auto before = SignalHandling();
+    const std::string sent = Pattern(1 << 20);  // far more than a pty holds
+    EXPECT_FALSE(WriteFile(port, sent.data(), static_cast<DWORD>(sent.size()), nullptr, &writeBlock));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    EXPECT_EQ(WaitForSingleObject(writeBlock.hEvent, 20), WAIT_TIMEOUT);
+    COMMTIMEOUTS fullCount{0, 0, 0, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &fullCount));
+    char buffer[4];
+    EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, nullptr, &readBlock));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 20), WAIT_TIMEOUT);
+    ASSERT_TRUE(CancelIoEx(port, nullptr));
+    EXPECT_TRUE(SignalHandling() == before);
 }
 
 TEST_F(PortTest, WithAnInputHandshakeAFullQueueHoldsTheSenderOffInsteadOfDropping) {

@@ -1,12 +1,10 @@
-// Reads and writes, overlapped or not, over the port's non-blocking descriptor. A request that
-// cannot finish at once stays pending in the port; every GetOverlappedResult moves it on and a
-// waiting one sleeps in poll() meanwhile, or a waiting write in a timed write() on the port's
-// blocking writer. Cancelling (CancelIoEx, PurgeComm's abort flags, or
-// closing) ends a request with ERROR_OPERATION_ABORTED and keeps the bytes it has moved.
+// Reads and writes, overlapped or not, over the port's one non-blocking descriptor. A request
+// that cannot finish at once stays pending in the port; every GetOverlappedResult moves it on,
+// and one that waits sleeps in the one wait for a request (serial_wait.cpp), as a synchronous
+// call does. Cancelling (CancelIoEx, PurgeComm's abort flags, or closing) ends a request with
+// ERROR_OPERATION_ABORTED and keeps the bytes it has moved.
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "events.h"
 #include "fault_injection.h"
@@ -14,14 +12,11 @@
 #include "serial_devices.h"
 #include "serial_faults.h"
 #include "serial_port.h"
-#include "timed_write.h"
 #include "win_errors.h"
 
 namespace platform {
 
 namespace {
-
-constexpr int kWaitSliceMilliseconds = 10;
 
 std::atomic<unsigned long long> bytesMoved{0};
 std::atomic<unsigned long long> readRequests{0};
@@ -51,32 +46,22 @@ ssize_t ReadSome(SerialPort& port, PendingIo& io, DWORD* error) {
     return -1;
 }
 
-bool WaitForDescriptor(int fd, short events) {
-    pollfd wanted{fd, events, 0};
-    return os::calls.poll(&wanted, 1, kWaitSliceMilliseconds) >= 0 || errno == EINTR;
-}
-
 void EndRead(SerialPort& port, DWORD error) {
     CompleteIo(port.read, error);
     port.input.ReadDirect(false);
 }
 
-// Synchronous requests (no OVERLAPPED) run the same way and wait here.
-BOOL FinishSynchronously(SerialPort& port, PendingIo& io, LPDWORD transferred) {
-    const bool isRead = &io == &port.read;
-    while (io.active) {
-        if (isRead)
-            WaitForInput(port, kWaitSliceMilliseconds);
-        else
-            WaitForDescriptor(port.fd, POLLOUT);
-        if (isRead)
-            ProgressRead(port);
-        else
-            ProgressWrite(port, true);
-    }
-    if (transferred) *transferred = static_cast<DWORD>(io.overlapped->InternalHigh);
-    const DWORD error = StatusError(io.overlapped->Internal);
+// What a request that has ended left in its OVERLAPPED, as the calls return it.
+BOOL Outcome(const OVERLAPPED& overlapped, LPDWORD transferred) {
+    if (transferred) *transferred = static_cast<DWORD>(overlapped.InternalHigh);
+    const DWORD error = StatusError(overlapped.Internal);
     return error ? Fail(error) : TRUE;
+}
+
+// Synchronous requests (no OVERLAPPED) run the same way and wait for their end.
+BOOL FinishSynchronously(SerialPort& port, Request request, LPDWORD transferred) {
+    WaitForRequest(port, request, kNoDeadline, true);
+    return Outcome(*(request == Request::kRead ? port.read : port.write).overlapped, transferred);
 }
 
 }  // namespace
@@ -105,11 +90,6 @@ void ProgressRead(SerialPort& port) {
     if (io.done == io.size || (io.done > 0 && ReadsReturnAtOnce(port))) EndRead(port, ERROR_SUCCESS);
 }
 
-int WaitForInput(SerialPort& port, int milliseconds) {
-    pollfd wanted[2] = {{port.input.ReadyDescriptor(), POLLIN, 0}, {port.input.Descriptor(), POLLIN, 0}};
-    return os::calls.poll(wanted, port.input.ReadsDirect() ? 2 : 1, milliseconds);
-}
-
 void ProgressWrite(SerialPort& port, bool countsAsPoll) {
     PendingIo& io = port.write;
     const long long held = SerialFault(port.name, PLATFORM_FAULT_WRITE_PENDING_POLLS);
@@ -135,21 +115,6 @@ void ProgressWrite(SerialPort& port, bool countsAsPoll) {
         }
     }
     CompleteIo(io, ERROR_SUCCESS);
-}
-
-bool ProgressWriteWaiting(SerialPort& port, int milliseconds) {
-    PendingIo& io = port.write;
-    if (port.blockingWriter < 0 || SerialFault(port.name, PLATFORM_FAULT_WRITE_PENDING_POLLS) != 0) return false;
-    ssize_t count = 0;
-    if (!WriteForAtMost(port.blockingWriter, io.data + io.done, io.size - io.done, milliseconds, &count)) return false;
-    if (count > 0) {
-        io.done += static_cast<DWORD>(count);
-        bytesMoved += static_cast<unsigned long long>(count);
-        if (io.done == io.size) CompleteIo(io, ERROR_SUCCESS);
-    } else if (count == 0 || errno != EINTR) {
-        CompleteIo(io, count == 0 ? ERROR_GEN_FAILURE : ErrorFromErrno(errno));
-    }
-    return true;  // else its time was up with nothing taken: the caller looks at its clock
 }
 
 void CancelRead(SerialPort& port) {
@@ -195,11 +160,9 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
             platform::ProgressRead(*port);
         }
     }
-    if (!overlapped) return platform::FinishSynchronously(*port, port->read, bytesRead);
+    if (!overlapped) return platform::FinishSynchronously(*port, platform::Request::kRead, bytesRead);
     if (port->read.active) return Fail(ERROR_IO_PENDING);
-    if (bytesRead) *bytesRead = static_cast<DWORD>(overlapped->InternalHigh);
-    const DWORD error = platform::StatusError(overlapped->Internal);
-    return error ? Fail(error) : TRUE;
+    return platform::Outcome(*overlapped, bytesRead);
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
@@ -211,50 +174,33 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
     OVERLAPPED synchronous{};
     platform::StartIo(*port, port->write, overlapped ? overlapped : &synchronous, buffer, bytesToWrite);
     platform::ProgressWrite(*port, false);
-    if (!overlapped) return platform::FinishSynchronously(*port, port->write, bytesWritten);
+    if (!overlapped) return platform::FinishSynchronously(*port, platform::Request::kWrite, bytesWritten);
     if (port->write.active) return Fail(ERROR_IO_PENDING);
-    if (bytesWritten) *bytesWritten = static_cast<DWORD>(overlapped->InternalHigh);
-    const DWORD error = platform::StatusError(overlapped->Internal);
-    return error ? Fail(error) : TRUE;
+    return platform::Outcome(*overlapped, bytesWritten);
 }
 
 BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred, BOOL wait) {
     auto* port = platform::FindHandleOf<platform::SerialPort>(file);
     if (!port) return FALSE;
     if (!overlapped) return Fail(ERROR_INVALID_PARAMETER);
-    if (overlapped->Internal == STATUS_PENDING && port->eventWait.active && port->eventWait.overlapped == overlapped) {
-        for (bool first = true; port->eventWait.active; first = false) {
-            if (!first) {
-                if (!wait) return Fail(ERROR_IO_INCOMPLETE);
-                platform::WaitForDescriptor(port->input.ReadyDescriptor(), POLLIN);
-            }
-            platform::ProgressEventWait(*port);
-        }
-    } else if (overlapped->Internal == STATUS_PENDING) {
-        platform::PendingIo* io = nullptr;
-        if (port->read.active && port->read.overlapped == overlapped) io = &port->read;
-        if (port->write.active && port->write.overlapped == overlapped) io = &port->write;
-        if (!io) return Fail(ERROR_INVALID_PARAMETER);  // not a request of this port
-        const bool isRead = io == &port->read;
-        for (bool first = true; io->active; first = false) {
-            if (!first) {
-                if (!wait) return Fail(ERROR_IO_INCOMPLETE);
-                if (isRead)
-                    platform::WaitForInput(*port, platform::kWaitSliceMilliseconds);
-                else
-                    platform::WaitForDescriptor(port->fd, POLLOUT);
-            }
-            if (isRead)
-                platform::ProgressRead(*port);
-            else
-                platform::ProgressWrite(*port, true);
-            if (!isRead && io->active && wait && platform::SerialFault(port->name, PLATFORM_FAULT_WRITE_PENDING_POLLS) < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // held until a test lets it go
+    if (overlapped->Internal == STATUS_PENDING) {
+        using platform::Request;
+        Request request;
+        if (port->eventWait.active && port->eventWait.overlapped == overlapped)
+            request = Request::kEventWait;
+        else if (port->read.active && port->read.overlapped == overlapped)
+            request = Request::kRead;
+        else if (port->write.active && port->write.overlapped == overlapped)
+            request = Request::kWrite;
+        else
+            return Fail(ERROR_INVALID_PARAMETER);  // not a request of this port
+        platform::MoveRequestOn(*port, request, true);
+        if (platform::RequestActive(*port, request)) {
+            if (!wait) return Fail(ERROR_IO_INCOMPLETE);
+            platform::WaitForRequest(*port, request, platform::kNoDeadline, true);
         }
     }
-    if (bytesTransferred) *bytesTransferred = static_cast<DWORD>(overlapped->InternalHigh);
-    const DWORD error = platform::StatusError(overlapped->Internal);
-    return error ? Fail(error) : TRUE;
+    return platform::Outcome(*overlapped, bytesTransferred);
 }
 
 BOOL CancelIoEx(HANDLE file, LPOVERLAPPED overlapped) {

@@ -1,6 +1,6 @@
-// CreateFileA on a port name, and closing a port. A port is opened exclusively: TIOCEXCL keeps
-// other users out, and an flock on the device keeps out everyone else, root included and this
-// process too (TIOCEXCL does not stop root). The port's blocking writer is opened just before.
+// CreateFileA on a port name, and closing a port. A port is opened once, exclusively: TIOCEXCL
+// keeps other users out, and an flock on the device keeps out everyone else, root included and
+// this process too (TIOCEXCL does not stop root).
 #include <sys/sysmacros.h>
 
 #include <cerrno>
@@ -11,7 +11,6 @@
 #include "os.h"
 #include "serial_faults.h"
 #include "serial_port.h"
-#include "timed_write.h"
 #include "win_errors.h"
 
 namespace platform {
@@ -26,8 +25,6 @@ bool SerialPort::Close() {
     if (eventWait.active) CompleteEventWait(*this, 0, ERROR_OPERATION_ABORTED);
     input.Stop();  // the reader is done with the descriptor before it closes
     os::calls.ioctl(fd, TIOCNXCL);
-    if (blockingWriter >= 0) os::calls.close(blockingWriter);
-    blockingWriter = -1;
     os::calls.close(fd);  // releases the lock
     fd = -1;
     return true;
@@ -54,10 +51,9 @@ HANDLE FailOpen(DWORD error) {
     return INVALID_HANDLE_VALUE;
 }
 
-// Closes what an open that failed had opened, keeping errno.
-void CloseDescriptors(const SerialPort& port) {
+// Closes the descriptor of an open that failed, keeping errno.
+void CloseDescriptor(const SerialPort& port) {
     const int error = errno;
-    if (port.blockingWriter >= 0) os::calls.close(port.blockingWriter);
     os::calls.close(port.fd);
     errno = error;
 }
@@ -84,18 +80,15 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD c
         os::calls.close(fd);
         return platform::FailOpen(platform::OpenErrorFromErrno(error));
     }
-    // Before the device is made exclusive, which would keep this second open out too. Without
-    // it, waiting writes poll.
-    port->blockingWriter = platform::OpenBlockingWriter(device.path.c_str());
     os::calls.ioctl(fd, TIOCEXCL);
     if (!platform::PrepareLine(*port)) {
         const int error = errno;
-        platform::CloseDescriptors(*port);
+        platform::CloseDescriptor(*port);
         // Not a terminal at all: there is no such serial port.
         return platform::FailOpen(error == ENOTTY ? ERROR_FILE_NOT_FOUND : platform::OpenErrorFromErrno(error));
     }
     if (!port->input.Start(fd, port->rxQueue)) {
-        platform::CloseDescriptors(*port);
+        platform::CloseDescriptor(*port);
         return platform::FailOpen(ERROR_NOT_ENOUGH_MEMORY);
     }
     SetLastError(ERROR_SUCCESS);

@@ -1,11 +1,12 @@
 // An open serial port: its descriptor, the settings the Win32 calls keep, and the overlapped
-// requests under way. Reads and writes are emulated over the non-blocking descriptor: a request
-// that cannot finish at once stays pending, and each GetOverlappedResult moves it on (a waiting
-// write through a second, blocking descriptor).
+// requests under way. Reads and writes are emulated over the one non-blocking descriptor: a
+// request that cannot finish at once stays pending, and every wait for it (WaitForRequest) moves
+// it on whenever the line is ready.
 #pragma once
 
 #include <linux/serial.h>
 
+#include <chrono>
 #include <string>
 
 #include "handles.h"
@@ -34,7 +35,6 @@ struct PendingEventWait {
 struct SerialPort : HandleObject {
     std::string name;  // the port name the faults are kept under
     int fd = -1;
-    int blockingWriter = -1;  // the device again, blocking, for waiting writes (timed_write.h); or -1
     DCB dcb{};  // what SetCommState was given, including what the device cannot carry
     COMMTIMEOUTS timeouts{};
     DWORD rxQueue = 4096;  // the input queue's size (SetupComm)
@@ -57,16 +57,10 @@ bool ReadsReturnAtOnce(const SerialPort& port);
 
 // Ends a request: the status and count go into its OVERLAPPED, its event is signalled.
 void CompleteIo(PendingIo& io, DWORD error);
-// Moves a pending request on by what the descriptor takes or gives now.
+// Moves a pending request on by what the descriptor takes or gives now. `countsAsPoll`: the look
+// is one of GetOverlappedResult's, which a write held by a test counts down (serial_faults.h).
 void ProgressRead(SerialPort& port);
 void ProgressWrite(SerialPort& port, bool countsAsPoll);
-// Moves a pending write on through the port's blocking writer, sleeping in the kernel for at most
-// about `milliseconds`. False, with nothing done, when the port cannot wait so (no blocking
-// writer, a write held by a test, no timer signal for this thread): the caller polls instead.
-bool ProgressWriteWaiting(SerialPort& port, int milliseconds);
-// Sleeps until a read has something to take (the input queue's bytes, or while the read reads
-// the line directly, the line's) or `milliseconds` pass: poll()'s result.
-int WaitForInput(SerialPort& port, int milliseconds);
 // Ends the request as cancelled, keeping what it has moved so far.
 void CancelRead(SerialPort& port);
 void CancelWrite(SerialPort& port);
@@ -76,9 +70,30 @@ void ProgressEventWait(SerialPort& port);
 // Ends it with these events and this error.
 void CompleteEventWait(SerialPort& port, DWORD events, DWORD error);
 
-// WaitForSingleObject on a request's event waits for the port's descriptor (waits.cpp): the
-// event remembers the port whose request signals it.
+// The requests a port can have under way, one of each at most.
+enum class Request { kRead, kWrite, kEventWait };
+
+using WaitClock = std::chrono::steady_clock;
+constexpr WaitClock::time_point kNoDeadline = WaitClock::time_point::max();
+
+// The one wait for a request under way (serial_wait.cpp), behind WaitForSingleObject,
+// GetOverlappedResult with wait and the synchronous calls: sleeps in poll() until the line can
+// move the request on (input or a failure in the input queue for a read or a comm-event wait,
+// and the line itself while a read reads it directly; room in the device's output for a write),
+// moves it, and goes on until the request has ended or `deadline` has passed. True once it has
+// ended. `countsAsPoll` as for ProgressWrite: each look is one of GetOverlappedResult's.
+bool WaitForRequest(SerialPort& port, Request request, WaitClock::time_point deadline, bool countsAsPoll);
+// Whether the request is still under way.
+bool RequestActive(const SerialPort& port, Request request);
+// Moves the request on by what the line holds or takes now (ProgressRead and the rest).
+void MoveRequestOn(SerialPort& port, Request request, bool countsAsPoll);
+
+// A request's event remembers its port, so that WaitForSingleObject on the event can find the
+// request behind it (serial_wait.cpp).
 void TieEventToPort(HANDLE event, SerialPort& port);
+// The request of an open port whose completion signals the event, if one is under way: its port
+// and kind, else null.
+SerialPort* RequestSignalling(HANDLE event, Request* request);
 
 // DCB and termios (serial_settings.cpp): the port made raw and its DCB read, at open.
 bool PrepareLine(SerialPort& port);
