@@ -9,7 +9,6 @@
 #include <tuple>
 #include <utility>
 
-#include "data/streaming_copy.h"
 
 namespace ztk {
 namespace {
@@ -75,36 +74,12 @@ void ConvertApart(const unsigned char* __restrict source, unsigned char* __restr
     for (std::int64_t i = 0; i < count; ++i) ConvertOne<From, To, Reversed>(source, destination, i);
 }
 
-// Widens an array in place that is too large to keep in the cache: from the last element to the
-// first, a block at a time. The block's elements are copied out before their wider results are
-// stored where they lay (never below them, so nothing is overwritten before it has been read);
-// the results are made many at a time between the two copies and stored past the cache, which
-// spares the memory the reading of every destination line before it is written.
-template <typename From, typename To, bool Reversed>
-void WidenLargeArrayInPlace(unsigned char* data, std::int64_t count) {
-    static_assert(sizeof(To) > sizeof(From));
-    constexpr std::int64_t kBlockElements = 256;
-    unsigned char narrow[kBlockElements * sizeof(From)];
-    unsigned char wide[kBlockElements * sizeof(To)];
-    for (std::int64_t end = count; end > 0;) {
-        const std::int64_t start = end > kBlockElements ? end - kBlockElements : 0;
-        const auto elements = static_cast<std::size_t>(end - start);
-        std::memcpy(narrow, data + start * static_cast<std::int64_t>(sizeof(From)), elements * sizeof(From));
-        ConvertApart<From, To, Reversed>(narrow, wide, static_cast<std::int64_t>(elements));
-        CopyBytes(data + start * static_cast<std::int64_t>(sizeof(To)), wide, elements * sizeof(To), true);
-        end = start;
-    }
-    FinishCopiesPastTheCache();
-}
-
 // One array converted in place, element by element: a widening loop from the last element to the
 // first and every other loop from the first to the last, so that no element is overwritten
-// before it has been read. An array that stays in the cache is fastest this way.
+// before it has been read.
 template <typename From, typename To, bool Reversed>
 void ConvertInPlace(unsigned char* data, std::int64_t count) {
     if constexpr (sizeof(To) > sizeof(From)) {
-        if (static_cast<std::uint64_t>(count) * sizeof(To) >= kPastTheCacheBytes)
-            return WidenLargeArrayInPlace<From, To, Reversed>(data, count);
         for (std::int64_t i = count; i-- > 0;) ConvertOne<From, To, Reversed>(data, data, i);
     } else {
         for (std::int64_t i = 0; i < count; ++i) ConvertOne<From, To, Reversed>(data, data, i);

@@ -16,7 +16,6 @@
 
 #include "data/conversion.h"
 #include "data/scaling.h"
-#include "data/streaming_copy.h"
 
 namespace ztk::testing {
 namespace {
@@ -302,41 +301,6 @@ TEST(ConvertElementsTest, EveryBlockLengthAndAlignmentMatchesTheReferenceWithAnd
                     }
                 }
             }
-        }
-    }
-}
-
-// An array too large for the cache is widened in place by another road (blocks copied out,
-// converted and stored past the cache, last block first): it must give exactly what the
-// conversion between two arrays gives, with and without the byte order turned, at an address the
-// stores must first align to, and leave the bytes after it alone. Every width of step is here,
-// down to the 2x widenings whose blocks overlap where they lay most.
-TEST(ConvertElementsTest, ArraysTooLargeForTheCacheWidenInPlaceAsBetweenTwoArrays) {
-    std::mt19937_64 random(10);
-    const std::pair<ElementType, ElementType> pairs[] = {{kInt8, kDouble},  {kUInt8, kFloat},  {kInt8, kInt16},
-                                                         {kInt16, kDouble}, {kUInt16, kInt32}, {kInt32, kInt64},
-                                                         {kFloat, kDouble}, {kUInt32, kDouble}};
-    constexpr std::size_t kOffset = 3;
-    for (const auto& [from, to] : pairs) {
-        // Past the size where the other road is taken, and not a whole number of blocks.
-        const auto count = static_cast<std::int64_t>(kPastTheCacheBytes / static_cast<std::size_t>(to.size) + 37);
-        Bytes source(static_cast<std::size_t>(count) * from.size);
-        for (unsigned char& byte : source) byte = static_cast<unsigned char>(random());
-        for (bool reversed : {false, true}) {
-            SCOPED_TRACE(std::string(from.name) + " to " + to.name + (reversed ? " reversed" : ""));
-            const auto convert = reversed ? ConvertReversedElements : ConvertElements;
-            Bytes expected(static_cast<std::size_t>(count) * to.size);
-            convert(source.data(), expected.data(), count, from.size, from.format, to.size, to.format);
-            Bytes block(kOffset + expected.size() + kGuardBytes, kGuard);
-            std::copy(source.begin(), source.end(), block.begin() + kOffset);
-            EXPECT_EQ(convert(block.data() + kOffset, block.data() + kOffset, count, from.size, from.format, to.size,
-                              to.format),
-                      0);
-            const auto mismatch = std::mismatch(expected.begin(), expected.end(), block.begin() + kOffset);
-            EXPECT_EQ(mismatch.first - expected.begin(), static_cast<std::ptrdiff_t>(expected.size()))
-                << "first differing byte";
-            EXPECT_TRUE(AllGuard(block.begin(), block.begin() + kOffset));
-            EXPECT_TRUE(AllGuard(block.begin() + kOffset + expected.size(), block.end()));
         }
     }
 }
