@@ -1,7 +1,8 @@
-// Character I/O on an open port: writes started and polled, reads through the record's input
-// buffer with deadlines and Ctrl+Break, cancelling, the error flags and the status query.
-// Deadlines are absolute TickCount values, 0 for none. Data given to a write must stay valid
-// until the write is done (a poll says so, or its I/O is cancelled).
+// Character I/O on an open port: writes started and polled (port_writes.cpp), reads through the
+// record's input buffer with deadlines and Ctrl+Break (port_reads.cpp, waiting_read.h),
+// cancelling (port_cancel.cpp, port_drain.cpp), the error flags (port_error_flags.cpp) and the
+// status query (port_status.cpp). Deadlines are absolute TickCount values, 0 for none. Data given
+// to a write must stay valid until the write is done (a poll says so, or its I/O is cancelled).
 #pragma once
 
 #include <cstdint>
