@@ -39,11 +39,11 @@ struct BinaryRead {
     double multiplier = 1;
 };
 
-BinaryRead ReadSettings(PortRecord* port, std::int32_t byteSwapPresent, const NumberFlag& timeOut,
+BinaryRead ReadSettings(const PortOperation& operation, std::int32_t byteSwapPresent,
                         const OffsetMultiplierFlag& scaling) {
     BinaryRead read;
-    read.port = port;
-    read.deadline = TimeoutToDeadline(timeOut.present, timeOut.value);
+    read.port = operation.port;
+    read.deadline = operation.deadline;
     read.lowByteFirst = byteSwapPresent != 0;
     if (scaling.present) {
         read.scaled = true;
@@ -150,10 +150,9 @@ void CopyName(const char* field, char* name) {
 
 int ExecuteZTKReadBinary2(void* parameters) {
     const auto& block = *static_cast<const ReadBinaryBlock*>(parameters);
-    PortRecord* port = nullptr;
-    if (const int error = OpenOperationsPort(&port)) return error;
-    WatchCursor();
-    const BinaryRead read = ReadSettings(port, block.byteSwapPresent, block.timeOut, block.scaling);
+    PortOperation operation;
+    if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
+    const BinaryRead read = ReadSettings(operation, block.byteSwapPresent, block.scaling);
 
     char terminators[kLongestTerminatorSet + 1] = "";
     if (block.terminators.present) {
@@ -201,16 +200,14 @@ int ExecuteZTKReadBinary2(void* parameters) {
         }
     }
     if (stringBuffer) DisposePtr(stringBuffer);
-    StoreVZTK(count);
-    return QuietReadResult(error, block.quietPresent);
+    return EndPortOperation(Direction::kRead, count, error, block.quietPresent);
 }
 
 int ExecuteZTKReadBinaryWave2(void* parameters) {
     const auto& block = *static_cast<const ReadBinaryWaveBlock*>(parameters);
-    PortRecord* port = nullptr;
-    if (const int error = OpenOperationsPort(&port)) return error;
-    WatchCursor();
-    const BinaryRead read = ReadSettings(port, block.byteSwapPresent, block.timeOut, block.scaling);
+    PortOperation operation;
+    if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
+    const BinaryRead read = ReadSettings(operation, block.byteSwapPresent, block.scaling);
     ElementType line;
     if (const int error = DecodeNumberType(LineNumberType(block.dataType, true), &line.size, &line.format,
                                            &line.isComplex)) {
@@ -218,18 +215,12 @@ int ExecuteZTKReadBinaryWave2(void* parameters) {
         return error;
     }
     int count = 0;
-    int error = 0;
-    for (int i = 0; i < kMaxRepeats && block.waves.set[i]; ++i) {
-        const Handle wave = block.waves.waves[i];
-        if (!wave) {
-            error = kNoWave;
-            break;
-        }
-        if ((error = FillWave(read, line, wave))) break;
+    const int error = ForEachWave(block.waves, [&](Handle wave) {
+        if (const int failed = FillWave(read, line, wave)) return failed;
         ++count;
-    }
-    StoreVZTK(count);
-    return QuietReadResult(error, block.quietPresent);
+        return 0;
+    });
+    return EndPortOperation(Direction::kRead, count, error, block.quietPresent);
 }
 
 }  // namespace ztk

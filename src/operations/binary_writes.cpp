@@ -30,9 +30,10 @@ struct BinaryWrite {
 // (V_ZTK 0).
 int StartBinaryWrite(std::int32_t byteSwapPresent, const NumberFlag& timeOut, const NumberFlag& dataType,
                      BinaryWrite* write) {
-    if (const int error = OpenOperationsPort(&write->port)) return error;
-    WatchCursor();
-    write->deadline = TimeoutToDeadline(timeOut.present, timeOut.value);
+    PortOperation operation;
+    if (const int error = BeginPortOperation(timeOut, &operation)) return error;
+    write->port = operation.port;
+    write->deadline = operation.deadline;
     write->lowByteFirst = byteSwapPresent != 0;
     ElementType& line = write->line;
     if (const int error = DecodeNumberType(LineNumberType(dataType, true), &line.size, &line.format, &line.isComplex)) {
@@ -101,8 +102,7 @@ int ExecuteZTKWriteBinary2(void* parameters) {
         if ((error = WriteNumber(write, block.numbers.numbers[i]))) break;
         ++count;
     }
-    StoreVZTK(count);
-    return QuietWriteResult(error, block.quietPresent);
+    return EndPortOperation(Direction::kWrite, count, error, block.quietPresent);
 }
 
 int ExecuteZTKWriteBinaryWave2(void* parameters) {
@@ -110,18 +110,12 @@ int ExecuteZTKWriteBinaryWave2(void* parameters) {
     BinaryWrite write;
     if (const int error = StartBinaryWrite(block.byteSwapPresent, block.timeOut, block.dataType, &write)) return error;
     int count = 0;
-    int error = 0;
-    for (int i = 0; i < kMaxRepeats && block.waves.set[i]; ++i) {
-        const Handle wave = block.waves.waves[i];
-        if (!wave) {
-            error = kNoWave;
-            break;
-        }
-        if ((error = SendWave(write, wave))) break;
+    const int error = ForEachWave(block.waves, [&](Handle wave) {
+        if (const int failed = SendWave(write, wave)) return failed;
         ++count;
-    }
-    StoreVZTK(count);
-    return QuietWriteResult(error, block.quietPresent);
+        return 0;
+    });
+    return EndPortOperation(Direction::kWrite, count, error, block.quietPresent);
 }
 
 }  // namespace ztk

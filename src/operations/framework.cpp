@@ -42,6 +42,18 @@ void DetachTerminalPort() {
     if (terminal && terminal == GetOperationsPort()) SetTerminalPort(nullptr);
 }
 
+int BeginPortOperation(const NumberFlag& timeOut, PortOperation* operation) {
+    if (const int error = OpenOperationsPort(&operation->port)) return error;
+    WatchCursor();
+    operation->deadline = TimeoutToDeadline(timeOut.present, timeOut.value);
+    return 0;
+}
+
+int EndPortOperation(Direction direction, double value, int error, std::int32_t quietPresent) {
+    StoreVZTK(value);
+    return direction == Direction::kRead ? QuietReadResult(error, quietPresent) : QuietWriteResult(error, quietPresent);
+}
+
 std::uint32_t TimeoutToDeadline(std::int32_t timeOutPresent, double seconds) {
     if (!timeOutPresent || seconds == 0) return 0;
     const std::uint32_t now = TickCount();

@@ -1,6 +1,7 @@
-// The steps the operations share: getting the operations port ready, turning an /O time-out into
-// a deadline, the quiet flag, reading one item of characters, checking a port-name parameter,
-// and reporting a selection in S_ZTK or a result in V_ZTK.
+// The steps the operations share: the start and end of every reading or writing operation
+// (the operations port made ready, the busy cursor, the /O deadline; V_ZTK and the quiet flag),
+// the loops over a wave list and over point numbers, reading one item of characters, checking a
+// port-name parameter, and reporting a selection in S_ZTK or a result in V_ZTK.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,43 @@ constexpr int kNoMemory = 1;                    // the host could not give a blo
 int OpenOperationsPort(PortRecord** port);
 // If the terminal port is the operations port, the terminal port becomes none.
 void DetachTerminalPort();
+
+// Where a reading or writing operation works, and until when.
+struct PortOperation {
+    PortRecord* port = nullptr;
+    std::uint32_t deadline = 0;
+};
+// Opens the operations port (OpenOperationsPort), shows the busy cursor and turns /O into the
+// deadline: 0, or the opening code with nothing else done.
+int BeginPortOperation(const NumberFlag& timeOut, PortOperation* operation);
+
+enum class Direction { kRead, kWrite };
+// The end of a reading or writing operation: V_ZTK := value, then its result, with /Q a read's
+// time-out (134) or a write's (135) no error.
+int EndPortOperation(Direction direction, double value, int error, std::int32_t quietPresent);
+
+// Calls each(wave) for the waves of the list in order until one gives an error: that error, 330
+// at a wave parameter that names no wave, else 0.
+template <typename Each>
+int ForEachWave(const WaveList& waves, Each each) {
+    for (int i = 0; i < kMaxRepeats && waves.set[i]; ++i) {
+        if (!waves.waves[i]) return kNoWave;
+        if (const int error = each(waves.waves[i])) return error;
+    }
+    return 0;
+}
+
+// Calls each(point) for the point numbers from start to end (none when end is below start) until
+// one gives an error: that error, else 0. An end at the top of the 64-bit range cannot overflow
+// the point number.
+template <typename Each>
+int ForEachPoint(std::int64_t start, std::int64_t end, Each each) {
+    for (std::int64_t point = start; start <= end; ++point) {
+        if (const int error = each(point)) return error;
+        if (point == end) break;
+    }
+    return 0;
+}
 
 // The deadline of an /O time-out in seconds: 0 (none) when /O is absent or 0, else TickCount
 // plus the seconds in ticks, modulo 2^32. A negative time-out gives a deadline already past.

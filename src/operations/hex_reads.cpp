@@ -54,7 +54,6 @@ int ReadHexIntoVariable(PortRecord* port, std::uint32_t deadline, HexWidth width
 int ReadHexIntoPoint(PortRecord* port, std::uint32_t deadline, HexWidth width, WaveHandle wave, std::int64_t p,
                      int* count, bool* stored) {
     *stored = false;
-    if (!wave) return kNoWave;
     const int type = GetWaveNumberType(wave);
     if (type == kTextType) return kHexTextWave;
     const bool isSigned = (type & kUnsignedBit) == 0;
@@ -81,46 +80,37 @@ HexWidth HexWidthOf(std::int32_t wordPresent, std::int32_t longPresent) {
 
 int ExecuteZTKReadHex2(void* parameters) {
     const auto& block = *static_cast<const ReadHexBlock*>(parameters);
-    PortRecord* port = nullptr;
-    if (const int error = OpenOperationsPort(&port)) return error;
-    WatchCursor();
+    PortOperation operation;
+    if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
     const HexWidth width = HexWidthOf(block.wordPresent, block.longPresent);
-    const std::uint32_t deadline = TimeoutToDeadline(block.timeOut.present, block.timeOut.value);
 
     int count = 0;
     int error = 0;
     for (int i = 0; i < kMaxRepeats && block.varNames.set[i] && !error; ++i)
-        error = ReadHexIntoVariable(port, deadline, width, block.varNames.names[i], &count);
-    StoreVZTK(count);
-    return QuietReadResult(error, block.quietPresent);
+        error = ReadHexIntoVariable(operation.port, operation.deadline, width, block.varNames.names[i], &count);
+    return EndPortOperation(Direction::kRead, count, error, block.quietPresent);
 }
 
 int ExecuteZTKReadHexWave2(void* parameters) {
     const auto& block = *static_cast<const ReadHexWaveBlock*>(parameters);
-    PortRecord* port = nullptr;
-    if (const int error = OpenOperationsPort(&port)) return error;
-    WatchCursor();
+    PortOperation operation;
+    if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
     const HexWidth width = HexWidthOf(block.wordPresent, block.longPresent);
-    const std::uint32_t deadline = TimeoutToDeadline(block.timeOut.present, block.timeOut.value);
     std::int64_t start = 0;
     std::int64_t end = 0;
     if (const int error = PointRange(block.range, block.waves.waves[0], &start, &end)) return error;
 
-    // Point by point across the waves, as the columns of a table. The loop steps by comparison so
-    // that an end at the top of the 64-bit range cannot overflow the point number.
+    // Point by point across the waves, as the columns of a table.
     int count = 0;
-    int error = 0;
-    for (std::int64_t p = start; !error && p <= end; ++p) {
-        for (int i = 0; i < kMaxRepeats && block.waves.set[i] && !error; ++i) {
-            const WaveHandle wave = block.waves.waves[i];
+    const int error = ForEachPoint(start, end, [&](std::int64_t p) {
+        return ForEachWave(block.waves, [&](WaveHandle wave) {
             bool stored = false;
-            error = ReadHexIntoPoint(port, deadline, width, wave, p, &count, &stored);
+            const int failed = ReadHexIntoPoint(operation.port, operation.deadline, width, wave, p, &count, &stored);
             if (stored && p == start) NotifyWaveChanged(wave);
-        }
-        if (p == end) break;
-    }
-    StoreVZTK(count);
-    return QuietReadResult(error, block.quietPresent);
+            return failed;
+        });
+    });
+    return EndPortOperation(Direction::kRead, count, error, block.quietPresent);
 }
 
 }  // namespace ztk

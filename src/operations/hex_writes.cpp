@@ -46,23 +46,23 @@ int BuildHexLine(const WaveList& waves, std::int64_t p, HexWidth width, const ch
                  const char* terminator, Line* line) {
     line->length = 0;
     if (const int error = line->Append(leader)) return error;
-    for (int i = 0; i < kMaxRepeats && waves.set[i]; ++i) {
-        const WaveHandle wave = waves.waves[i];
-        if (!wave) return kNoWave;
+    const int error = ForEachWave(waves, [&](WaveHandle wave) {
         const int type = GetWaveNumberType(wave);
         if (type == kTextType) return kHexTextWave;
         std::int64_t indices[kDimensionIndexCount] = {};
         indices[0] = p;
         double value[2] = {0, 0};
-        if (const int error = ReadNumericPoint(wave, indices, value)) return error;
+        if (const int failed = ReadNumericPoint(wave, indices, value)) return failed;
         const int parts = type & kComplexBit ? 2 : 1;
         for (int part = 0; part < parts; ++part) {
             char digits[64];
             FormatHex(value[part], width, digits, sizeof digits);
-            if (const int error = line->Append(digits)) return error;
-            if (const int error = line->Append(separator)) return error;
+            if (const int failed = line->Append(digits)) return failed;
+            if (const int failed = line->Append(separator)) return failed;
         }
-    }
+        return 0;
+    });
+    if (error) return error;
     const std::size_t separatorLength = std::strlen(separator);
     line->length = line->length > separatorLength ? line->length - separatorLength : 0;
     return line->Append(terminator);
@@ -72,30 +72,26 @@ int BuildHexLine(const WaveList& waves, std::int64_t p, HexWidth width, const ch
 
 int ExecuteZTKWriteHex2(void* parameters) {
     const auto& block = *static_cast<const WriteHexBlock*>(parameters);
-    PortRecord* port = nullptr;
-    if (const int error = OpenOperationsPort(&port)) return error;
-    WatchCursor();
+    PortOperation operation;
+    if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
     const HexWidth width = HexWidthOf(block.wordPresent, block.longPresent);
-    const std::uint32_t deadline = TimeoutToDeadline(block.timeOut.present, block.timeOut.value);
 
     int count = 0;
     int error = 0;
     for (int i = 0; i < kMaxRepeats && block.numbers.set[i]; ++i) {
         char digits[32];
         const std::size_t length = FormatHex(block.numbers.numbers[i], width, digits, sizeof digits);
-        error = TestModeWrite(port, deadline, digits, length);
+        error = TestModeWrite(operation.port, operation.deadline, digits, length);
         if (error) break;
         ++count;
     }
-    StoreVZTK(count);
-    return QuietWriteResult(error, block.quietPresent);
+    return EndPortOperation(Direction::kWrite, count, error, block.quietPresent);
 }
 
 int ExecuteZTKWriteHexWave2(void* parameters) {
     const auto& block = *static_cast<const WriteHexWaveBlock*>(parameters);
-    PortRecord* port = nullptr;
-    if (const int error = OpenOperationsPort(&port)) return error;
-    WatchCursor();
+    PortOperation operation;
+    if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
     char leader[kMaxPartLength + 1];
     char separator[kMaxPartLength + 1];
     char terminator[kMaxPartLength + 1];
@@ -103,7 +99,6 @@ int ExecuteZTKWriteHexWave2(void* parameters) {
     if (const int error = CopyFormatPart(block.separatorSet, block.separator, separator)) return error;
     if (const int error = CopyFormatPart(block.terminatorSet, block.terminator, terminator)) return error;
     const HexWidth width = HexWidthOf(block.wordPresent, block.longPresent);
-    const std::uint32_t deadline = TimeoutToDeadline(block.timeOut.present, block.timeOut.value);
     std::int64_t start = 0;
     std::int64_t end = 0;
     if (const int error = PointRange(block.range, block.waves.waves[0], &start, &end)) return error;
@@ -111,15 +106,12 @@ int ExecuteZTKWriteHexWave2(void* parameters) {
     if (!line.text) return kNoMemory;
 
     // A failing line is not written; the lines before it stay written.
-    int error = 0;
-    for (std::int64_t p = start; !error && p <= end; ++p) {
-        error = BuildHexLine(block.waves, p, width, leader, separator, terminator, &line);
-        if (!error) error = TestModeWrite(port, deadline, line.text, line.length);
-        if (p == end) break;
-    }
+    const int error = ForEachPoint(start, end, [&](std::int64_t p) {
+        if (const int failed = BuildHexLine(block.waves, p, width, leader, separator, terminator, &line)) return failed;
+        return TestModeWrite(operation.port, operation.deadline, line.text, line.length);
+    });
     DisposePtr(line.text);
-    StoreVZTK(0);
-    return QuietWriteResult(error, block.quietPresent);
+    return EndPortOperation(Direction::kWrite, 0, error, block.quietPresent);
 }
 
 }  // namespace ztk

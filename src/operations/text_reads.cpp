@@ -30,10 +30,10 @@ struct ItemRules {
     char terminators[kTerminatorsMax + 1] = ",\t\r";
 };
 
-ItemRules TakeItemRules(const NumberFlag& maxChars, const NumberFlag& timeOut) {
+ItemRules TakeItemRules(const NumberFlag& maxChars, std::uint32_t deadline) {
     ItemRules rules;
     if (maxChars.present) rules.maxChars = StoreRuleToInt64Pattern(maxChars.value);
-    rules.deadline = TimeoutToDeadline(timeOut.present, timeOut.value);
+    rules.deadline = deadline;
     return rules;
 }
 
@@ -107,7 +107,6 @@ struct ItemReader {
     }
 
     int ReadPoint(WaveHandle wave, std::int64_t point, bool isFirstPoint) {
-        if (!wave) return kNoWave;
         std::int64_t indices[kDimensionIndexCount] = {point};
         const int type = GetWaveNumberType(wave);
         if (type == kTextType) {
@@ -134,28 +133,25 @@ struct ItemReader {
 
 int ExecuteZTKRead2(void* parameters) {
     const auto& block = *static_cast<const ReadBlock*>(parameters);
-    PortRecord* port = nullptr;
-    if (const int error = OpenOperationsPort(&port)) return error;
-    WatchCursor();
-    ItemRules rules = TakeItemRules(block.maxChars, block.timeOut);
+    PortOperation operation;
+    if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
+    ItemRules rules = TakeItemRules(block.maxChars, operation.deadline);
     if (const int error = TakeTerminators(block.terminator, &rules)) return error;
     const ItemBuffer item(rules.maxChars);
     if (!item.Data()) return kNoMemory;
 
-    ItemReader reader{port, rules, item.Data()};
+    ItemReader reader{operation.port, rules, item.Data()};
     int result = 0;
     for (int i = 0; i < kMaxRepeats && block.varNames.set[i] && result == 0; ++i)
         result = reader.ReadVariable(block.varNames.names[i]);
-    StoreVZTK(static_cast<double>(reader.count));
-    return QuietReadResult(result, block.quietPresent);
+    return EndPortOperation(Direction::kRead, static_cast<double>(reader.count), result, block.quietPresent);
 }
 
 int ExecuteZTKReadWave2(void* parameters) {
     const auto& block = *static_cast<const ReadWaveBlock*>(parameters);
-    PortRecord* port = nullptr;
-    if (const int error = OpenOperationsPort(&port)) return error;
-    WatchCursor();
-    ItemRules rules = TakeItemRules(block.maxChars, block.timeOut);
+    PortOperation operation;
+    if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
+    ItemRules rules = TakeItemRules(block.maxChars, operation.deadline);
     std::int64_t start = 0;
     std::int64_t end = 0;
     if (const int error = PointRange(block.range, block.waves.waves[0], &start, &end)) return error;
@@ -164,15 +160,11 @@ int ExecuteZTKReadWave2(void* parameters) {
     if (!item.Data()) return kNoMemory;
 
     // Point by point across the waves, as the columns of a table are read row by row.
-    ItemReader reader{port, rules, item.Data()};
-    int result = 0;
-    for (std::int64_t point = start; start <= end && result == 0; ++point) {
-        for (int i = 0; i < kMaxRepeats && block.waves.set[i] && result == 0; ++i)
-            result = reader.ReadPoint(block.waves.waves[i], point, point == start);
-        if (point == end) break;
-    }
-    StoreVZTK(static_cast<double>(reader.count));
-    return QuietReadResult(result, block.quietPresent);
+    ItemReader reader{operation.port, rules, item.Data()};
+    const int result = ForEachPoint(start, end, [&](std::int64_t point) {
+        return ForEachWave(block.waves, [&](WaveHandle wave) { return reader.ReadPoint(wave, point, point == start); });
+    });
+    return EndPortOperation(Direction::kRead, static_cast<double>(reader.count), result, block.quietPresent);
 }
 
 }  // namespace ztk

@@ -127,7 +127,6 @@ struct TableWriter {
     }
 
     int AppendPoint(WaveHandle wave, std::int64_t point) {
-        if (!wave) return kNoWave;
         std::int64_t indices[kDimensionIndexCount] = {point};
         const int type = GetWaveNumberType(wave);
         if (type == kTextType) return AppendText(wave, indices);
@@ -142,23 +141,19 @@ struct TableWriter {
 
 int ExecuteZTKWrite2(void* parameters) {
     const auto& block = *static_cast<const WriteBlock*>(parameters);
-    PortRecord* port = nullptr;
-    if (const int error = OpenOperationsPort(&port)) return error;
-    WatchCursor();
-    const std::uint32_t deadline = TimeoutToDeadline(block.timeOut.present, block.timeOut.value);
+    PortOperation operation;
+    if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
     const Handle text = block.str;
     if (!text) return kNullStringHandle;
     const std::int64_t size = GetHandleSize(text);
-    const int result = TestModeWrite(port, deadline, *text, static_cast<std::uint64_t>(size));
-    StoreVZTK(result == 0 ? 1 : 0);
-    return QuietWriteResult(result, block.quietPresent);
+    const int result = TestModeWrite(operation.port, operation.deadline, *text, static_cast<std::uint64_t>(size));
+    return EndPortOperation(Direction::kWrite, result == 0 ? 1 : 0, result, block.quietPresent);
 }
 
 int ExecuteZTKWriteWave2(void* parameters) {
     const auto& block = *static_cast<const WriteWaveBlock*>(parameters);
-    PortRecord* port = nullptr;
-    if (const int error = OpenOperationsPort(&port)) return error;
-    WatchCursor();
+    PortOperation operation;
+    if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
     char formatText[kFormatMax + 1] = "%g";
     TextPart leader{"", 0};
     TextPart separator{"\t", 1};
@@ -169,7 +164,6 @@ int ExecuteZTKWriteWave2(void* parameters) {
     if (const int error = TakeTextPart(block.leader, block.leaderSet, &leader)) return error;
     if (const int error = TakeTextPart(block.separator, block.separatorSet, &separator)) return error;
     if (const int error = TakeTextPart(block.terminator, block.terminatorSet, &terminator)) return error;
-    const std::uint32_t deadline = TimeoutToDeadline(block.timeOut.present, block.timeOut.value);
     std::int64_t start = 0;
     std::int64_t end = 0;
     if (const int error = PointRange(block.range, block.waves.waves[0], &start, &end)) return error;
@@ -179,24 +173,20 @@ int ExecuteZTKWriteWave2(void* parameters) {
     if (!line.Allocated()) return kNoMemory;
 
     TableWriter writer{format, separator, line};
-    Batch batch(port, deadline);
-    int result = 0;
-    for (std::int64_t point = start; start <= end && result == 0; ++point) {
+    Batch batch(operation.port, operation.deadline);
+    int result = ForEachPoint(start, end, [&](std::int64_t point) {
         line.Clear();
-        result = line.Append(leader);
-        for (int i = 0; i < kMaxRepeats && block.waves.set[i] && result == 0; ++i)
-            result = writer.AppendPoint(block.waves.waves[i], point);
-        if (result) break;
+        if (const int error = line.Append(leader)) return error;
+        if (const int error = ForEachWave(block.waves, [&](WaveHandle wave) { return writer.AppendPoint(wave, point); }))
+            return error;
         line.DropLast(separator.length);
-        if ((result = line.Append(terminator))) break;
-        result = batch.Add(line);
-        if (point == end) break;
-    }
+        if (const int error = line.Append(terminator)) return error;
+        return batch.Add(line);
+    });
     // The lines before a failure still go out. A write that failed emptied the batch; a failing
     // flush wins, as the write of an earlier line would have failed before the later line did.
     if (const int flushed = batch.Flush()) result = flushed;
-    StoreVZTK(0);
-    return QuietWriteResult(result, block.quietPresent);
+    return EndPortOperation(Direction::kWrite, 0, result, block.quietPresent);
 }
 
 }  // namespace ztk
