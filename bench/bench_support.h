@@ -1,15 +1,18 @@
 // What the benchmarks share: a raw pseudo-terminal pair whose slave is entered as COM1 in a
 // temporary device map, a far end that feeds it from a thread, running an operation from its
 // command line under an in-process tarq host, a port opened with room for a whole burst, cores
-// kept awake for throughput figures, pySerial run on a pty for comparison, and the one
-// machine-readable line per figure that scripts/bench gathers into its table.
+// kept awake for throughput figures, pySerial run on a pty for comparison, the process's and a
+// thread's CPU time, and the one machine-readable line per figure that scripts/bench gathers
+// into its table.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +37,20 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 
 inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU seconds the whole process has spent, every thread of it (the platform's reader too).
+inline double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds the calling thread has spent: what a far end played in-process costs, to take off.
+inline double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
 
 // One figure for scripts/bench: "RESULT key value".
 inline void Result(const char* key, double value) { std::printf("RESULT %s %.6g\n", key, value); }

@@ -2,11 +2,9 @@
 // 921600 baud) for 10 s while an in-process tarq host idles as tarq does with the ZTK2 window
 // showing what comes; beside it, a plain poll() and read() loop on the same pty for as long. The
 // far end's own CPU is left out of both, and each says how many of the bytes the line offered it
-// took. No goal yet: the figures are for reading.
+// took. The goal: the window costs at most 5% of a core.
 //   terminal_cpu_bench [SECONDS]   (default 10)
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <time.h>
 
 #include <atomic>
 #include <cstdio>
@@ -24,18 +22,6 @@
 namespace {
 
 constexpr double kLineBytesPerSecond = 921600 / 10.0;  // 8 data bits, a start and a stop bit
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
 
 // What one run saw: the bytes the line offered at its rate, those the pty took from the far
 // end, and those the receiver took from the pty.
@@ -59,9 +45,9 @@ Received CpuWhileReceiving(const bench::Pty& pty, double seconds, const std::fun
     fcntl(pty.master, F_SETFL, flags | O_NONBLOCK);
     const std::uint64_t takenBefore = taken();
     const auto start = bench::Clock::now();
-    const double cpuBefore = ProcessCpuSeconds();
+    const double cpuBefore = bench::ProcessCpuSeconds();
     std::thread farEnd([&] {
-        const double own = ThreadCpuSeconds();
+        const double own = bench::ThreadCpuSeconds();
         const std::string text = "0123456789abcdef\r\n";
         std::string chunk;
         for (double elapsed = 0; elapsed < seconds; elapsed = bench::Seconds(bench::Clock::now() - start)) {
@@ -72,11 +58,11 @@ Received CpuWhileReceiving(const bench::Pty& pty, double seconds, const std::fun
             if (count > 0) result.sent += static_cast<std::size_t>(count);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        farEndCpu = ThreadCpuSeconds() - own;
+        farEndCpu = bench::ThreadCpuSeconds() - own;
     });
     receive(seconds);
     farEnd.join();
-    result.cpuSeconds = ProcessCpuSeconds() - cpuBefore - farEndCpu;
+    result.cpuSeconds = bench::ProcessCpuSeconds() - cpuBefore - farEndCpu;
     result.taken = taken() - takenBefore;
     fcntl(pty.master, F_SETFL, flags);
     // What the receiver left in the pty must not reach the next run.
@@ -140,6 +126,7 @@ int main(int argc, char** argv) {
     Report("tarq idling, ZTK2 window on the port", library, seconds);
     Report("plain poll() + read() loop", plain, seconds);
     bench::Result("terminal_cpu_seconds", library.cpuSeconds);
+    bench::Result("terminal_cpu_core_percent", 100 * library.cpuSeconds / seconds);
     bench::Result("terminal_plain_read_cpu_seconds", plain.cpuSeconds);
     bench::Result("terminal_bytes_taken", static_cast<double>(library.taken));
     bench::Result("terminal_bytes_offered", static_cast<double>(library.offered));
