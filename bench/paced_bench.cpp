@@ -5,8 +5,8 @@
 // reader too, less the far end's own) is counted while ZTKReadBinaryWave2, ZTKWriteBinaryWave2
 // and ZTKReadWave2 move a row's bytes and while tarq idles with the ZTK2 window on the port,
 // and beside each, while a plain blocking read() or write() loop moves the same bytes on the same
-// pty (the port closed meanwhile; for the numbers, a read() and strtod loop). The goal: each operation at most twice its plain loop's CPU
-// per MB at 3,000,000 baud.
+// pty (the port closed meanwhile; for the numbers, a read() and strtod loop). The goal: each
+// operation at most twice its plain loop's CPU per MB at 3,000,000 baud.
 //   paced_bench [SECONDS]   (default 3: each row's time on the line)
 #include <fcntl.h>
 
@@ -77,8 +77,8 @@ Cost Paced(const bench::Pty& pty, const LineRate& rate, const std::string& bytes
             const auto due = std::min(bytes.size(), static_cast<std::size_t>(elapsed * rate.bytesPerSecond));
             while (moved < due) {
                 const std::size_t wanted = std::min(due - moved, sink.size());
-                const ssize_t count =
-                    farEndSends ? write(pty.master, bytes.data() + moved, wanted) : read(pty.master, sink.data(), wanted);
+                const ssize_t count = farEndSends ? write(pty.master, bytes.data() + moved, wanted)
+                                                  : read(pty.master, sink.data(), wanted);
                 if (count <= 0) break;  // the pty is full (or empty): the rest waits for the next step
                 moved += static_cast<std::size_t>(count);
             }
@@ -179,28 +179,47 @@ int main(int argc, char** argv) {
         const std::string binary = BinaryBytes(size & ~std::size_t{1});
         const std::string text = TextBytes(size, &lines);
         const std::string at = std::string(" at ") + rate.name;
-        rows.push_back({"ZTKReadBinaryWave2 /TYPE=16" + at, std::string("binary_read_") + rate.key, {}, {}, binary.size(),
+        rows.push_back({"ZTKReadBinaryWave2 /TYPE=16" + at,
+                        std::string("binary_read_") + rate.key,
+                        {},
+                        {},
+                        binary.size(),
                         binary.size() / rate.bytesPerSecond});
-        rows.push_back({"ZTKWriteBinaryWave2 /TYPE=16" + at, std::string("binary_write_") + rate.key, {}, {},
-                        binary.size(), binary.size() / rate.bytesPerSecond});
-        rows.push_back({"ZTKReadWave2 (numbers, one a line)" + at, std::string("text_read_") + rate.key, {}, {},
-                        text.size(), text.size() / rate.bytesPerSecond});
-        rows.push_back({"tarq idling, ZTK2 window on the port" + at, std::string("window_") + rate.key, {}, {},
-                        text.size(), text.size() / rate.bytesPerSecond});
+        rows.push_back({"ZTKWriteBinaryWave2 /TYPE=16" + at,
+                        std::string("binary_write_") + rate.key,
+                        {},
+                        {},
+                        binary.size(),
+                        binary.size() / rate.bytesPerSecond});
+        rows.push_back({"ZTKReadWave2 (numbers, one a line)" + at,
+                        std::string("text_read_") + rate.key,
+                        {},
+                        {},
+                        text.size(),
+                        text.size() / rate.bytesPerSecond});
+        rows.push_back({"tarq idling, ZTK2 window on the port" + at,
+                        std::string("window_") + rate.key,
+                        {},
+                        {},
+                        text.size(),
+                        text.size() / rate.bytesPerSecond});
         Row* row = &rows[rows.size() - 4];
 
         // The plain loops first, on our own descriptor of the pty, while no port has it open.
         row[0].plain = Paced(pty, rate, binary, true, [&] { return PlainRead(pty.slave, binary.size()); });
-        row[1].plain = Paced(pty, rate, binary, false, [&] { return bench::WriteAll(pty.slave, binary.data(), binary.size()); });
+        row[1].plain =
+            Paced(pty, rate, binary, false, [&] { return bench::WriteAll(pty.slave, binary.data(), binary.size()); });
         std::vector<double> parsed;
         parsed.reserve(lines);
-        row[2].plain = Paced(pty, rate, text, true, [&] { return PlainReadNumbers(pty.slave, text.size(), lines, parsed); });
+        row[2].plain =
+            Paced(pty, rate, text, true, [&] { return PlainReadNumbers(pty.slave, text.size(), lines, parsed); });
         row[3].plain = Paced(pty, rate, text, true, [&] { return PlainRead(pty.slave, text.size()); });
 
         const std::int64_t points[tarq::kWaveDimensions] = {static_cast<std::int64_t>(binary.size() / 2)};
         const std::int64_t numbers[tarq::kWaveDimensions] = {static_cast<std::int64_t>(lines)};
         tarq::Wave* wave = nullptr;
-        if (host.Data().MakeWave("w", 4, points, true, &wave) != 0 || host.Data().MakeWave("t", 4, numbers, true, &wave) != 0 ||
+        if (host.Data().MakeWave("w", 4, points, true, &wave) != 0 ||
+            host.Data().MakeWave("t", 4, numbers, true, &wave) != 0 ||
             bench::RunOperation(host, "ZTKOperationsPort2", "COM1") != 0 || !bench::GiveRoomFor(host, 1 << 20)) {
             std::fprintf(stderr, "the library did not start\n");
             return 1;
@@ -213,8 +232,8 @@ int main(int argc, char** argv) {
         row[1].library = Paced(pty, rate, binary, false, [&] {
             return bench::RunOperation(host, "ZTKWriteBinaryWave2", "/TYPE=16" + timeOut + " w") == 0;
         });
-        row[2].library =
-            Paced(pty, rate, text, true, [&] { return bench::RunOperation(host, "ZTKReadWave2", timeOut + " t") == 0; });
+        row[2].library = Paced(pty, rate, text, true,
+                               [&] { return bench::RunOperation(host, "ZTKReadWave2", timeOut + " t") == 0; });
         // The window reads nothing but what the idle messages show, so the platform's count of
         // bytes moved is what it took.
         ztk::SetTerminalPort(ztk::GetPortByName("COM1"));

@@ -177,8 +177,8 @@ int ExecuteZTKWriteWave2(void* parameters) {
     int result = ForEachPoint(start, end, [&](std::int64_t point) {
         line.Clear();
         if (const int error = line.Append(leader)) return error;
-        if (const int error = ForEachWave(block.waves, [&](WaveHandle wave) { return writer.AppendPoint(wave, point); }))
-            return error;
+        const auto appendPoint = [&](WaveHandle wave) { return writer.AppendPoint(wave, point); };
+        if (const int error = ForEachWave(block.waves, appendPoint)) return error;
         line.DropLast(separator.length);
         if (const int error = line.Append(terminator)) return error;
         return batch.Add(line);

@@ -53,7 +53,8 @@ int TakeInArrived(PortRecord* port) {
     if (port->inputCount >= kInputBufferSize) return 0;
     // What is waiting goes to the front, so the attempt has all the room after it.
     if (port->inputCount > 0 && port->inputStart > 0)
-        std::memmove(port->inputBuffer, port->inputBuffer + port->inputStart, static_cast<std::size_t>(port->inputCount));
+        std::memmove(port->inputBuffer, port->inputBuffer + port->inputStart,
+                     static_cast<std::size_t>(port->inputCount));
     port->inputStart = 0;
     const DWORD space = static_cast<DWORD>(kInputBufferSize - port->inputCount);
     DWORD count = 0;
@@ -135,8 +136,9 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
             if (port->inputCount == 0) continue;
         }
         const std::uint64_t needed = wanted - taken;
-        const std::size_t take = static_cast<std::size_t>(
-            needed < static_cast<std::uint64_t>(port->inputCount) ? needed : static_cast<std::uint64_t>(port->inputCount));
+        const std::size_t take = static_cast<std::size_t>(needed < static_cast<std::uint64_t>(port->inputCount)
+                                                              ? needed
+                                                              : static_cast<std::uint64_t>(port->inputCount));
         std::memcpy(out + taken, port->inputBuffer + port->inputStart, take);
         port->inputStart += static_cast<std::int32_t>(take);
         port->inputCount -= static_cast<std::int32_t>(take);

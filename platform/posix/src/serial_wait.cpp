@@ -46,7 +46,8 @@ DWORD Progress(const SerialPort& port, Request request) {
 
 void Pause(WaitClock::time_point deadline) {
     const int left = MillisecondsUntil(deadline);
-    std::this_thread::sleep_for(left < 0 ? kUnmovedPause : std::min<std::chrono::milliseconds>(kUnmovedPause, std::chrono::milliseconds(left)));
+    std::this_thread::sleep_for(
+        left < 0 ? kUnmovedPause : std::min<std::chrono::milliseconds>(kUnmovedPause, std::chrono::milliseconds(left)));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ void SleepOn(const Event& event, WaitClock::time_point deadline) {
     while (!event.signalled) {
         const auto now = WaitClock::now();
         if (now >= deadline) return;
-        std::this_thread::sleep_for(deadline == kNoDeadline ? kSlice : std::min<WaitClock::duration>(kSlice, deadline - now));
+        std::this_thread::sleep_for(deadline == kNoDeadline ? kSlice
+                                                            : std::min<WaitClock::duration>(kSlice, deadline - now));
     }
 }
 
@@ -30,8 +31,9 @@ void SleepOn(const Event& event, WaitClock::time_point deadline) {
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     auto* event = platform::FindHandleOf<platform::Event>(object);
     if (!event) return WAIT_FAILED;
-    const auto deadline = milliseconds == INFINITE ? platform::kNoDeadline
-                                                   : platform::WaitClock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline = milliseconds == INFINITE
+                              ? platform::kNoDeadline
+                              : platform::WaitClock::now() + std::chrono::milliseconds(milliseconds);
     if (!event->signalled) {
         platform::Request request;
         if (platform::SerialPort* port = platform::RequestSignalling(object, &request))
