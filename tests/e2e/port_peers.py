@@ -45,13 +45,7 @@ class PtyMap:
         return master
 
     def _add_adapter(self, name):
-        if not usb_adapter.plugged():
-            usb_adapter.plug()
-        self.masters[name] = usb_adapter.open_far_end()
-        self.slaves[name] = usb_adapter.open_raw(usb_adapter.device())
-        # Nothing an earlier test left on the line reaches this one.
-        for fd in (self.masters[name], self.slaves[name]):
-            termios.tcflush(fd, termios.TCIOFLUSH)
+        self.masters[name], self.slaves[name] = usb_adapter.open_line()
         self.link(name, usb_adapter.BY_ID)
         return self.masters[name]
 
@@ -107,6 +101,8 @@ class PtyMap:
             os.close(fd)
 
     def close(self):
+        if tarq.IN_GUEST and ADAPTER_PORT in self.masters:
+            usb_adapter.read_away(self.masters[ADAPTER_PORT])
         for fd in list(self.masters.values()) + list(self.slaves.values()):
             os.close(fd)
         shutil.rmtree(self.directory, True)

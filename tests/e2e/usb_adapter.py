@@ -6,6 +6,7 @@ instrument. Plugging and unplugging bind the gadget to the controller and take i
 a cable does."""
 import fcntl
 import os
+import select
 import termios
 import time
 import tty
@@ -71,7 +72,7 @@ def unplug(timeout=15.0):
     """Pulls the adapter out; returns once its tty and by-id link are gone (the tty's node stays
     in sysfs while a program holds the old device open)."""
     gone = device()
-    _write(GADGET + "/UDC", "")
+    _write(GADGET + "/UDC", "\n")  # an empty write would not reach configfs
     _wait(lambda: not os.path.exists(gone or "/nonexistent"), timeout, "leave")
     _wait(lambda: not os.path.lexists(BY_ID), timeout, "lose its by-id link")
 
@@ -87,6 +88,50 @@ def open_far_end():
     """The instrument's end: raw, for ttyGS0 starts with echo on and would send a request back
     to its writer."""
     return open_raw(FAR_END)
+
+
+def read_away(far, quiet=0.1, longest=5.0):
+    """Reads what is on its way to the far end until the line has been quiet for a moment, so
+    that the far end can be closed without leaving the gadget stuck (see open_line)."""
+    end = time.monotonic() + longest
+    while time.monotonic() < end and select.select([far], [], [], quiet)[0]:
+        try:
+            if not os.read(far, 65536):
+                return
+        except OSError:
+            return  # hung up: nothing is left to take
+
+
+def _carries(writer, reader, timeout):
+    """Whether a marker written at one end arrives at the other within the time; what came before
+    it (left on the line by an earlier user) is read away."""
+    marker = os.urandom(16)
+    os.write(writer, marker)
+    received = b""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if select.select([reader], [], [], 0.05)[0]:
+            received += os.read(reader, 65536)
+            if received.endswith(marker):
+                return True
+    return False
+
+
+def open_line(timeout=2.0):
+    """The far end and a descriptor of the adapter's tty, raw, once the line carries bytes both
+    ways and holds nothing from before. The gadget's end stops taking bytes for good when it is
+    closed while full (its receive requests stay queued for a reader that never comes back); the
+    adapter is plugged in afresh then, as one would a stuck one."""
+    for attempt in range(2):
+        if not plugged():
+            plug()
+        far, near = open_far_end(), open_raw(device())
+        if _carries(near, far, timeout) and _carries(far, near, timeout):
+            return far, near
+        os.close(far)
+        os.close(near)
+        unplug()
+    raise AssertionError("the adapter carries no bytes even when plugged in afresh")
 
 
 def modem_lines(fd):

@@ -47,6 +47,8 @@ def write_request(results, image, build, suites):
         "TARQ": os.path.join(build, "bin", "tarq"),
         "HOME": "/tmp/home",
     }
+    if os.environ.get("PYTHONPATH"):
+        request["PYTHONPATH"] = os.environ["PYTHONPATH"]
     with open(os.path.join(results, "request"), "w") as file:
         for name, value in request.items():
             file.write("%s=%s\n" % (name, shlex.quote(value)))

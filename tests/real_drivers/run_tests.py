@@ -38,7 +38,8 @@ def main(results, names):
         "ran": result.testsRun,
         "failed": failed,
         "skipped": [[test.id(), reason] for test, reason in result.skipped],
-        "expected_failures": [[test.id(), _reason(test)] for test, _ in result.expectedFailures],
+        "expected_failures": [[test.id(), "%s (fails with: %s)" % (_reason(test), _last_line(trace))]
+                              for test, trace in result.expectedFailures],
         "seconds": round(time.monotonic() - started, 1),
         "slowest": [[round(seconds, 1), test] for seconds, test in sorted(getattr(result, "durations", []))[-8:]],
     }
@@ -48,9 +49,12 @@ def main(results, names):
 
 
 def _reason(test):
-    """The reason an expected failure gives: the first line of its test's docstring."""
-    doc = getattr(test, test._testMethodName).__doc__ or ""
-    return doc.strip().splitlines()[0] if doc.strip() else ""
+    """The reason an expected failure gives: its test's docstring."""
+    return " ".join((getattr(test, test._testMethodName).__doc__ or "").split())
+
+
+def _last_line(trace):
+    return trace.strip().splitlines()[-1]
 
 
 if __name__ == "__main__":

@@ -1,7 +1,13 @@
 """What only a real UART shows, on the real-driver guest's 16550 (ttyS1, the kernel's 8250 driver):
 in loop mode (TIOCM_LOOP) the chip wires RTS to CTS and its output to its input, so a CTS
-output handshake set with ZTK2 really holds a write until CTS rises, and what the write sent
-then comes back. Run by scripts/test-real-drivers; skipped elsewhere."""
+output handshake set with ZTK2 really holds a write while CTS is off and lets it finish once CTS
+is on, and what the write sent then comes back. Run by scripts/test-real-drivers; skipped
+elsewhere.
+
+qemu's 16550 shows the looped lines when the driver reads them but raises no modem-status
+interrupt when they change, so the driver learns of CTS only when it next applies line settings.
+The test makes it look again by applying a setting of no consequence (IGNPAR on and off again);
+on a real chip the change itself would do."""
 import fcntl
 import os
 import shutil
@@ -44,23 +50,32 @@ class LoopMode(unittest.TestCase):
     def cts(self):
         return self.session.run("ZTKGetStatus2 0, 5, 0", "print V_ZTK")
 
-    def test_a_cts_handshake_holds_a_write_until_cts_rises(self):
+    def driver_looks_at_cts(self):
+        attributes = termios.tcgetattr(self.uart)
+        for iflag in (attributes[0] | termios.IGNPAR, attributes[0]):
+            termios.tcsetattr(self.uart, termios.TCSANOW, [iflag] + attributes[1:])
+
+    def test_a_cts_handshake_holds_a_write_while_cts_is_off(self):
         # More than the driver's buffer takes in, so that the write itself must wait.
         sent = bytes((i * 7 + i // 251) & 0xFF for i in range(12000))
-        self.assertEqual(self.session.run("ZTKOperationsPort2 COM2", "ZTK2 out=1, buffer=100000, baud=115200",
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM2", "ZTK2 buffer=100000, baud=115200",
+                                          "ZTKOpenPort2 COM2",
                                           "Make/Y=72/N=%d sent = {%s}" % (len(sent), ", ".join(map(str, sent))),
                                           "Make/Y=72/N=%d got" % len(sent)), [])
         self.assertEqual(self.cts(), ["1"], "RTS is on, so CTS is")
         set_lines(self.uart, termios.TIOCM_RTS, False)
         self.assertEqual(self.cts(), ["0"])
+        self.assertEqual(self.session.run("ZTK2 out=1, rts=0"), [])  # the handshake, with RTS left off
         self.session.process.stdin.write(b"ZTKWriteBinaryWave2/O=30 sent\n")
         self.session.process.stdin.flush()
         time.sleep(0.5)
         held = output_queued(self.uart)
         self.assertGreater(held, 0, "the driver holds the bytes back")
+        self.driver_looks_at_cts()
         time.sleep(0.5)
         self.assertEqual(output_queued(self.uart), held, "nothing went while CTS was off")
         set_lines(self.uart, termios.TIOCM_RTS, True)
+        self.driver_looks_at_cts()
         self.assertEqual(self.session.run("print V_ZTK", timeout=20), ["1"])
         # What the write sent came back through the chip, every byte in order.
         lines = self.session.run("ZTKReadBinaryWave2/O=10/TYPE=72 got", "print V_ZTK", "print got")

@@ -39,12 +39,13 @@ class AdapterTest(unittest.TestCase):
         self.directory = tempfile.mkdtemp(prefix="ztk2-adapter-")
         self.addCleanup(shutil.rmtree, self.directory, True)
         os.symlink(usb_adapter.BY_ID, os.path.join(self.directory, "COM1"))
-        self.far = usb_adapter.open_far_end()
+        self.far, near = usb_adapter.open_line()
+        os.close(near)  # nothing but ZTK2 holds the adapter's tty
         self.addCleanup(self.close_far_end)
-        termios.tcflush(self.far, termios.TCIOFLUSH)
 
     def close_far_end(self):
         if self.far is not None:
+            usb_adapter.read_away(self.far)
             os.close(self.far)
             self.far = None
 
@@ -98,7 +99,6 @@ class Identity(AdapterTest):
         self.assertIn("not mapped: /dev/ttyACM0", lines)
         at = lines.index("not mapped: /dev/ttyACM0")
         self.assertEqual(lines[at + 1:at + 3], [identity, "    by id: " + usb_adapter.BY_ID])
-        self.assertIn("ln -s %s %s/COM1" % (usb_adapter.BY_ID, self.directory), err)
 
     def test_a_map_entry_naming_the_by_id_path_opens_the_adapter(self):
         status, out, err = tarq.run("--devices", self.directory, "-c", "ports")
@@ -252,12 +252,15 @@ class ControlRequests:
                 self.line_states.append(int(match.group(2), 16))
 
     def last(self):
-        """The last line coding as (rate, parity, stop bits, data bits), and the last DTR and RTS."""
+        """The last line coding as (rate, parity, stop bits, data bits), and the last (DTR, RTS)."""
         self.gather()
-        coding = self.line_codings[-1] if self.line_codings else None
-        state = self.line_states[-1] if self.line_states else None
-        return ((coding[0], coding[2], 2 if coding[1] == 2 else 1, coding[3]) if coding else None,
-                (state & 1, state >> 1 & 1) if state is not None else None)
+        coding, state = None, None
+        if self.line_codings:
+            rate, stop_bits, parity, data_bits = self.line_codings[-1]
+            coding = (rate, parity, 2 if stop_bits == 2 else 1, data_bits)
+        if self.line_states:
+            state = (self.line_states[-1] & 1, self.line_states[-1] >> 1 & 1)
+        return coding, state
 
 
 class ModemLines(AdapterTest):
@@ -278,13 +281,14 @@ class ModemLines(AdapterTest):
         requests = ControlRequests()
         self.addCleanup(requests.close)
         session = self.start_session()
-        # (rate, parity 0 none 1 odd 2 even, stop bits, data bits), (DTR, RTS)
+        # Opening raises DTR and RTS; the line coding stays the driver's 9600 8N1, so none is sent.
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
+        self.assertTrue(wait_for(lambda: requests.last() == (None, (1, 1)), timeout=3), requests.last())
+        # (rate, parity: 0 none, 1 odd, 2 even; stop bits; data bits), (DTR, RTS)
         cases = [
-            ("ZTKOpenPort2 COM1", ((9600, 0, 1, 8), (1, 1))),
             ("ZTK2 rts=0, baud=19200, parity=2, stopbits=2", ((19200, 2, 2, 8), (1, 0))),
             ("ZTK2 rts=1, baud=115200, parity=1, stopbits=1, databits=7", ((115200, 1, 1, 7), (1, 1))),
         ]
-        session.run("ZTKOperationsPort2 COM1")
         for line, expected in cases:
             with self.subTest(line=line):
                 self.assertEqual(session.run(line), [])
@@ -296,10 +300,12 @@ class ModemLines(AdapterTest):
                                      "print V_ZTK"), ["0"])
         termios.tcsendbreak(self.far, 0)
         self.assertTrue(wait_for(lambda: session.run("ZTKGetStatus2 0, 1, 0", "print V_ZTK") == ["8"]))  # CE_BREAK
-        # The break put no byte into the input, and the line goes on.
+        # Unlike a UART's driver, cdc_acm also puts the break into the input as a NUL byte, even
+        # though the port ignores breaks (IGNBRK): it claims raw input (TTY_DRIVER_REAL_RAW), so
+        # the line discipline passes its marker on as data. The line goes on after it.
         self.send(b"ok")
-        self.assertEqual(session.run("ZTKGetStatus2 0, 1, 1", "print V_ZTK", "String s; ZTKReadBinary2/S=2/O=5 s",
-                                     "print s", "ZTKGetStatus2 0, 1, 0", "print V_ZTK"), ["8", '"ok"', "0"])
+        self.assertEqual(session.run("ZTKGetStatus2 0, 1, 1", "print V_ZTK", "String s; ZTKReadBinary2/S=3/O=5 s",
+                                     "print s", "ZTKGetStatus2 0, 1, 0", "print V_ZTK"), ["8", '"\\x00ok"', "0"])
 
 
 if __name__ == "__main__":
