@@ -6,6 +6,7 @@ the counts, each skip and expected failure with its reason, and the tests that f
 """
 import json
 import os
+import re
 import sys
 import time
 import unittest
@@ -54,7 +55,9 @@ def _reason(test):
 
 
 def _last_line(trace):
-    return trace.strip().splitlines()[-1]
+    """The exception's own line of a traceback (an assertion's diff may follow it)."""
+    lines = trace.strip().splitlines()
+    return next((line for line in reversed(lines) if re.match(r"\w+(Error|Exception)\b", line)), lines[-1])
 
 
 if __name__ == "__main__":
