@@ -1,6 +1,8 @@
 """Pseudo-terminal pairs entered in a temporary device map, and a tarq session to talk to while it
 runs: the library opens each pair's slave end by its port name, the test plays the instrument on
-the master end."""
+the master end. In the real-driver guest COM1 is the USB adapter instead (entered by its by-id
+path, the instrument on the gadget's ttyGS0): the test's "master" is then the gadget's end and its
+"slave" a descriptor of the adapter's tty, held as the pty's slave is."""
 import fcntl
 import os
 import select
@@ -11,8 +13,13 @@ import time
 import tty
 
 import tarq_harness as tarq
+import usb_adapter
 
 END = '"--end of commands--"'
+
+
+# The port that is the USB adapter in the real-driver guest.
+ADAPTER_PORT = "COM1"
 
 
 class PtyMap:
@@ -23,7 +30,12 @@ class PtyMap:
         self.masters = {}
         self.slaves = {}
 
+    def is_adapter(self, name):
+        return tarq.IN_GUEST and name == ADAPTER_PORT
+
     def add(self, name):
+        if self.is_adapter(name):
+            return self._add_adapter(name)
         master, slave = os.openpty()
         tty.setraw(master)
         os.set_blocking(master, False)
@@ -31,6 +43,33 @@ class PtyMap:
         self.masters[name], self.slaves[name] = master, slave
         self.link(name, os.ttyname(slave))
         return master
+
+    def _add_adapter(self, name):
+        self.masters[name], self.slaves[name] = usb_adapter.open_line()
+        self.link(name, usb_adapter.BY_ID)
+        return self.masters[name]
+
+    def hang_up(self, name):
+        """The device goes: a pty's far end closes, and the library's end reads end of file and
+        fails writes from then on. The adapter is unplugged instead: its far end closing drops
+        only DSR and DCD, which a port that ignores the carrier (CLOCAL, as ZTK2 opens it, as
+        Windows does) does not take for a failure."""
+        if self.is_adapter(name):
+            usb_adapter.unplug()
+            os.close(self.slaves.pop(name))
+        os.close(self.masters.pop(name))
+
+    def replace(self, name):
+        """Takes the device under the name away and enters a fresh one (for a pty a new pair; the
+        adapter is plugged back in); returns its far end."""
+        if name in self.masters:
+            self.hang_up(name)
+        if name in self.slaves:
+            os.close(self.slaves.pop(name))
+        link = os.path.join(self.directory, name)
+        if os.path.lexists(link):
+            os.unlink(link)
+        return self.add(name)
 
     def link(self, name, target):
         os.symlink(target, os.path.join(self.directory, name))
@@ -62,6 +101,8 @@ class PtyMap:
             os.close(fd)
 
     def close(self):
+        if tarq.IN_GUEST and ADAPTER_PORT in self.masters:
+            usb_adapter.read_away(self.masters[ADAPTER_PORT])
         for fd in list(self.masters.values()) + list(self.slaves.values()):
             os.close(fd)
         shutil.rmtree(self.directory, True)

@@ -5,7 +5,12 @@ registry lists the COM ports, each of which opens a link in WINE_TEST_LINKS. The
 gives with --devices is played by pointing those links at the map's devices (a name the map lacks
 at nothing), and a --loopback port by a pseudo-terminal pair whose far end echoes: the tests stay
 as they are, and the ports they name are Wine's real ones. Such runs share the links, so they run
-one at a time."""
+one at a time.
+
+In the real-driver guest (scripts/test-real-drivers sets ZTK2_REAL_DRIVERS) COM1 of a test's device
+map is a USB serial adapter that the kernel's cdc_acm driver runs, with the instrument on the
+gadget's end (usb_adapter.py, port_peers.py); the tests are the same, and where the driver acts
+otherwise than a pseudo-terminal the test says so."""
 import atexit
 import os
 import select
@@ -19,12 +24,24 @@ import unittest
 TARQ = os.environ.get("TARQ", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin", "tarq"))
 WINE_LINKS = os.environ.get("WINE_TEST_LINKS")
 UNDER_WINE = WINE_LINKS is not None
+IN_GUEST = os.environ.get("ZTK2_REAL_DRIVERS") == "guest"
 
 
 def patience(seconds):
     """A time-out for tarq's work: longer under Wine, where every program start and system call goes
     through the wineserver, several times slower on a busy machine."""
     return seconds * 4 if UNDER_WINE else seconds
+
+
+def skip_in_guest(reason):
+    """Leaves a test out of the real-driver guest: for what a real driver does differently and
+    another test shows there."""
+    return unittest.skipIf(IN_GUEST, "in the real-driver guest: " + reason)
+
+
+def guest_only(test):
+    """A test that needs the real-driver guest's devices."""
+    return unittest.skipUnless(IN_GUEST, "needs the real-driver guest (scripts/test-real-drivers)")(test)
 
 
 def listed_ports(names):

@@ -74,18 +74,13 @@ class HangUpTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.map.queued("COM1") == 0), "the library did not read")
 
     def hang_up(self):
-        """The far end closes: the device reads end of file and fails writes from now on."""
-        os.close(self.map.masters.pop("COM1"))
+        """The far end closes (in the real-driver guest: the adapter is unplugged): the device
+        reads end of file and fails writes from now on."""
+        self.map.hang_up("COM1")
 
     def new_device(self):
-        """Unplugs whatever COM1 was and enters a fresh pty pair under the name."""
-        if "COM1" in self.map.masters:
-            os.close(self.map.masters.pop("COM1"))
-        os.close(self.map.slaves.pop("COM1"))
-        link = os.path.join(self.map.directory, "COM1")
-        if os.path.lexists(link):
-            os.unlink(link)
-        self.peer = self.map.add("COM1")
+        """Unplugs whatever COM1 was and enters a fresh device under the name."""
+        self.peer = self.map.replace("COM1")
 
     def receive(self, count, timeout=2.0):
         data = b""

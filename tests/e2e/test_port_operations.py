@@ -216,10 +216,13 @@ class Status(MapTest):
                              "modem lines (test_a_device_without_modem_lines_fails_only_the_cts_query shows "
                              "that); this test on Linux covers it")
     def test_cts_follows_the_line(self):
+        # A pty has no CTS line; the USB adapter of the real-driver guest (cdc_acm) gets none from
+        # the device and reports it on.
+        before = "1" if tarq.IN_GUEST else "0"
         session = self.session()
         self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKGetStatus2 0, 5, 0; print V_ZTK",
                                      "fault COM1 cts 1", "ZTKGetStatus2 1, 5, 0; print V_ZTK",
-                                     "fault COM1 cts 0", "ZTKGetStatus2 1, 5, 0; print V_ZTK"), ["0", "1", "0"])
+                                     "fault COM1 cts 0", "ZTKGetStatus2 1, 5, 0; print V_ZTK"), [before, "1", "0"])
 
     def test_a_device_without_modem_lines_fails_only_the_cts_query(self):
         """Wine's ptys have no modem lines (GetCommModemStatus fails with Windows error 50), as some

@@ -9,6 +9,7 @@ import time
 import unittest
 
 import tarq_harness as tarq
+from port_peers import PtyMap
 
 OFF_LINE = "Terminal port: Off line.  Operations port: Off line."
 COM1_OPEN = "Terminal port: COM1 (open).  Operations port: Off line."
@@ -184,14 +185,10 @@ class OnLine(unittest.TestCase):
         self.assertEqual(out.splitlines()[-2:], ['"hello\\rhello\\r"', COM1_OPEN])
 
     def test_keys_reach_the_peer_and_its_line_ends_are_joined_across_idle_messages(self):
-        import pty
-        directory = tempfile.mkdtemp(prefix="ztk2-e2e-map-")
-        self.addCleanup(shutil.rmtree, directory, True)
-        master, slave = pty.openpty()
-        self.addCleanup(os.close, master)
-        self.addCleanup(os.close, slave)
-        os.symlink(os.ttyname(slave), os.path.join(directory, "COM1"))
-        session = tarq.start("--devices", directory)
+        pty_map = PtyMap()
+        self.addCleanup(pty_map.close)
+        master = pty_map.add("COM1")
+        session = tarq.start("--devices", pty_map.directory)
         self.addCleanup(session.kill)
 
         def command(line):
@@ -208,7 +205,6 @@ class OnLine(unittest.TestCase):
                     time.sleep(0.01)
             return got
 
-        os.set_blocking(master, False)
         command("ZTKTerminalPort2 COM1")
         command('type "hi\\r"')
         command('wait 5 until "hi\\r"')

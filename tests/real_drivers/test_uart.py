@@ -1,0 +1,87 @@
+"""What only a real UART shows, on the real-driver guest's 16550 (ttyS1, the kernel's 8250 driver):
+in loop mode (TIOCM_LOOP) the chip wires RTS to CTS and its output to its input, so a CTS
+output handshake set with ZTK2 really holds a write while CTS is off and lets it finish once CTS
+is on, and what the write sent then comes back. Run by scripts/test-real-drivers; skipped
+elsewhere.
+
+qemu's 16550 shows the looped lines when the driver reads them but raises no modem-status
+interrupt when they change, so the driver learns of CTS only when it next applies line settings.
+The test makes it look again by applying a setting of no consequence (IGNPAR on and off again);
+on a real chip the change itself would do."""
+import fcntl
+import os
+import shutil
+import struct
+import tempfile
+import termios
+import time
+import unittest
+
+import tarq_harness as tarq
+from port_peers import Session
+
+UART = "/dev/ttyS1"
+TIOCM_LOOP = 0x8000  # the 16550's loop bit (MCR), which Python's termios does not name
+
+
+def set_lines(fd, lines, on):
+    fcntl.ioctl(fd, termios.TIOCMBIS if on else termios.TIOCMBIC, struct.pack("I", lines))
+
+
+def output_queued(fd):
+    return struct.unpack("I", fcntl.ioctl(fd, termios.TIOCOUTQ, b"\0\0\0\0"))[0]
+
+
+@tarq.guest_only
+class LoopMode(unittest.TestCase):
+    def setUp(self):
+        # The test's own descriptor keeps the chip in loop mode while ZTK2 opens and closes it, and
+        # plays whoever drops RTS.
+        self.uart = os.open(UART, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.addCleanup(os.close, self.uart)
+        set_lines(self.uart, TIOCM_LOOP, True)
+        self.addCleanup(set_lines, self.uart, TIOCM_LOOP, False)
+        self.directory = tempfile.mkdtemp(prefix="ztk2-uart-")
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        os.symlink(UART, os.path.join(self.directory, "COM2"))
+        self.session = Session(self.directory)
+        self.addCleanup(self.session.close)
+
+    def cts(self):
+        return self.session.run("ZTKGetStatus2 0, 5, 0", "print V_ZTK")
+
+    def driver_looks_at_cts(self):
+        attributes = termios.tcgetattr(self.uart)
+        for iflag in (attributes[0] | termios.IGNPAR, attributes[0]):
+            termios.tcsetattr(self.uart, termios.TCSANOW, [iflag] + attributes[1:])
+
+    def test_a_cts_handshake_holds_a_write_while_cts_is_off(self):
+        # More than the driver's buffer takes in, so that the write itself must wait.
+        sent = bytes((i * 7 + i // 251) & 0xFF for i in range(12000))
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM2", "ZTK2 buffer=100000, baud=115200",
+                                          "ZTKOpenPort2 COM2",
+                                          "Make/Y=72/N=%d sent = {%s}" % (len(sent), ", ".join(map(str, sent))),
+                                          "Make/Y=72/N=%d got" % len(sent)), [])
+        self.assertEqual(self.cts(), ["1"], "RTS is on, so CTS is")
+        set_lines(self.uart, termios.TIOCM_RTS, False)
+        self.assertEqual(self.cts(), ["0"])
+        self.assertEqual(self.session.run("ZTK2 out=1, rts=0"), [])  # the handshake, with RTS left off
+        self.session.process.stdin.write(b"ZTKWriteBinaryWave2/O=30 sent\n")
+        self.session.process.stdin.flush()
+        time.sleep(0.5)
+        held = output_queued(self.uart)
+        self.assertGreater(held, 0, "the driver holds the bytes back")
+        self.driver_looks_at_cts()
+        time.sleep(0.5)
+        self.assertEqual(output_queued(self.uart), held, "nothing went while CTS was off")
+        set_lines(self.uart, termios.TIOCM_RTS, True)
+        self.driver_looks_at_cts()
+        self.assertEqual(self.session.run("print V_ZTK", timeout=20), ["1"])
+        # What the write sent came back through the chip, every byte in order.
+        lines = self.session.run("ZTKReadBinaryWave2/O=10/TYPE=72 got", "print V_ZTK", "print got")
+        self.assertEqual(lines[0], "1")
+        self.assertTrue(bytes(int(value) for value in lines[1].strip("{}").split(", ")) == sent)
+
+
+if __name__ == "__main__":
+    unittest.main()

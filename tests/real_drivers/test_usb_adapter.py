@@ -1,0 +1,312 @@
+"""What only a real driver shows, on the guest's USB serial adapter (the kernel's cdc_acm driver,
+/dev/ttyACMn; the instrument on the gadget's /dev/ttyGS0; usb_adapter.py): the adapter as `ports`
+describes it and a map entry naming its by-id path, an unplug in the middle of each kind of
+transfer, the modem lines and line coding as the device sees them, and a break from the far end.
+Run by scripts/test-real-drivers; skipped elsewhere."""
+import ctypes
+import os
+import re
+import select
+import shutil
+import struct
+import tempfile
+import termios
+import time
+import unittest
+
+import tarq_harness as tarq
+import usb_adapter
+from port_peers import Session, wait_for
+
+# A failed device, as the host reports a Windows error (31 on POSIX).
+DEVICE_FAILED = re.compile(r"^error 100\d{3}: Windows error \d+(\.|: .+)$")
+ALERT = "== ZTK2 Error =="
+# An unplug ends what waits on the adapter at once: within this much of the cable being pulled
+# (the kernel takes the device away in about a tenth of that), far below every deadline here.
+AT_ONCE = 3.0
+
+
+@tarq.guest_only
+class AdapterTest(unittest.TestCase):
+    """COM1 entered by the adapter's by-id path, the adapter plugged in with no earlier device of
+    it held open (so that it is ttyACM0), and the instrument's end open and raw."""
+
+    def setUp(self):
+        if usb_adapter.plugged() and usb_adapter.device() != "/dev/ttyACM0":
+            usb_adapter.unplug()
+        if not usb_adapter.plugged():
+            usb_adapter.plug()
+        self.directory = tempfile.mkdtemp(prefix="ztk2-adapter-")
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        os.symlink(usb_adapter.BY_ID, os.path.join(self.directory, "COM1"))
+        self.far, near = usb_adapter.open_line()
+        os.close(near)  # nothing but ZTK2 holds the adapter's tty
+        self.addCleanup(self.close_far_end)
+
+    def close_far_end(self):
+        if self.far is not None:
+            usb_adapter.read_away(self.far)
+            os.close(self.far)
+            self.far = None
+
+    def start_session(self, *arguments):
+        session = Session(self.directory, *arguments)
+        self.addCleanup(session.close)
+        return session
+
+    def start_line(self, session, line):
+        """Types a line without waiting for it to finish."""
+        session.process.stdin.write((line + "\n").encode("latin-1"))
+        session.process.stdin.flush()
+
+    def send(self, data):
+        while data:
+            select.select([], [self.far], [], 1.0)
+            try:
+                data = data[os.write(self.far, data):]
+            except BlockingIOError:
+                pass
+
+    def receive(self, count, timeout=5.0):
+        data = b""
+        end = time.monotonic() + timeout
+        while len(data) < count and time.monotonic() < end:
+            if select.select([self.far], [], [], 0.05)[0]:
+                data += os.read(self.far, count - len(data))
+        return data
+
+    def unplug(self):
+        """Pulls the adapter out; the moment it was pulled."""
+        pulled = time.monotonic()
+        usb_adapter.unplug()
+        self.close_far_end()  # hung up with the gadget's disconnect
+        return pulled
+
+
+class Identity(AdapterTest):
+    def test_ports_shows_the_driver_the_usb_ids_and_strings_and_the_by_id_path(self):
+        os.unlink(os.path.join(self.directory, "COM1"))
+        os.symlink("/dev/ttyACM0", os.path.join(self.directory, "COM1"))
+        identity = "    driver cdc_acm, USB %s:%s, maker %s, product %s, serial %s" % (
+            usb_adapter.VENDOR_ID, usb_adapter.PRODUCT_ID, usb_adapter.MAKER, usb_adapter.PRODUCT, usb_adapter.SERIAL)
+        status, out, err = tarq.run("--devices", self.directory, "-c", "ports")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out.splitlines()[:3], ["COM1 -> /dev/ttyACM0", identity, "    by id: " + usb_adapter.BY_ID])
+        # Not in the map: listed as a device no name leads to, and the hint links its by-id path.
+        os.unlink(os.path.join(self.directory, "COM1"))
+        status, out, err = tarq.run("--devices", self.directory, "-c", "ports")
+        lines = out.splitlines()
+        self.assertIn("not mapped: /dev/ttyACM0", lines)
+        at = lines.index("not mapped: /dev/ttyACM0")
+        self.assertEqual(lines[at + 1:at + 3], [identity, "    by id: " + usb_adapter.BY_ID])
+
+    def test_a_map_entry_naming_the_by_id_path_opens_the_adapter(self):
+        status, out, err = tarq.run("--devices", self.directory, "-c", "ports")
+        self.assertEqual(out.splitlines()[:2], [
+            "COM1 -> " + usb_adapter.BY_ID,
+            "    driver cdc_acm, USB %s:%s, maker %s, product %s, serial %s" % (
+                usb_adapter.VENDOR_ID, usb_adapter.PRODUCT_ID, usb_adapter.MAKER, usb_adapter.PRODUCT,
+                usb_adapter.SERIAL)])
+        session = self.start_session()
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTK2 baud=19200, parity=2",
+                                     'ZTKWrite2 "*IDN?\\r"'), [])
+        self.assertEqual(self.receive(6), b"*IDN?\r")
+        self.send(b"ZTK2,RD0001\r")
+        self.assertEqual(session.run('String reply; ZTKRead2/O=5/T="\\r" reply', "print reply"), ['"ZTK2,RD0001"'])
+
+
+class Unplug(AdapterTest):
+    """The adapter is pulled out while ZTK2 waits on it: what waits ends with the failure at once,
+    whatever its deadline."""
+
+    def setUp(self):
+        super().setUp()
+        self.session = self.start_session()
+        self.transfers = tempfile.mkdtemp(prefix="ztk2-adapter-transfer-")
+        self.addCleanup(shutil.rmtree, self.transfers, True)
+
+    def assertEndsAtOnce(self, pulled, *lines):
+        """What the lines print once the work under way has ended; it ended at once."""
+        printed = self.session.run(*lines, timeout=AT_ONCE + 5)
+        self.assertLess(time.monotonic() - pulled, AT_ONCE, printed)
+        return printed
+
+    def transfer_items(self):
+        return [line.strip() for line in self.session.run("menu") if line.strip()[:3] in ("8 S", "9 R", "9 S")]
+
+    def test_a_read_without_a_deadline(self):
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
+        self.start_line(self.session, "String s; ZTKRead2 s")
+        self.send(b"partial")
+        time.sleep(0.3)  # the bytes reach the port
+        printed = self.assertEndsAtOnce(self.unplug(), "print s, V_ZTK")
+        self.assertRegex(printed[0], DEVICE_FAILED)
+        self.assertEqual(printed[1:], ['"partial", 0'])
+
+    def test_a_write_the_instrument_does_not_read(self):
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "Make/Y=72/N=4000000 big = 7"), [])
+        self.start_line(self.session, "ZTKWriteBinaryWave2 big")
+        self.assertEqual(len(self.receive(1000)), 1000, "the write has begun")
+        printed = self.assertEndsAtOnce(self.unplug(), "print V_ZTK")
+        self.assertRegex(printed[0], DEVICE_FAILED)
+        self.assertEqual(printed[1:], ["0"])
+
+    def test_a_file_send(self):
+        path = os.path.join(self.transfers, "out.bin")
+        with open(path, "wb") as file:
+            file.write(os.urandom(4_000_000))
+        self.session.run('menu "Terminal Port" "COM1"', 'answer file "%s"' % path, 'menu "ZTK2" "Send File..."')
+        self.assertEqual(len(self.receive(1000)), 1000, "the send has begun")
+        pulled = self.unplug()
+        self.assertTrue(wait_for(lambda: "8 Send File..." in self.transfer_items(), timeout=AT_ONCE + 5))
+        self.assertLess(time.monotonic() - pulled, AT_ONCE)
+
+    @unittest.expectedFailure
+    def test_a_capture(self):
+        """A capture goes on when its device fails, with no alert; stopping it with the failure is
+        still to come."""
+        path = os.path.join(self.transfers, "capture.bin")
+        self.session.run('menu "Terminal Port" "COM1"', 'answer file "%s"' % path, 'menu "ZTK2" "Receive File..."')
+        self.send(b"before the unplug\r\n")
+        self.assertTrue(wait_for(lambda: os.path.getsize(path) == 19), "the capture reached the file")
+        pulled = self.unplug()
+        self.assertTrue(wait_for(lambda: "9 Receive File..." in self.transfer_items(), timeout=AT_ONCE + 5))
+        self.assertLess(time.monotonic() - pulled, AT_ONCE)
+        with open(path, "rb") as file:
+            self.assertEqual(file.read(), b"before the unplug\r\n")
+
+    @unittest.expectedFailure
+    def test_the_adapter_comes_back_under_its_name_and_the_next_exchange_works(self):
+        """A port keeps a failed device open until it is closed, so the adapter comes back under
+        the next number, and every operation fails until the port is closed; letting a failed
+        device go, and opening it again when it is back, is still to come."""
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
+        self.start_line(self.session, "String s; ZTKRead2 s")
+        self.assertEndsAtOnce(self.unplug(), "print V_ZTK")
+        self.assertEqual(usb_adapter.plug(), "/dev/ttyACM0")
+        self.far = usb_adapter.open_far_end()
+        self.assertEqual(self.session.run('ZTKWrite2/O=5 "again\\r"'), [])
+        self.assertEqual(self.receive(6), b"again\r")
+
+
+class Platform:
+    """The POSIX platform's serial calls, loaded beside the build's tarq: what ZTK2 asks the
+    system, asked directly, for what no operation shows (the modem lines other than CTS)."""
+    GENERIC_READ_WRITE, OPEN_EXISTING, FILE_FLAG_OVERLAPPED = 0xC0000000, 3, 0x40000000
+    MS_CTS_ON, MS_DSR_ON, MS_RLSD_ON = 0x10, 0x20, 0x80
+
+    def __init__(self, directory):
+        os.environ["ZTK2_DEVICES"] = directory
+        self.calls = ctypes.CDLL(os.path.join(os.path.dirname(os.path.abspath(tarq.TARQ)), "libztk2platform.so"))
+        self.calls.CreateFileA.restype = ctypes.c_void_p
+        self.calls.CreateFileA.argtypes = [ctypes.c_char_p, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_void_p,
+                                           ctypes.c_uint32, ctypes.c_uint32, ctypes.c_void_p]
+        self.calls.GetCommModemStatus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_uint32)]
+        self.calls.CloseHandle.argtypes = [ctypes.c_void_p]
+
+    def open(self, name):
+        handle = self.calls.CreateFileA(name.encode(), self.GENERIC_READ_WRITE, 0, None, self.OPEN_EXISTING,
+                                        self.FILE_FLAG_OVERLAPPED, None)
+        if handle in (None, ctypes.c_void_p(-1).value):
+            raise OSError("CreateFileA(%s) failed" % name)
+        return handle
+
+    def modem_status(self, handle):
+        status = ctypes.c_uint32()
+        if not self.calls.GetCommModemStatus(handle, ctypes.byref(status)):
+            raise OSError("GetCommModemStatus failed")
+        return status.value
+
+    def close(self, handle):
+        self.calls.CloseHandle(handle)
+
+
+class ControlRequests:
+    """The CDC class requests the host sends the adapter from the moment this is made, read from
+    the kernel's USB monitor (usbmon's text interface): SET_LINE_CODING (0x20) with its seven
+    bytes (rate, stop bits, parity, data bits) and SET_CONTROL_LINE_STATE (0x22), whose value
+    has DTR in bit 0 and RTS in bit 1."""
+    MONITOR = "/sys/kernel/debug/usb/usbmon/0u"
+    REQUEST = re.compile(r" S Co:\d+:\d+:0 s 21 (2[02]) ([0-9a-f]{4}) [0-9a-f]{4} [0-9a-f]{4} \d+(?: = ([0-9a-f ]+))?")
+
+    def __init__(self):
+        self.fd = os.open(self.MONITOR, os.O_RDONLY | os.O_NONBLOCK)
+        self.text = ""
+        self.line_codings, self.line_states = [], []
+
+    def close(self):
+        os.close(self.fd)
+
+    def gather(self):
+        try:
+            while True:
+                self.text += os.read(self.fd, 65536).decode("ascii")
+        except BlockingIOError:
+            pass
+        *lines, self.text = self.text.split("\n")
+        for line in lines:
+            match = self.REQUEST.search(line)
+            if match and match.group(1) == "20":
+                self.line_codings.append(struct.unpack("<IBBB", bytes.fromhex(match.group(3).replace(" ", ""))))
+            elif match:
+                self.line_states.append(int(match.group(2), 16))
+
+    def last(self):
+        """The last line coding as (rate, parity, stop bits, data bits), and the last (DTR, RTS)."""
+        self.gather()
+        coding, state = None, None
+        if self.line_codings:
+            rate, stop_bits, parity, data_bits = self.line_codings[-1]
+            coding = (rate, parity, 2 if stop_bits == 2 else 1, data_bits)
+        if self.line_states:
+            state = (self.line_states[-1] & 1, self.line_states[-1] >> 1 & 1)
+        return coding, state
+
+
+class ModemLines(AdapterTest):
+    def test_dsr_and_dcd_follow_the_instrument_opening_and_closing_its_end(self):
+        platform = Platform(self.directory)
+        handle = platform.open("COM1")
+        self.addCleanup(platform.close, handle)
+        lines = Platform.MS_DSR_ON | Platform.MS_RLSD_ON
+        self.assertTrue(wait_for(lambda: platform.modem_status(handle) & lines == lines), platform.modem_status(handle))
+        self.close_far_end()
+        self.assertTrue(wait_for(lambda: platform.modem_status(handle) & lines == 0), platform.modem_status(handle))
+        self.far = usb_adapter.open_far_end()
+        self.assertTrue(wait_for(lambda: platform.modem_status(handle) & lines == lines), platform.modem_status(handle))
+        # cdc_acm has no CTS from the device and always reports it on: the status operation says so.
+        self.assertTrue(platform.modem_status(handle) & Platform.MS_CTS_ON)
+
+    def test_dtr_rts_and_the_line_coding_ztk2_sets_reach_the_device(self):
+        requests = ControlRequests()
+        self.addCleanup(requests.close)
+        session = self.start_session()
+        # Opening raises DTR and RTS; the line coding stays the driver's 9600 8N1, so none is sent.
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
+        self.assertTrue(wait_for(lambda: requests.last() == (None, (1, 1)), timeout=3), requests.last())
+        # (rate, parity: 0 none, 1 odd, 2 even; stop bits; data bits), (DTR, RTS)
+        cases = [
+            ("ZTK2 rts=0, baud=19200, parity=2, stopbits=2", ((19200, 2, 2, 8), (1, 0))),
+            ("ZTK2 rts=1, baud=115200, parity=1, stopbits=1, databits=7", ((115200, 1, 1, 7), (1, 1))),
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertEqual(session.run(line), [])
+                self.assertTrue(wait_for(lambda: requests.last() == expected, timeout=3), requests.last())
+
+    def test_a_break_from_the_instrument_shows_in_the_line_status(self):
+        session = self.start_session()
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1", "ZTKGetStatus2 0, 1, 0",
+                                     "print V_ZTK"), ["0"])
+        termios.tcsendbreak(self.far, 0)
+        self.assertTrue(wait_for(lambda: session.run("ZTKGetStatus2 0, 1, 0", "print V_ZTK") == ["8"]))  # CE_BREAK
+        # Unlike a UART's driver, cdc_acm also puts the break into the input as a NUL byte, even
+        # though the port ignores breaks (IGNBRK): it claims raw input (TTY_DRIVER_REAL_RAW), so
+        # the line discipline passes its marker on as data. The line goes on after it.
+        self.send(b"ok")
+        self.assertEqual(session.run("ZTKGetStatus2 0, 1, 1", "print V_ZTK", "String s; ZTKReadBinary2/S=3/O=5 s",
+                                     "print s", "ZTKGetStatus2 0, 1, 0", "print V_ZTK"), ["8", '"\\x00ok"', "0"])
+
+
+if __name__ == "__main__":
+    unittest.main()
