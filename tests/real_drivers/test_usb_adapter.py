@@ -125,6 +125,10 @@ class Unplug(AdapterTest):
         self.transfers = tempfile.mkdtemp(prefix="ztk2-adapter-transfer-")
         self.addCleanup(shutil.rmtree, self.transfers, True)
 
+    def assertStillUnderWay(self):
+        """tarq has printed nothing since the line was typed: the work goes on."""
+        self.assertEqual(select.select([self.session.process.stdout], [], [], 0.3)[0], [], "it has ended already")
+
     def assertEndsAtOnce(self, pulled, *lines):
         """What the lines print once the work under way has ended; it ended at once."""
         printed = self.session.run(*lines, timeout=AT_ONCE + 5)
@@ -138,7 +142,7 @@ class Unplug(AdapterTest):
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
         self.start_line(self.session, "String s; ZTKRead2 s")
         self.send(b"partial")
-        time.sleep(0.3)  # the bytes reach the port
+        self.assertStillUnderWay()  # and the bytes have reached the port
         printed = self.assertEndsAtOnce(self.unplug(), "print s, V_ZTK")
         self.assertRegex(printed[0], DEVICE_FAILED)
         self.assertEqual(printed[1:], ['"partial", 0'])
@@ -147,6 +151,7 @@ class Unplug(AdapterTest):
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "Make/Y=72/N=4000000 big = 7"), [])
         self.start_line(self.session, "ZTKWriteBinaryWave2 big")
         self.assertEqual(len(self.receive(1000)), 1000, "the write has begun")
+        self.assertStillUnderWay()
         printed = self.assertEndsAtOnce(self.unplug(), "print V_ZTK")
         self.assertRegex(printed[0], DEVICE_FAILED)
         self.assertEqual(printed[1:], ["0"])
