@@ -95,7 +95,7 @@ void LoadSettings(Handle record) {
 }
 
 void Cleanup() {
-    StopTransfer();
+    StopTransferAtQuit();
     if (extension.settingsChanged) SaveSettingsToPreferences();
     CloseAllPorts();
     DisposePortList();

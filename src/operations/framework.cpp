@@ -18,6 +18,8 @@ namespace ztk {
 namespace {
 
 constexpr double kTicksPerSecond = 60.0;
+constexpr double kLongestDeadlineTicks = 2147483647.0;  // 2^31 - 1
+constexpr double kFarthestPastTicks = 1073741824.0;     // 2^30: behind the clock for 207 days more
 constexpr const char* kNone = "None";
 
 }  // namespace
@@ -57,10 +59,16 @@ int EndPortOperation(Direction direction, double value, int error, std::int32_t 
 std::uint32_t TimeoutToDeadline(std::int32_t timeOutPresent, double seconds) {
     if (!timeOutPresent || seconds == 0) return 0;
     const std::uint32_t now = TickCount();
-    // NaN and time-outs too long for 64 bits truncate to -2^63, whose low 32 bits are 0: the
-    // deadline is now.
-    const std::int64_t ticks = StoreRuleToInt64Pattern(seconds * kTicksPerSecond);
-    return now + static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks));
+    const double ticks = seconds * kTicksPerSecond;
+    // A deadline is told from the clock by their difference, which holds 2^31 - 1 ticks either
+    // way (about 414 days): a longer time-out waits that long instead of wrapping round to some
+    // deadline near now, and one far back is kept far enough back to stay behind the clock
+    // until the wait looks. NaN truncates to -2^63, whose low 32 bits are 0: the deadline is now.
+    std::int64_t offset = StoreRuleToInt64Pattern(ticks);
+    if (ticks > kLongestDeadlineTicks) offset = static_cast<std::int64_t>(kLongestDeadlineTicks);
+    if (ticks < -kFarthestPastTicks) offset = -static_cast<std::int64_t>(kFarthestPastTicks);
+    const std::uint32_t deadline = now + static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset));
+    return deadline != 0 ? deadline : 1;  // 0 would be no deadline at all
 }
 
 ItemEnds MakeItemEnds(const char* terminators) {

@@ -61,7 +61,9 @@ int ForEachPoint(std::int64_t start, std::int64_t end, Each each) {
 }
 
 // The deadline of an /O time-out in seconds: 0 (none) when /O is absent or 0, else TickCount
-// plus the seconds in ticks, modulo 2^32. A negative time-out gives a deadline already past.
+// plus the seconds in ticks, modulo 2^32, never 0. A time-out of 2^31 ticks or more (about 414
+// days, infinity too) waits 2^31 - 1 ticks, the longest a deadline can say; a negative one gives
+// a deadline already past; NaN one of now.
 std::uint32_t TimeoutToDeadline(std::int32_t timeOutPresent, double seconds);
 
 // The bytes that end an item: a zero byte and those of a terminator set, as a table that an

@@ -24,6 +24,7 @@ constexpr int kBadParity = 10005;
 constexpr int kBadHandshake = 10006;
 constexpr int kBadEcho = 10007;
 constexpr int kBufferTooSmall = 10009;
+constexpr int kBufferTooLarge = 10049;
 constexpr int kTransferRunning = 10014;
 constexpr int kBadTerminalEOL = 10040;
 
@@ -54,12 +55,12 @@ int ChooseTarget(PortRecord* named, PortRecord** target) {
     return 0;
 }
 
+// Sizes are truncated toward zero; one that truncates past the largest is refused as one below
+// the smallest is, rather than quietly made a size the user did not ask for.
 int SetBuffer(PortRecord* target, double value) {
     if (!(value >= static_cast<double>(kSmallestBufferSize))) return kBufferTooSmall;
-    // Clamped as a double: a huge value (or infinity) must not wrap on the way to an integer.
-    const std::int64_t size =
-        value >= static_cast<double>(kLargestBufferSize) ? kLargestBufferSize : static_cast<std::int64_t>(value);
-    return SetBufferSize(target, size);
+    if (!(value < static_cast<double>(kLargestBufferSize) + 1.0)) return kBufferTooLarge;
+    return SetBufferSize(target, static_cast<std::int64_t>(value));
 }
 
 int SetBaud(PortRecord* target, double value) {

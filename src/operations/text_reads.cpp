@@ -1,11 +1,11 @@
 // ZTKRead2 and ZTKReadWave2: items of text from the operations port, each ended by a terminator
 // character or a character count, into numeric and string variables, or point by point across
 // numeric and text waves. A number is parsed out of its item; a text is the item itself.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "data/number_types.h"
-#include "data/store_rules.h"
 #include "data/waves.h"
 #include "host/helpers.h"
 #include "host/host_calls.h"
@@ -22,6 +22,9 @@ namespace {
 
 constexpr std::int64_t kDefaultMaxChars = 255;
 constexpr std::int64_t kTerminatorsMax = 255;
+constexpr int kBadMaxChars = 10050;
+// The largest /N the error's text promises, below 2^63 - 1 so that maxChars + 1 still fits.
+constexpr double kLargestMaxChars = 9.2e18;
 
 // How items are read: their longest length, the deadline and the terminator set.
 struct ItemRules {
@@ -30,11 +33,16 @@ struct ItemRules {
     char terminators[kTerminatorsMax + 1] = ",\t\r";
 };
 
-ItemRules TakeItemRules(const NumberFlag& maxChars, std::uint32_t deadline) {
-    ItemRules rules;
-    if (maxChars.present) rules.maxChars = StoreRuleToInt64Pattern(maxChars.value);
-    rules.deadline = deadline;
-    return rules;
+// /N is a count of characters: a whole number, 0 included (every item is then empty). Anything
+// else used to become an item of 0 characters, or of a few, with no word of the mistake.
+int TakeItemRules(const NumberFlag& maxChars, std::uint32_t deadline, ItemRules* rules) {
+    if (maxChars.present) {
+        const double value = maxChars.value;
+        if (!(value >= 0 && value <= kLargestMaxChars && value == std::trunc(value))) return kBadMaxChars;
+        rules->maxChars = static_cast<std::int64_t>(value);
+    }
+    rules->deadline = deadline;
+    return 0;
 }
 
 // /T's string becomes the terminator set. A zero byte ends every item anyway, so one in the
@@ -51,12 +59,10 @@ int TakeTerminators(const StringFlag& flag, ItemRules* rules) {
     return 0;
 }
 
-// The block one item is read into: maxChars + 1 bytes, and never less than the one byte that
-// the terminating zero of an empty item needs, whatever /N says.
+// The block one item is read into: maxChars + 1 bytes.
 class ItemBuffer {
 public:
-    explicit ItemBuffer(std::int64_t maxChars)
-        : bytes_(maxChars < INT64_MAX ? NewPtr(maxChars > 0 ? maxChars + 1 : 1) : nullptr) {}
+    explicit ItemBuffer(std::int64_t maxChars) : bytes_(NewPtr(maxChars + 1)) {}
     ~ItemBuffer() { DisposePtr(bytes_); }
     ItemBuffer(const ItemBuffer&) = delete;
     ItemBuffer& operator=(const ItemBuffer&) = delete;
@@ -135,7 +141,8 @@ int ExecuteZTKRead2(void* parameters) {
     const auto& block = *static_cast<const ReadBlock*>(parameters);
     PortOperation operation;
     if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
-    ItemRules rules = TakeItemRules(block.maxChars, operation.deadline);
+    ItemRules rules;
+    if (const int error = TakeItemRules(block.maxChars, operation.deadline, &rules)) return error;
     if (const int error = TakeTerminators(block.terminator, &rules)) return error;
     const ItemBuffer item(rules.maxChars);
     if (!item.Data()) return kNoMemory;
@@ -151,7 +158,8 @@ int ExecuteZTKReadWave2(void* parameters) {
     const auto& block = *static_cast<const ReadWaveBlock*>(parameters);
     PortOperation operation;
     if (const int error = BeginPortOperation(block.timeOut, &operation)) return error;
-    ItemRules rules = TakeItemRules(block.maxChars, operation.deadline);
+    ItemRules rules;
+    if (const int error = TakeItemRules(block.maxChars, operation.deadline, &rules)) return error;
     std::int64_t start = 0;
     std::int64_t end = 0;
     if (const int error = PointRange(block.range, block.waves.waves[0], &start, &end)) return error;

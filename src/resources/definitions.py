@@ -64,7 +64,8 @@ ERROR_TEXTS = [
     b"Bad binary data type. Codes are the same as those used for the WaveType function.",  # 10046
     b"Serial reads are limited to 4 billion bytes at a time.",  # 10047
     b"Serial writes are limited to 4 billion bytes at a time.",  # 10048
-
+    b"Buffer size must be from 32 to 100,000,000 bytes",  # 10049
+    b"The item length /N must be a whole number from 0 to 9.2e18.",  # 10050
 ]
 
 # String list 1102: the changing texts of the menu's transfer items, and the file alert.

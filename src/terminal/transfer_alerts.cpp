@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "host/host_calls.h"
 #include "terminal/transfer_files.h"
 
 namespace ztk {
@@ -42,6 +43,13 @@ void AlertTransferFailure(const FileFailure& failure, const char* path, std::int
             break;
     }
     AlertError(text.c_str());
+}
+
+void NoteSendCutByQuit(const char* path, std::int64_t done, std::int64_t total, bool drained) {
+    const std::string text = std::string("ZTK2: sending \"") + path + "\" stopped as Tarq quit: " + std::to_string(done) +
+                             " of its " + Count(total) +
+                             (drained ? " were sent.\r" : " were handed to the port; the line had not taken them all.\r");
+    PrintNotice(text.c_str());
 }
 
 }  // namespace ztk

@@ -1,5 +1,6 @@
 // What the user is told when a transfer's file fails it: one alert, titled as ZTK2's other
-// errors, that names the file, gives the system's reason and says how many bytes got through.
+// errors, that names the file, gives the system's reason and says how many bytes got through;
+// and, when quitting cuts a file send short, one line in the history that says as much.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,10 @@ struct FileFailure {
 // `done` is the bytes written (capturing) or sent (sending), `total` the file's length when the
 // send began.
 void AlertTransferFailure(const FileFailure& failure, const char* path, std::int64_t done, std::int64_t total);
+
+// The line in the history that tells of a file send cut short by quitting: how much of the file
+// went, or, when the line had not taken it all by the close (`drained` false), how much was
+// handed to the port.
+void NoteSendCutByQuit(const char* path, std::int64_t done, std::int64_t total, bool drained);
 
 }  // namespace ztk

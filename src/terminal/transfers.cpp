@@ -246,6 +246,22 @@ void StartSendingText() {
     port->transfer = kSendingText;
 }
 
+void StopTransferAtQuit() {
+    if (transfers.kind == kSendingFile) {
+        for (PortRecord* port = ports.list; port; port = port->next) {
+            if (port->transfer != kSendingFile || !port->isOpen) continue;
+            // The chunks already handed over go out as at any close, so they count as sent.
+            const bool drained = DrainOutput(port);
+            const std::int64_t total = transfers.doneCount + transfers.remainingCount;
+            if (transfers.remainingCount > 0 || !drained)
+                NoteSendCutByQuit(transfers.path, transfers.doneCount, total, drained);
+            EndFileSend(port);
+            return;
+        }
+    }
+    StopTransfer();
+}
+
 // Only the terminal port runs a transfer, but the terminal port can change, or the port list be
 // rebuilt, while one runs, and a port can be closed under it: a stop ends the transfer wherever
 // it was left, and what it held, rather than leave a file open for the next transfer to take over.

@@ -46,6 +46,10 @@ void StartSendingText();
 // a capture's input is kept instead, to show in the window. A capture whose file cannot be
 // closed is reported.
 void StopTransfer();
+// The stop at quitting: a file send lets what it handed to the port go out and, unless that was
+// the whole file, tells in one line of the history how much of the file was sent; any other
+// transfer stops as StopTransfer stops it.
+void StopTransferAtQuit();
 // One idle message's share of the transfer running on the open terminal port.
 void TransferStep(PortRecord* port);
 

@@ -7,6 +7,7 @@
 #include "data/data_store.h"
 #include "data/error_codes.h"
 #include "data_commands.h"
+#include "device_hint.h"
 #include "error_text.h"
 #include "host/host.h"
 #include "host/text_window.h"
@@ -17,6 +18,8 @@
 namespace tarq {
 
 namespace {
+
+constexpr int kPortMissing = 10041;  // the port's device cannot be opened
 
 // Declared output variables that do not exist yet are made: numbers 0, strings empty. One that
 // exists keeps its value until the operation stores a new one.
@@ -99,7 +102,10 @@ bool RunOperation(Console& console, Host& host, const RegisteredOperation& opera
     ShowTerminalChange(console, host, operation, statusBefore);
     if (result == 0) return true;
     console.Fail(ErrorLine(host, result));
-    console.Hint(NamesADevicePath(arguments) ? kDeviceMapHint : NextStep(result));
+    if (NamesADevicePath(arguments))
+        console.Hint(kDeviceMapHint);
+    else
+        console.Hint(result == kPortMissing ? DeviceHint(host, arguments) : NextStep(result));
     return false;
 }
 

@@ -54,10 +54,11 @@ const OperationHelp kHelp[] = {
      "ZTKGetStatus2 0, 1, 0; print V_ZTK   // 0\n"},
     {"ZTKRead2", "read text items into numeric and string variables",
      "Reads one item of text for each variable, up to a terminator (by default comma, tab or\n"
-     "CR; /T gives the set, each character one terminator) or /N characters. A numeric\n"
-     "variable takes the number the item starts with (NaN when it has none); a complex one\n"
-     "takes two items. /O gives a time-out in seconds (error 134 when it runs out; /Q makes\n"
-     "that no error). V_ZTK counts the items read.\n"
+     "CR; /T gives the set, each character one terminator; a NUL byte always ends an item) or\n"
+     "/N characters (a whole number; 0 reads empty items). A numeric variable takes the number\n"
+     "the item starts with (NaN when it has none); a complex one takes two items. /O gives a\n"
+     "time-out in seconds (error 134 when it runs out; /Q makes that no error). V_ZTK counts\n"
+     "the items read.\n"
      "Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).\n",
      "ZTKOperationsPort2 COM1; Variable v; String s\n"
      "ZTKWrite2 \"1.5,hello\\r\"\n"

@@ -33,13 +33,34 @@ bool SameWord(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-// Why the system refuses the file a file dialog chose, as the C runtime says it; empty when it
-// would open it now. A file to create is tried without truncating one that exists, and removed
-// again when the try made it.
-std::string WhyFileFails(const std::string& path, bool save) {
+// Paths are UTF-8 on every system.
+std::filesystem::path PathOf(const std::string& path) { return std::u8string(path.begin(), path.end()); }
+
+// What is at the path when it is there and is no regular file ("a folder", "a FIFO", ...); empty
+// for a regular file or nothing. Only a look: opening a FIFO or a device could wait for ever.
+std::string OtherKindOfFile(const std::string& path) {
     std::error_code error;
-    const bool existed = std::filesystem::exists(path, error);
-    if (std::filesystem::is_directory(path, error)) return std::strerror(EISDIR);
+    switch (std::filesystem::status(PathOf(path), error).type()) {
+        case std::filesystem::file_type::directory: return "a folder";
+        case std::filesystem::file_type::fifo: return "a FIFO";
+        case std::filesystem::file_type::character:
+        case std::filesystem::file_type::block: return "a device";
+        case std::filesystem::file_type::socket: return "a socket";
+        default: return {};
+    }
+}
+
+std::string NotARegularFile(const std::string& path, const std::string& kind) {
+    return path + " is " + kind + ", not a regular file";
+}
+
+// Why the system refuses the file a file dialog chose, as the C runtime says it; empty when it
+// would open it now. Only a regular file, or none, is tried: a file to create without truncating
+// one that exists, and removed again when the try made it.
+std::string WhyFileFails(const std::string& path, bool save) {
+    if (const std::string kind = OtherKindOfFile(path); !kind.empty()) return "it is " + kind + ", not a regular file";
+    std::error_code error;
+    const bool existed = std::filesystem::exists(PathOf(path), error);
     std::FILE* file = std::fopen(path.c_str(), !save ? "rb" : existed ? "r+b" : "wb");
     if (!file) return std::strerror(errno);
     std::fclose(file);
@@ -75,10 +96,9 @@ std::vector<FilterEntry> FilterEntries(const std::string& filter) {
     return entries;
 }
 
-// Paths are UTF-8 on every system.
 bool FileExists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+    return std::filesystem::exists(PathOf(path), error);
 }
 
 }  // namespace
@@ -184,14 +204,23 @@ int Dialogs::RunFileDialog(bool save, const std::string& prompt, const std::stri
     if (!fileAnswers_.empty()) {
         answer = std::move(fileAnswers_.front());
         fileAnswers_.pop_front();
+        if (const std::string kind = answer.cancel ? "" : OtherKindOfFile(answer.path); !kind.empty()) {
+            answer.cancel = true;
+            how = " (" + NotARegularFile(answer.path, kind) + ")";
+        }
     } else if (asker_) {
-        // As a system save dialog does, an existing file is replaced only when the user says so;
-        // otherwise they choose again.
+        // As a system dialog does, only a regular file is taken, and an existing file is
+        // replaced only when the user says so; otherwise they choose again.
         for (;;) {
             const auto typed = asker_("path (Enter to cancel): ");
             answer.cancel = !typed || typed->empty();
             if (typed) answer.path = *typed;
-            if (answer.cancel || !save || !FileExists(answer.path)) break;
+            if (answer.cancel) break;
+            if (const std::string kind = OtherKindOfFile(answer.path); !kind.empty()) {
+                Print(NotARegularFile(answer.path, kind) + ": choose a file");
+                continue;
+            }
+            if (!save || !FileExists(answer.path)) break;
             const auto replace = asker_(answer.path + " already exists. Replace it? (yes/no, Enter for no): ");
             if (replace && (SameWord(*replace, "yes") || SameWord(*replace, "y"))) break;
         }

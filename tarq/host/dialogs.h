@@ -46,7 +46,10 @@ public:
     // An open (save false) or save file dialog. `filter` is "description:patterns;" entries and
     // `filterIndex` the 1-based entry shown first, replaced by the one chosen. Answers 0 with the
     // path in `path` (kMaxPath + 1 bytes), or -1 when cancelled, leaving the index as it was. At
-    // the keyboard, a save dialog asks before it names a file that exists.
+    // the keyboard, a save dialog asks before it names a file that exists. As a system dialog
+    // does, it hands back only a regular file or a new name: a folder, FIFO, device or socket
+    // makes a queued answer cancel, saying what is there, and the user at the keyboard choose
+    // again.
     int RunFileDialog(bool save, const std::string& prompt, const std::string& filter, int* filterIndex, char* path);
 
     // The button code of a name (OK, Cancel, Yes, No in any case); 0 for none.

@@ -12,6 +12,9 @@ struct SerialPortDetails {
     std::string name;       // the port name the library sees; empty for a device no entry names
     std::string device;     // what the name opens, or the unnamed device's path
     bool missing = false;   // nothing is there (a map entry whose device has gone)
+    // What is there instead of a serial device, when the system says ("a regular file", "a mem
+    // device" for /dev/null); empty for a terminal, or when nothing can be told.
+    std::string notSerial;
     std::string driver;     // e.g. ftdi_sio, cdc_acm
     std::string vendorId;   // USB IDs as four hex digits, e.g. 0403 and 6001
     std::string productId;

@@ -1,6 +1,9 @@
 // Serial ports described from sysfs: /sys/class/tty/NAME/device leads to the driver and, for a
 // USB adapter, up to the USB device with its IDs and strings; /dev/serial/by-id holds the links
 // udev keeps for each adapter, which stay the same when the kernel numbers devices differently.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +70,26 @@ std::string StablePath(const fs::path& root, const fs::path& target) {
     return {};
 }
 
+// The pseudo-terminal slaves (majors 136 to 143, and 3 for the old BSD ones) have no sysfs entry.
+bool IsPseudoTerminalMajor(unsigned deviceMajor) { return (deviceMajor >= 136 && deviceMajor <= 143) || deviceMajor == 3; }
+
+// What the target is when it is no serial device: any file that is not a character device, or
+// a character device whose sysfs class is not tty (/dev/null is "mem"). Only looked at: opening
+// a device to ask can change its state, and a FIFO can keep the opener waiting.
+std::string OtherThanSerial(const fs::path& root, const fs::path& target) {
+    struct stat status {};
+    if (stat(target.c_str(), &status) != 0) return {};
+    if (S_ISREG(status.st_mode)) return "a regular file";
+    if (S_ISDIR(status.st_mode)) return "a folder";
+    if (S_ISFIFO(status.st_mode)) return "a FIFO";
+    if (S_ISSOCK(status.st_mode)) return "a socket";
+    if (S_ISBLK(status.st_mode)) return "a block device";
+    if (!S_ISCHR(status.st_mode) || IsPseudoTerminalMajor(major(status.st_rdev))) return {};
+    const std::string number = std::to_string(major(status.st_rdev)) + ":" + std::to_string(minor(status.st_rdev));
+    const std::string subsystem = Canonical(root / "sys/dev/char" / number / "subsystem").filename().string();
+    return subsystem.empty() || subsystem == "tty" ? std::string() : "a " + subsystem + " device";
+}
+
 void Describe(const fs::path& root, SerialPortDetails* port) {
     // A map entry may name the device through a by-id link: what counts is where it leads.
     const fs::path target = Canonical(port->device);
@@ -74,6 +97,7 @@ void Describe(const fs::path& root, SerialPortDetails* port) {
         port->missing = true;
         return;
     }
+    port->notSerial = OtherThanSerial(root, target);
     AddSysfsDetails(root, target, port);
     port->stablePath = StablePath(root, target);
 }

@@ -2,8 +2,11 @@
 // file dialogs in the library, and tarq's side of them (alerts and file dialogs as text, the
 // host's messages for its codes).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "console/error_text.h"
@@ -46,7 +49,7 @@ TEST_F(ErrorsTest, OwnCodesShowTheirTextTitledZtk2Error) {
 }
 
 TEST_F(ErrorsTest, OwnCodesWithoutAnEntryShowAnEmptyAlert) {
-    for (int code : {10000, 10049, 11999}) ReportError(code);
+    for (int code : {10000, 10051, 11999}) ReportError(code);
     ASSERT_EQ(boxes.size(), 3u);
     for (const auto& box : boxes) EXPECT_EQ(box.text, "");
     EXPECT_FALSE(LastCall(Host(), zep::kCallTarqError));
@@ -320,6 +323,9 @@ TEST_F(DialogsTest, AtTheKeyboardASaveDialogAsksBeforeItNamesAnExistingFile) {
         {true, {existing}, -1, "", {ask, replace, ask}},  // the end of input cancels
         {true, {fresh}, 0, fresh, {ask}},
         {false, {existing}, 0, existing, {ask}},  // opening a file replaces nothing
+        // Only a regular file will do: anything else is refused for what it is, and asked again.
+        {true, {folder / "", fresh}, 0, fresh, {ask, ask}},
+        {false, {"/dev/zero", existing}, 0, existing, {ask, ask}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.front());
@@ -333,12 +339,37 @@ TEST_F(DialogsTest, AtTheKeyboardASaveDialogAsksBeforeItNamesAnExistingFile) {
         }
         EXPECT_EQ(prompts, c.prompts);
     }
+    EXPECT_NE(shown.find(folder / "" + " is a folder, not a regular file: choose a file\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/dev/zero is a device, not a regular file: choose a file\n"), std::string::npos) << shown;
     dialogs.QueueFileAnswer({.path = existing});
     prompts.clear();
     char path[tarq::Dialogs::kMaxPath + 1];
     int index = 1;
     EXPECT_EQ(dialogs.RunFileDialog(true, "Name of file to create", kFilter, &index, path), 0);
     EXPECT_TRUE(prompts.empty());
+}
+
+// The hint behind an alert about the chosen file looks at what is there before it opens
+// anything: a FIFO that took the file's place (nobody writing it) once held tarq in open() for
+// ever, and a stop signal did not end it.
+TEST_F(DialogsTest, TheFileAlertsHintOpensNothingThatCouldWait) {
+    ScratchFolder folder;
+    const std::string chosen = folder / "chosen.txt";
+    std::ofstream(chosen) << "x";
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        int index = 1;
+        char path[tarq::Dialogs::kMaxPath + 1];
+        dialogs.QueueFileAnswer({.path = chosen});
+        ASSERT_EQ(dialogs.RunFileDialog(save, "p", kFilter, &index, path), 0);
+        std::remove(chosen.c_str());
+        ASSERT_EQ(mkfifo(chosen.c_str(), 0600), 0);
+        ::testing::internal::CaptureStderr();
+        dialogs.ShowAlert("ZTK2 Error", "Error opening file", MB_OK);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "hint: " + chosen + ": it is a FIFO, not a regular file\n");
+        std::remove(chosen.c_str());
+        std::ofstream(chosen) << "x";
+    }
 }
 
 TEST_F(DialogsTest, FileDialogsShowTheirFiltersAndRefuseWhatCannotBeHandedBack) {
@@ -369,7 +400,7 @@ TEST_F(ErrorsTest, HostMessagesForEveryCodeTheLibraryPassesOn) {
                      605, 606, 607, 608, 609, 610, 911, 912, 978, 1252, 1506, 1583, 2006})
         EXPECT_FALSE(tarq::ErrorText(Host(), code).empty()) << code;
     EXPECT_EQ(tarq::ErrorLine(Host(), 10048), "error 10048: Serial writes are limited to 4 billion bytes at a time.");
-    EXPECT_EQ(tarq::ErrorLine(Host(), 10049), "error 10049");
+    EXPECT_EQ(tarq::ErrorLine(Host(), 10051), "error 10051");
     // A Windows error with the system's own text, and without one when the system has none.
     EXPECT_EQ(tarq::ErrorLine(Host(), 100005), "error 100005: Windows error 5: Access is denied.");
     EXPECT_EQ(tarq::ErrorLine(Host(), 100031),

@@ -137,10 +137,19 @@ TEST_F(OperationsTest, TimeoutToDeadline) {
         {1000, 1, 0.51, 1030},         // 30.6 ticks truncate to 30
         {1000, 1, -1, 940},            // already past
         {1000, 1, nan, 1000},          // -2^63: now
-        {1000, 1, inf, 1000},          // out of range: as NaN
-        {1000, 1, -inf, 1000},         //
         {0xFFFFFFF0u, 1, 1, 44},       // modulo 2^32
         {10, 1, -1, 0xFFFFFFCEu},      //
+        {0xFFFFFFC4u, 1, 1, 1},        // a deadline landing on 0 would be none at all
+        // The longest a deadline can lie ahead is 2^31 - 1 ticks; anything longer waits that
+        // long rather than wrapping to a deadline near the clock (1e9 s once timed out at once).
+        {1000, 1, 35791394.1, 1000u + 2147483646u},   // 2147483646 ticks: as given
+        {1000, 1, 35791394.15, 1000u + 2147483647u},  // 2^31 + 1 ticks
+        {1000, 1, 35791395, 1000u + 2147483647u},     // 2^31 + 53 ticks
+        {1000, 1, 1e9, 1000u + 2147483647u},          //
+        {1000, 1, inf, 1000u + 2147483647u},          //
+        // Far back stays behind the clock: -1e9 s once wrapped to a deadline 25 days ahead.
+        {1000, 1, -1e9, 1000u - 1073741824u},
+        {1000, 1, -inf, 1000u - 1073741824u},
     };
     for (const Case& c : cases) {
         tarq::HoldTickCount(c.now);

@@ -2,7 +2,10 @@
 // Windows answers: units and replacements, error codes, attributes, and the wide-path streams.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +134,36 @@ TEST(PlatformFilesTest, CreateDeleteAndAttributesByWidePath) {
     const WCHAR lone[] = {'a', 0xD800, 0};
     EXPECT_EQ(GetFileAttributesW(lone), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+}
+
+// What is no file stays where it is: deleting a FIFO or a device node (a capture once replaced
+// /dev/null by a file), or opening a folder as a stream (whose length then read 2^63 - 1).
+TEST(PlatformFilesTest, FifosDevicesAndFoldersAreNotFiles) {
+    ScratchFolder folder;
+    std::vector<std::string> others = {folder / "fifo"};
+    ASSERT_EQ(mkfifo(others[0].c_str(), 0600), 0);
+    // A null device of the test's own, where it may make one (as root).
+    if (mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) others.push_back(folder / "null");
+    const std::string link = folder / "link to fifo";
+    ASSERT_EQ(symlink(others[0].c_str(), link.c_str()), 0);
+    others.push_back(link);
+    for (const std::string& path : others) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(DeleteFileW(Wide(path).data()));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+    }
+    const std::string plain = folder / "plain.txt";
+    std::ofstream(plain) << "x";
+    const std::string toPlain = folder / "link to plain";
+    ASSERT_EQ(symlink(plain.c_str(), toPlain.c_str()), 0);
+    EXPECT_TRUE(DeleteFileW(Wide(toPlain).data())) << "a link to a file goes, the file stays";
+    EXPECT_TRUE(fs::exists(plain));
+
+    const WCHAR readMode[] = {'r', 'b', 0};
+    errno = 0;
+    EXPECT_EQ(_wfopen(Wide(folder / "").data(), readMode), nullptr);
+    EXPECT_EQ(errno, EACCES);
 }
 
 TEST(PlatformFilesTest, WidePathStreamsSeekAndTellIn64Bits) {

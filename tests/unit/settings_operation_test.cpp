@@ -256,8 +256,10 @@ TEST_F(SettingsOperationTest, TheBufferSizeIsAtLeast32AndAtMostAHundredMillion) 
     } cases[] = {
         {"ZTK2 buffer=31.9", 10009, 777},     {"ZTK2 buffer=NaN", 10009, 777},
         {"ZTK2 buffer=32", 0, 32},             {"ZTK2 buffer=4096.9", 0, 4096},
-        {"ZTK2 buffer=5e9", 0, 100000000},     {"ZTK2 buffer=1e300", 0, 100000000},
-        {"ZTK2 buffer=Inf", 0, 100000000},
+        {"ZTK2 buffer=100000000.9", 0, 100000000},
+        // Beyond the largest size, refused as a size below the smallest is.
+        {"ZTK2 buffer=100000001", 10049, 777}, {"ZTK2 buffer=5e9", 10049, 777},
+        {"ZTK2 buffer=1e308", 10049, 777},     {"ZTK2 buffer=Inf", 10049, 777},
     };
     for (const auto& c : cases) {
         Port("COM1")->bufferSize = 777;

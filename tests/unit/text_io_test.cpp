@@ -158,9 +158,13 @@ INSTANTIATE_TEST_SUITE_P(Variables, TextReads, ::testing::Values(
     // A zero byte in /T drops out of the set without cutting off what follows it.
     ReadCase{kVariables, "ZTKRead2/T=\"\\x00;\" s, t", "a,b;c;", 0, 2, {{"s", "\"a,b\""}, {"t", "\"c\""}}, ""},
     ReadCase{kVariables, "ZTKRead2/N=0 a, s", "1,2", 0, 2, {{"a", "NaN"}, {"s", "\"\""}}, "1,2"},
-    ReadCase{kVariables, "ZTKRead2/N=-5 a, s", "1,2", 0, 2, {{"a", "NaN"}, {"s", "\"\""}}, "1,2"},
-    ReadCase{kVariables, "ZTKRead2/N=NaN a", "1,2", 0, 1, {{"a", "NaN"}}, "1,2"},
-    ReadCase{kVariables, "ZTKRead2/N=2.9 a, b", "1234", 0, 2, {{"a", "12"}, {"b", "34"}}, ""},
+    // A count of characters that is not a whole number, 0 or more, is refused before the loop,
+    // where it once became empty items or a count cut down.
+    ReadCase{kVariables, "ZTKRead2/N=-1 a, s", "1,2", 10050, 77, {{"a", "7"}, {"s", "\"old\""}}, "1,2"},
+    ReadCase{kVariables, "ZTKRead2/N=NaN a", "1,2", 10050, 77, {{"a", "7"}}, "1,2"},
+    ReadCase{kVariables, "ZTKRead2/N=2.9 a, b", "1234", 10050, 77, {{"a", "7"}, {"b", "7"}}, "1234"},
+    ReadCase{kVariables, "ZTKRead2/N=9.3e18 s", "1,2", 10050, 77, {{"s", "\"old\""}}, "1,2"},
+    ReadCase{kVariables, "ZTKRead2/N=Inf s", "1,2", 10050, 77, {{"s", "\"old\""}}, "1,2"},
     // A name that is no variable ends the list; what came before stays stored and counted.
     ReadCase{kVariables, "ZTKRead2 a, nothing, b", "1,2,3", 2104, 1, {{"a", "1"}, {"b", "7"}}, "2,3"},
     // Before the loop: V_ZTK untouched.
@@ -188,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Waves, TextReads, ::testing::Values(
     ReadCase{kWaves, "ZTKReadWave2 missing, w3", "1,2", 330, 77, {{"w3", "{0, 0, 0}"}}, "1,2"},
     ReadCase{kWaves, "ZTKReadWave2/R=[0,0] missing, w3", "1,2", 330, 0, {{"w3", "{0, 0, 0}"}}, "1,2"},
     ReadCase{kWaves, "ZTKReadWave2/R=[0,0]/T=\"\\x00\\x00\" missing", "", 330, 0, {}, ""},
-    ReadCase{kWaves, "ZTKReadWave2 tw, w3", "a,", 134, 1, {{"tw", "{\"a\", \"\"}"}}, ""}));
+    ReadCase{kWaves, "ZTKReadWave2 tw, w3", "a,", 134, 1, {{"tw", "{\"a\", \"\"}"}}, ""},
+    ReadCase{kWaves, "ZTKReadWave2/N=-1 w3", "1,2", 10050, 77, {{"w3", "{0, 0, 0}"}}, "1,2"}));
 
 TEST_F(TextIoTest, EachWaveIsNotifiedOnceAtItsFirstPoint) {
     Given("Make/N=3 w3; Make/T/N=3 tw");

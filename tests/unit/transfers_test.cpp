@@ -161,6 +161,48 @@ TEST_F(TransfersTest, NoChunkStartsBeforeThePreviousWriteHasFinished) {
     EXPECT_EQ(com1->Receive(600), Pattern(600));
 }
 
+// Quitting cuts a send short: what was handed to the port still goes out, and one line in the
+// history names the file and tells how much of it was sent, or only handed over when the line
+// had not taken it all by then.
+TEST_F(TransfersTest, QuittingInTheMiddleOfASendTellsHowMuchOfTheFileWent) {
+    const std::string path = folder / "out.txt";
+    WriteWhole(path, Pattern(600));
+    Choose(path);
+    StartSendingFile();
+    Host().Idle();
+    StopTransferAtQuit();
+    EXPECT_EQ(history, "ZTK2: sending \"" + path + "\" stopped as Tarq quit: 256 of its 600 bytes were sent.\r");
+    EXPECT_EQ(port->transfer, kNoTransfer);
+    EXPECT_FALSE(HeldOpen(path));
+    EXPECT_EQ(com1->Receive(256), Pattern(256));
+
+    history.clear();
+    Choose(path);
+    StartSendingFile();
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);  // the line holds
+    Host().Idle();
+    DesktopSetKeyDown(VK_CANCEL, 1);  // and Ctrl+Break ends the wait for it
+    tarq::HoldTickCount(kit.lastAbortPoll + 60);
+    StopTransferAtQuit();
+    DesktopSetKeyDown(VK_CANCEL, 0);
+    GetAsyncKeyState(VK_CANCEL);
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 0);
+    EXPECT_EQ(history, "ZTK2: sending \"" + path +
+                           "\" stopped as Tarq quit: 256 of its 600 bytes were handed to the port; the line had not "
+                           "taken them all.\r");
+    EXPECT_EQ(port->transfer, kNoTransfer);
+
+    // A send that had handed over the whole file has nothing to tell.
+    history.clear();
+    WriteWhole(path, "abc");
+    Choose(path);
+    StartSendingFile();
+    Host().Idle();
+    StopTransferAtQuit();
+    EXPECT_EQ(history, "");
+    EXPECT_EQ(port->transfer, kNoTransfer);
+}
+
 TEST_F(TransfersTest, AnEmptyFileStopsAtTheNextIdleMessage) {
     WriteWhole(folder / "empty.txt", "");
     Choose(folder / "empty.txt");
@@ -443,7 +485,6 @@ TEST_F(TransfersTest, AFileThatCannotBeOpenedAlertsAndStartsNothing) {
     const Case cases[] = {
         {"send a missing file", &StartSendingFile, folder / "missing.txt"},
         {"receive into a missing folder", &StartReceivingFile, folder / "no/such.txt"},
-        {"receive over a folder", &StartReceivingFile, folder / "folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,6 +497,14 @@ TEST_F(TransfersTest, AFileThatCannotBeOpenedAlertsAndStartsNothing) {
         EXPECT_EQ(port->transfer, kNoTransfer);
         EXPECT_EQ(transfers.file, nullptr);
     }
+    // A folder does not reach the library: the host's dialog, as a system's does, refuses it for
+    // what it is, and the library, whose dialog was cancelled, starts nothing and says nothing.
+    boxes.clear();
+    Choose(folder / "folder");
+    StartReceivingFile();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(dialogLines.back(), "answer: cancel (" + folder / "folder" + " is a folder, not a regular file)");
+    EXPECT_EQ(port->transfer, kNoTransfer);
     EXPECT_TRUE(fs::is_directory(folder / "folder"));
 }
 

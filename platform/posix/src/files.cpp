@@ -1,7 +1,7 @@
 // Plain files by UTF-16 path: CreateFileW, DeleteFileW, GetFileAttributesW, and the C runtime's
 // _wfopen, _fseeki64 and _ftelli64. POSIX has no share modes, so the share mode is taken and
-// not enforced; everything else answers as Windows does, with its error codes. _wfopen opens a
-// file to append to (a log) with care: see OpenForAppending.
+// not enforced; everything else answers as Windows does, with its error codes, for folders and
+// device nodes too. _wfopen opens a file to append to (a log) with care: see OpenForAppending.
 #include <cerrno>
 #include <string>
 
@@ -124,6 +124,11 @@ BOOL DeleteFileW(LPCWSTR fileName) {
     if (!fileName) return platform::Fail(ERROR_INVALID_PARAMETER);
     if (!platform::WidePathToUtf8(fileName, &path)) return platform::Fail(ERROR_INVALID_NAME);
     if (path.empty()) return platform::Fail(ERROR_PATH_NOT_FOUND);
+    // Windows deletes files only; unlink would as well take a FIFO or a device node (/dev/null,
+    // for a program run as root) from under everything that uses it, or a link to one.
+    struct stat status {};
+    if (os::calls.stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return platform::Fail(ERROR_ACCESS_DENIED);
     if (os::calls.unlink(path.c_str()) != 0) return platform::Fail(platform::FileErrorFromErrno(errno, path));
     return TRUE;
 }
@@ -165,6 +170,13 @@ std::FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
         narrowMode.push_back(static_cast<char>(*at));
     }
     if (!narrowMode.empty() && narrowMode[0] == 'a') return platform::OpenForAppending(path, narrowMode);
+    // As the Windows C runtime does, a folder is not opened as a file (fopen would give a stream
+    // whose reads fail and whose length is 2^63 - 1).
+    struct stat status {};
+    if (os::calls.stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EACCES;
+        return nullptr;
+    }
     return os::calls.fopen(path.c_str(), narrowMode.c_str());
 }
 

@@ -1,0 +1,15 @@
+// The hint for a port that cannot be opened because of what the device map gives it: the entry's
+// device is missing, or is something other than a serial device (a regular file, /dev/null).
+#pragma once
+
+#include <string>
+
+namespace tarq {
+
+class Host;
+
+// The map entries at fault, those the command line names (Modem and Printer too) when it names
+// any, with what is wrong with each; the general hint for error 10041 when none is.
+std::string DeviceHint(Host& host, const std::string& arguments);
+
+}  // namespace tarq

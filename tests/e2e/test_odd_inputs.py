@@ -1,0 +1,218 @@
+"""Odd files and absurd numbers, each tried as a new user would: each ends at once with words that
+say what is wrong, or does what the number can mean. A FIFO, device or folder offered to a file
+dialog is refused for what it is (opening one to send could wait for ever); a time-out longer than
+a deadline can say waits as long as it can; a count or buffer size out of range is refused with
+the range; quitting in the middle of a file send says how far it got; a device-map entry that
+leads to no serial device says so; help says that a NUL byte ends a text item."""
+import os
+import select
+import shutil
+import signal
+import stat
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+import tarq_harness as tarq
+from port_peers import PtyMap, Session, wait_for
+
+E10049 = "error 10049: Buffer size must be from 32 to 100,000,000 bytes"
+E10050 = "error 10050: The item length /N must be a whole number from 0 to 9.2e18."
+BUFFER_HINT = "hint: ZTK2 takes buffer sizes from 32 to 100,000,000 bytes, 4096 by default (ZTK2 buffer=1000000)\n"
+
+
+class OddFilesInTheFileDialogs(unittest.TestCase):
+    """Each case runs in a tarq of its own, which must be done within seconds: on a FIFO nobody
+    writes, tarq once waited in open() for ever, and a stop signal did not end it."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="ztk2-e2e-odd-files-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def run_menu(self, path, item):
+        argv, loopbacks = tarq.command(["--loopback", "COM1", "-c", "ZTKTerminalPort2 COM1",
+                                        "-c", 'answer file "%s"' % path, "-c", 'menu "ZTK2" "%s"' % item, "-c", "menu"])
+        self.addCleanup(lambda: [loopback.close() for loopback in loopbacks])
+        process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            out, err = process.communicate(timeout=tarq.patience(10))
+        except subprocess.TimeoutExpired:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.communicate(timeout=tarq.patience(3))
+                self.fail("tarq hung on %s until a SIGTERM ended it" % path)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.communicate()
+                self.fail("tarq hung on %s, and the first SIGTERM did not end it" % path)
+        return process.returncode, out.decode("latin-1"), err.decode("latin-1")
+
+    @tarq.skip_under_wine("Wine shows a FIFO and a device to a Windows program as a plain file")
+    def test_a_fifo_or_a_device_is_refused_for_what_it_is(self):
+        fifo = os.path.join(self.folder, "fifo")
+        os.mkfifo(fifo)
+        # A capture once replaced what it was given by a new file: the device it is offered is
+        # one of the test's own, never the machine's /dev/null.
+        null = os.path.join(self.folder, "null")
+        try:
+            os.mknod(null, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        except PermissionError:
+            null = None
+        cases = [(fifo, "Send File...", "a FIFO"), (fifo, "Receive File...", "a FIFO"),
+                 ("/dev/zero", "Send File...", "a device")]
+        if null:
+            cases.append((null, "Receive File...", "a device"))
+        for path, item, kind in cases:
+            with self.subTest(path=path, item=item):
+                self.check_refused(path, item, kind)
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode), "the FIFO is still a FIFO")
+        if null:
+            self.assertTrue(stat.S_ISCHR(os.stat(null).st_mode), "the device is still a device")
+
+    def test_a_folder_is_refused_for_what_it_is(self):
+        for item in ("Send File...", "Receive File..."):
+            with self.subTest(item=item):
+                self.check_refused(self.folder, item, "a folder")
+
+    def check_refused(self, path, item, kind):
+        status, out, err = self.run_menu(path, item)
+        self.assertIn("answer: cancel (%s is %s, not a regular file)\n" % (path, kind), out, err)
+        self.assertNotIn("ZTK2 Error", out)
+        self.assertNotIn("Stop Sending File", out, "no transfer started")
+        self.assertNotIn("Stop Receiving File", out, "no transfer started")
+        self.assertEqual((status, err), (0, ""))
+
+
+class AbsurdNumbers(unittest.TestCase):
+    def setUp(self):
+        self.map = PtyMap()
+        self.addCleanup(self.map.close)
+        self.peer = self.map.add("COM1")
+        self.session = Session(self.map.directory)
+        self.addCleanup(self.session.close)
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "Variable v = 7; String s = \"old\""), [])
+
+    def test_a_time_out_beyond_the_longest_deadline_waits(self):
+        """1e9 s, about 31 years: the deadline 2^31 - 1 ticks ahead, the longest the tick count can
+        say, instead of one that wrapped round to the past (error 134 after 0.06 s)."""
+        process = self.session.process
+        process.stdin.write(b"ZTKRead2/O=1e9 v; print v, V_ZTK\n")
+        process.stdin.flush()
+        self.assertFalse(select.select([process.stdout], [], [], 0.5)[0], "the read did not wait")
+        os.write(self.peer, b"42\r")
+        self.assertEqual(self.session.run(), ["42, 1"])
+
+    @unittest.skipIf(tarq.UNDER_WINE, "under Wine: the fault command is tarq's POSIX stand-in's")
+    def test_a_write_with_a_time_out_beyond_the_longest_deadline_waits(self):
+        self.assertEqual(self.session.run("ZTKOpenPort2 COM1", "fault COM1 writepending -1"), [])
+        process = self.session.process
+        process.stdin.write(b'ZTKWrite2/O=1e9 "x"\n')
+        process.stdin.flush()
+        self.assertFalse(select.select([process.stdout], [], [], 0.5)[0], "the write did not wait (error 135?)")
+        process.send_signal(signal.SIGINT)  # Ctrl+Break
+        self.assertEqual(self.session.run(), ["error -1: User abort."])
+
+    def test_a_count_of_characters_that_is_not_a_whole_number_is_refused(self):
+        os.write(self.peer, b"1234,5\r")
+        # 0 keeps its meaning: empty items, each counted, nothing read.
+        self.assertEqual(self.session.run("ZTKRead2/N=0 s; print s, V_ZTK"), ['"", 1'])
+        for count in ("-1", "NaN", "2.5", "1e19", "Inf"):
+            with self.subTest(count=count):
+                self.assertEqual(self.session.run("V_ZTK = 9; ZTKRead2/N=%s s; print s, V_ZTK" % count),
+                                 [E10050, '"", 9'])
+        self.assertEqual(self.session.run("ZTKRead2/N=2 s, v; print s, v, V_ZTK"), ['"12", 34, 2'])
+
+    def test_a_buffer_size_out_of_range_is_refused_with_the_range(self):
+        for size, error in (("100000001", E10049), ("1e308", E10049),
+                            ("-1", "error 10009: Buffer size must be at least 32 bytes")):
+            with self.subTest(size=size):
+                status, out, err = tarq.run("--devices", self.map.directory, "-c", "ZTKOperationsPort2 COM1",
+                                            "-c", "ZTK2 buffer=%s" % size)
+                self.assertEqual((status, out, err), (1, error + "\n", BUFFER_HINT))
+        self.assertEqual(tarq.run("--devices", self.map.directory, "-c", "ZTKOperationsPort2 COM1",
+                                  "-c", "ZTK2 buffer=100000000"), (0, "", ""))
+
+
+class QuittingWhileAFileIsSent(unittest.TestCase):
+    def test_one_line_tells_the_file_and_the_bytes_sent_of_its_size(self):
+        self.map = PtyMap()
+        self.addCleanup(self.map.close)
+        peer = self.map.add("COM1")
+        folder = tempfile.mkdtemp(prefix="ztk2-e2e-quit-send-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "long.txt")
+        size = 8 * 1024 * 1024  # far more than goes out before the quit
+        content = bytes(b"0123456789abcdef"[i % 16] for i in range(256)) * (size // 256)
+        with open(path, "wb") as file:
+            file.write(content)
+        received = bytearray()
+        stop = threading.Event()
+
+        def far_end():
+            while not stop.is_set():
+                if select.select([peer], [], [], 0.02)[0]:
+                    try:
+                        received.extend(os.read(peer, 65536))
+                    except OSError:
+                        return
+
+        reader = threading.Thread(target=far_end, daemon=True)
+        reader.start()
+        session = Session(self.map.directory)
+        self.addCleanup(session.close)
+        self.assertEqual(session.run("ZTKTerminalPort2 COM1", 'answer file "%s"' % path,
+                                     'menu "ZTK2" "Send File..."')[-1], "answer: %s (filter 1)" % path)
+        self.assertTrue(wait_for(lambda: len(received) >= 4096), "the send did not begin")
+        out, err = session.process.communicate(b"quit\n", timeout=tarq.patience(10))
+        time.sleep(0.3)  # what the close let go out reaches the far end
+        stop.set()
+        reader.join()
+        lines = out.decode("latin-1").splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        prefix = 'ZTK2: sending "%s" stopped as Tarq quit: ' % path
+        suffix = " of its %d bytes were sent." % size
+        self.assertTrue(lines[0].startswith(prefix) and lines[0].endswith(suffix), lines[0])
+        sent = int(lines[0][len(prefix):-len(suffix)])
+        self.assertEqual(len(received), sent, "the far end got what the line says")
+        self.assertTrue(bytes(received) == content[:sent])
+        self.assertEqual((session.process.returncode, err), (0, b""))
+
+
+@tarq.skip_under_wine("the device map is tarq's POSIX stand-in's; Windows lists its ports in the registry")
+class DeviceMapEntriesThatLeadToNoSerialDevice(unittest.TestCase):
+    def test_the_hint_says_the_entry_is_not_a_serial_device(self):
+        self.map = PtyMap()
+        self.addCleanup(self.map.close)
+        plain = os.path.join(self.map.directory, "..", os.path.basename(self.map.directory) + "-plain")
+        with open(plain, "w") as file:
+            file.write("not a device\n")
+        self.addCleanup(os.remove, plain)
+        plain = os.path.realpath(plain)
+        self.map.link("COM3", plain)
+        self.map.link("COM4", "/dev/null")
+        self.map.link("COM5", "/nonexistent/ztk2-device")
+        map_hint = ": `ports` shows tarq's device map; ZTK2 resetPorts scans again\n"
+        cases = [
+            ("ZTKOpenPort2 COM3", "COM3 -> %s is not a serial device (a regular file)" % plain),
+            ("ZTKOpenPort2 com4", "COM4 -> /dev/null is not a serial device (a mem device)"),
+            ("ZTKOpenPort2 COM5", "COM5 -> /nonexistent/ztk2-device is missing"),
+        ]
+        for line, fault in cases:
+            with self.subTest(line=line):
+                status, out, err = tarq.run("--devices", self.map.directory, "-c", line)
+                self.assertEqual(status, 1)
+                self.assertTrue(out.startswith("error 10041: "), out)
+                self.assertEqual(err, "hint: " + fault + map_hint)
+
+
+class HelpForTextReads(unittest.TestCase):
+    def test_help_says_a_nul_byte_also_ends_an_item(self):
+        status, out, err = tarq.run("-c", "help ZTKRead2")
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("a NUL byte always ends an item", " ".join(out.split()))
+
+
+if __name__ == "__main__":
+    unittest.main()
