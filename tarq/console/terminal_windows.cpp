@@ -6,18 +6,26 @@
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "desktop.h"
 #include "terminal.h"
 #include "win32.h"
 
 namespace tarq {
 
 namespace {
+
+constexpr char kCommandKey = 0x14;  // Ctrl+T
+
+// Set while terminal mode is inside a call into the library: the reader taps Ctrl+Break when
+// the command key arrives, and leaves the key in the input for terminal mode to read.
+std::atomic<bool> commandKeyBreaks{false};
 
 class Reader {
 public:
@@ -59,6 +67,7 @@ private:
             const BOOL read = ReadFile(reader->handle_, chunk, sizeof chunk, &count, nullptr);
             // A broken pipe is the writer closing its end: the end of input, not a failure.
             const bool failed = !read && GetLastError() != ERROR_BROKEN_PIPE;
+            if (commandKeyBreaks && std::memchr(chunk, kCommandKey, count)) DesktopTapKey(VK_CANCEL);
             EnterCriticalSection(&reader->lock_);
             reader->buffer_.append(chunk, count);
             if (!read || count == 0) {
@@ -164,8 +173,7 @@ RawTerminal::~RawTerminal() {
     if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
 }
 
-// Ctrl+C stays a control event here (processed input), which the console handler turns into
-// Ctrl+Break; the console has no suspend or quit keys.
+// Without processed input Ctrl+C is a key like any other; the console has no suspend or quit keys.
 struct KeyTerminal::Saved {
     HANDLE input;
     HANDLE output;
@@ -176,7 +184,8 @@ struct KeyTerminal::Saved {
 KeyTerminal::KeyTerminal() {
     Saved saved{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
     if (!GetConsoleMode(saved.input, &saved.inputMode)) return;
-    const DWORD raw = (saved.inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT;
+    const DWORD raw =
+        saved.inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
     if (!SetConsoleMode(saved.input, raw | ENABLE_VIRTUAL_TERMINAL_INPUT) && !SetConsoleMode(saved.input, raw)) return;
     if (GetConsoleMode(saved.output, &saved.outputMode))
         SetConsoleMode(saved.output, saved.outputMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
@@ -184,6 +193,35 @@ KeyTerminal::KeyTerminal() {
 }
 
 KeyTerminal::~KeyTerminal() {
+    if (!saved_) return;
+    SetConsoleMode(saved_->input, saved_->inputMode);
+    if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
+}
+
+// The reader thread sees the command key as it arrives; the key itself stays in the input.
+struct CommandKeyBreaks::Saved {};
+
+CommandKeyBreaks::CommandKeyBreaks() { commandKeyBreaks = true; }
+
+CommandKeyBreaks::~CommandKeyBreaks() { commandKeyBreaks = false; }
+
+bool CommandKeyBreaks::TookCommandKey() const { return false; }
+
+struct SavedTerminalModes::Saved {
+    HANDLE input;
+    HANDLE output;
+    DWORD inputMode;
+    DWORD outputMode;
+};
+
+SavedTerminalModes::SavedTerminalModes() {
+    Saved saved{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
+    if (!GetConsoleMode(saved.input, &saved.inputMode)) return;
+    GetConsoleMode(saved.output, &saved.outputMode);
+    saved_ = std::make_unique<Saved>(saved);
+}
+
+SavedTerminalModes::~SavedTerminalModes() {
     if (!saved_) return;
     SetConsoleMode(saved_->input, saved_->inputMode);
     if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
