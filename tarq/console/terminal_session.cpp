@@ -5,10 +5,12 @@
 // editing keys are read as one key: Delete edits the window, the others are dropped.
 #include "terminal_session.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "command_keys.h"
 #include "console.h"
+#include "host/dialog_desk.h"
 #include "signals.h"
 #include "terminal.h"
 
@@ -66,9 +68,8 @@ bool ReadEscapeKey(KeyReader& keys, KeyEvent* event, bool* ended) {
 
 }  // namespace
 
-void TerminalSession::Say(const std::string& text) {
+void TerminalSession::Print(const std::string& text) {
     std::string out = mirror.AtLineStart() ? "" : "\r\n";
-    out += "[tarq] ";
     for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     WriteTerminal(out + "\r\n");
     mirror.LineWritten();
@@ -104,11 +105,43 @@ bool TerminalSession::ShowWindow() {
     return true;
 }
 
+namespace {
+
+// While terminal mode runs, what the host would print (alerts, ZTK2's history) goes below the
+// window's text on a line of its own.
+class OutputOnScreen {
+public:
+    OutputOnScreen(Host& host, TerminalSession& session) : host_(host) {
+        const auto print = [&session](const std::string& line) { session.Print(line); };
+        host.UserDialogs().SetOutput(print);
+        DialogDesk::Instance().SetOutput(print);
+        host.SetHistorySink([&session](const std::string& text) {
+            std::string lines = text;
+            while (!lines.empty() && (lines.back() == '\r' || lines.back() == '\n')) lines.pop_back();
+            std::replace(lines.begin(), lines.end(), '\r', '\n');
+            session.Print(lines);
+        });
+    }
+    ~OutputOnScreen() {
+        host_.UserDialogs().SetOutput(nullptr);
+        DialogDesk::Instance().SetOutput(nullptr);
+        host_.SetHistorySink(nullptr);
+    }
+    OutputOnScreen(const OutputOnScreen&) = delete;
+    OutputOnScreen& operator=(const OutputOnScreen&) = delete;
+
+private:
+    Host& host_;
+};
+
+}  // namespace
+
 void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& stop) {
     const KeyTerminal raw;
     TextWindow* window = FindTerminalWindow(host);
     if (!window) return;
     TerminalSession session(console, host, ReadTerminalLine(host), TerminalStatusPart(window->statusText), ScreenRows());
+    const OutputOnScreen output(host, session);
     for (const std::string& line : TerminalBanner(session.line)) WriteTerminal(line + "\r\n");
     WriteTerminal(session.mirror.Start(window->text));
 

@@ -30,8 +30,10 @@ struct TerminalSession {
     std::uint64_t keysSent = 0;            // typed bytes handed to the port
     std::uint64_t charactersReceived = 0;  // characters the window gained between keys
 
-    // One line on the screen, below what it shows, marked as tarq's (not the instrument's).
-    void Say(const std::string& text);
+    // Lines on the screen, below what it shows: Print as they are (an alert, a line of ZTK2's
+    // history), Say marked as tarq's, not the instrument's.
+    void Print(const std::string& text);
+    void Say(const std::string& text) { Print("[tarq] " + text); }
     // Sends one key to the window, with the command key breaking off a wait it causes; answers
     // whether the terminal took a Ctrl+T as that break (its letter is the next key).
     bool SendKeyEvent(const KeyEvent& event);

@@ -39,6 +39,41 @@ class FarEnd:
         os.write(self.master, data)
 
 
+class Transfers(unittest.TestCase):
+    def test_window_status_shows_a_running_capture_and_its_count(self):
+        far = FarEnd(self)
+        folder = tempfile.mkdtemp(prefix="tarq-capture-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        capture = os.path.join(folder, "capture.txt")
+        session = tarq.start("--devices", far.ports.directory)
+        self.addCleanup(session.kill)
+
+        def command(line):
+            session.stdin.write((line + "\n").encode())
+            session.stdin.flush()
+
+        command("ZTKTerminalPort2 COM1")
+        command('answer file "%s"; menu "ZTK2" "Receive File..."' % capture)
+        command("window status")
+        command('print "--sent--"')
+        self.assertTrue(wait_for(lambda: os.path.exists(capture)), "the capture did not start")
+        far.send(b"12345")
+        command("wait 0.5")
+        command("window status")
+        command('menu "ZTK2" "Stop Receiving File"')
+        command("window status")
+        command("quit")
+        out, _ = session.communicate(timeout=tarq.patience(30))
+        lines = out.decode("latin-1").splitlines()
+        status = [line for line in lines if line.startswith("Terminal port:")]
+        self.assertEqual(status, [
+            'Terminal port: COM1 (open).  Operations port: Off line.  Receiving into "%s": 0 bytes.' % capture,
+            'Terminal port: COM1 (open).  Operations port: Off line.  Receiving into "%s": 5 bytes.' % capture,
+            "Terminal port: COM1 (open).  Operations port: Off line.",
+        ], lines)
+        self.assertIn('ZTK2: receiving into "%s" stopped: 5 bytes written.' % capture, lines)
+
+
 class TerminalMode(unittest.TestCase):
     def start(self, *arguments):
         session = Tmux(*arguments)
@@ -187,6 +222,30 @@ class TerminalMode(unittest.TestCase):
         session.keys("C-]")
         self.shows(session, "Left terminal mode.")
         self.assertTrue(session.wait_for_line(PROMPT), session.screen())
+
+    @needs_tmux
+    def test_a_capture_and_a_send_from_command_keys_end_with_their_file_and_count(self):
+        far, session = self.on_line()
+        folder = tempfile.mkdtemp(prefix="tarq-capture-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        capture, source = os.path.join(folder, "capture.txt"), os.path.join(folder, "send.txt")
+        with open(source, "wb") as file:
+            file.write(b"0123456789" * 30)
+        self.command(session, "r")
+        self.shows(session, "Capture into file")
+        session.keys(capture, literal=True)
+        session.keys("Enter")
+        self.shows(session, "[tarq] Capturing into " + capture)
+        far.send(b"captured\r\n")
+        self.assertTrue(wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) == 10))
+        self.command(session, "r")
+        self.shows(session, 'ZTK2: receiving into "%s" stopped: 10 bytes written.' % capture)
+        self.command(session, "s")
+        self.shows(session, "File to send")
+        session.keys(source, literal=True)
+        session.keys("Enter")
+        self.assertTrue(far.wait_for(b"0123456789" * 30), far.got)
+        self.shows(session, 'ZTK2: sending "%s" ended: 300 bytes sent.' % source)
 
     @needs_tmux
     @tarq.skip_under_wine("a second open is not refused under Wine, so the port is never in use; this test on "
