@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/dialog_box_answers.h"
 #include "console/error_text.h"
+#include "console/line_editor.h"
 #include "console/signals.h"
 #include "console/terminal.h"
 #include "host/clock.h"
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarq: no serial trace: %s cannot be opened for appending (%s)\n",
                      arguments.serialTrace.c_str(), setupProblem.c_str());
 
+    tarq::LineEditor::SetHistoryFolder(arguments.preferences);
     tarq::Host host(arguments.host);
     tarq::Console console(host);
     console.SetEcho(arguments.echo);

@@ -3,6 +3,7 @@
 // "=" or "[", the target of an assignment.
 #include "console.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "commands.h"
@@ -44,11 +45,13 @@ void Console::Fail(const std::string& message) {
 
 void Console::Hint(const std::string& step) {
     if (step.empty()) return;
+    editor_.MakeRoomForOutput();
     std::fputs(("hint: " + step + "\n").c_str(), stderr);
     std::fflush(stderr);
 }
 
 void Console::Note(const std::string& text) {
+    editor_.MakeRoomForOutput();
     std::fputs(("note: " + text + "\n").c_str(), stderr);
     std::fflush(stderr);
 }
@@ -139,6 +142,21 @@ void Console::RunInteractive(const std::string& firstLine) {
     // idle messages meanwhile: the extension is inside a call.
     // An alert answered in terminal mode leaves the console raw, as it found it.
     host_.UserDialogs().SetAsker([this](const std::string& prompt) { return AskLine(prompt); });
+    // What an idle message prints while the prompt waits (an alert, a line of ZTK2's history)
+    // goes below the typed line, which is then drawn again.
+    const auto print = [this](const std::string& line) {
+        editor_.MakeRoomForOutput();
+        Print(line);
+    };
+    host_.UserDialogs().SetOutput(print);
+    DialogDesk::Instance().SetOutput(print);
+    host_.SetHistorySink([this](const std::string& text) {
+        editor_.MakeRoomForOutput();
+        std::string lines = text;
+        std::replace(lines.begin(), lines.end(), '\r', '\n');
+        std::fputs(lines.c_str(), stdout);
+        std::fflush(stdout);
+    });
     editor_.SetCompleter([this](std::string_view beforeCursor) {
         return Complete(beforeCursor, SessionCompletionSources(host_));
     });
@@ -154,6 +172,9 @@ void Console::RunInteractive(const std::string& firstLine) {
         RunCommands(*line);
     }
     host_.UserDialogs().SetAsker(nullptr);
+    host_.UserDialogs().SetOutput(nullptr);
+    DialogDesk::Instance().SetOutput(nullptr);
+    host_.SetHistorySink(nullptr);
 }
 
 std::optional<std::string> Console::AskLine(const std::string& prompt) {

@@ -111,7 +111,11 @@ namespace {
 // window's text on a line of its own.
 class OutputOnScreen {
 public:
-    OutputOnScreen(Host& host, TerminalSession& session) : host_(host) {
+    OutputOnScreen(Host& host, TerminalSession& session)
+        : host_(host),
+          dialogs_(host.UserDialogs().GetOutput()),
+          desk_(DialogDesk::Instance().GetOutput()),
+          history_(host.GetHistorySink()) {
         const auto print = [&session](const std::string& line) { session.Print(line); };
         host.UserDialogs().SetOutput(print);
         DialogDesk::Instance().SetOutput(print);
@@ -123,15 +127,18 @@ public:
         });
     }
     ~OutputOnScreen() {
-        host_.UserDialogs().SetOutput(nullptr);
-        DialogDesk::Instance().SetOutput(nullptr);
-        host_.SetHistorySink(nullptr);
+        host_.UserDialogs().SetOutput(dialogs_);
+        DialogDesk::Instance().SetOutput(desk_);
+        host_.SetHistorySink(history_);
     }
     OutputOnScreen(const OutputOnScreen&) = delete;
     OutputOnScreen& operator=(const OutputOnScreen&) = delete;
 
 private:
     Host& host_;
+    Dialogs::Output dialogs_;
+    std::function<void(const std::string&)> desk_;
+    std::function<void(const std::string&)> history_;
 };
 
 }  // namespace

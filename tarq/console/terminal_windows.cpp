@@ -1,7 +1,9 @@
 // The console's input and terminal on Windows. A disk file is always ready; anything else (a
 // pipe, the console) is read by a thread of its own that hands over what arrives, since Windows
-// has no one wait with a time-out for all of them. The console's raw mode is its
-// virtual-terminal mode, so that the line editor sees the same key sequences as on POSIX.
+// has no one wait with a time-out for all of them. The console is read as key events, each turned
+// into the bytes a terminal sends for it (the escape sequence of an arrow key, say), so that the
+// line editor and terminal mode see the same keys as on POSIX, also where the console hands over
+// key codes rather than escape sequences (Wine's does).
 #include <fcntl.h>
 #include <io.h>
 
@@ -61,10 +63,22 @@ public:
 private:
     static DWORD WINAPI Run(void* context) {
         auto* reader = static_cast<Reader*>(context);
+        DWORD mode;
+        const bool console = GetConsoleMode(reader->handle_, &mode) != 0;
         char chunk[4096];
+        std::string keys;
         for (;;) {
             DWORD count = 0;
-            const BOOL read = ReadFile(reader->handle_, chunk, sizeof chunk, &count, nullptr);
+            BOOL read;
+            if (console) {
+                read = ReadKeys(reader->handle_, &keys);
+                count = static_cast<DWORD>(std::min(keys.size(), sizeof chunk));
+                std::memcpy(chunk, keys.data(), count);
+                keys.erase(0, count);
+                if (read && count == 0) continue;  // a key that types nothing, a mouse or focus event
+            } else {
+                read = ReadFile(reader->handle_, chunk, sizeof chunk, &count, nullptr);
+            }
             // A broken pipe is the writer closing its end: the end of input, not a failure.
             const bool failed = !read && GetLastError() != ERROR_BROKEN_PIPE;
             if (commandKeyBreaks && std::memchr(chunk, kCommandKey, count)) DesktopTapKey(VK_CANCEL);
@@ -79,6 +93,60 @@ private:
             LeaveCriticalSection(&reader->lock_);
             if (ended) return 0;
         }
+    }
+
+    // Waits for console input events and adds the bytes of the key presses among them.
+    static BOOL ReadKeys(HANDLE console, std::string* bytes) {
+        INPUT_RECORD records[64];
+        DWORD count = 0;
+        if (!ReadConsoleInputW(console, records, 64, &count)) return FALSE;
+        static WCHAR highSurrogate = 0;
+        for (DWORD i = 0; i < count; ++i) {
+            if (records[i].EventType != KEY_EVENT || !records[i].Event.KeyEvent.bKeyDown) continue;
+            const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+            std::string typed = KeyBytes(key, &highSurrogate);
+            for (WORD repeat = std::max<WORD>(key.wRepeatCount, 1); repeat > 0; --repeat) *bytes += typed;
+        }
+        return TRUE;
+    }
+
+    // A key press as a terminal sends it: its character in UTF-8 (after ESC with Alt, as a
+    // terminal's Meta key), or the escape sequence of a cursor or editing key; nothing for a key
+    // that types nothing (Shift alone, say).
+    static std::string KeyBytes(const KEY_EVENT_RECORD& key, WCHAR* highSurrogate) {
+        const WCHAR character = key.uChar.UnicodeChar;
+        if (character == 0) {
+            switch (key.wVirtualKeyCode) {
+                case VK_UP: return "\x1b[A";
+                case VK_DOWN: return "\x1b[B";
+                case VK_RIGHT: return "\x1b[C";
+                case VK_LEFT: return "\x1b[D";
+                case VK_HOME: return "\x1b[H";
+                case VK_END: return "\x1b[F";
+                case VK_DELETE: return "\x1b[3~";
+                case VK_INSERT: return "\x1b[2~";
+                case VK_PRIOR: return "\x1b[5~";
+                case VK_NEXT: return "\x1b[6~";
+                default: return {};
+            }
+        }
+        if (character >= 0xD800 && character < 0xDC00) {
+            *highSurrogate = character;
+            return {};
+        }
+        WCHAR units[2] = {character, 0};
+        int length = 1;
+        if (character >= 0xDC00 && character < 0xE000 && *highSurrogate) {
+            units[0] = *highSurrogate;
+            units[1] = character;
+            length = 2;
+        }
+        *highSurrogate = 0;
+        char utf8[8];
+        const int size = WideCharToMultiByte(CP_UTF8, 0, units, length, utf8, sizeof utf8, nullptr, nullptr);
+        const bool alt = (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 &&
+                         (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0;
+        return (alt ? "\x1b" : "") + std::string(utf8, size > 0 ? static_cast<std::size_t>(size) : 0);
     }
 
     HANDLE handle_;

@@ -55,6 +55,7 @@ public:
 
     // Where the desk writes; standard output by default.
     void SetOutput(std::function<void(const std::string&)> output) { output_ = std::move(output); }
+    const std::function<void(const std::string&)>& GetOutput() const { return output_; }
     // Asks the user for a line when no answer is queued; without it the dialog is cancelled.
     using Keyboard = std::function<std::optional<std::string>(const std::string& prompt)>;
     void SetKeyboard(Keyboard keyboard) { keyboard_ = std::move(keyboard); }

@@ -4,9 +4,11 @@ operation runs."""
 import os
 import shutil
 import tempfile
+import time
 import unittest
 
 import tarq_harness as tarq
+from port_peers import PtyMap
 from test_terminal import Tmux, needs_tmux, wait_for
 
 PROMPT = "tarq> "
@@ -145,6 +147,41 @@ class Prompt(unittest.TestCase):
                         session.screen())
         self.assertEqual(len([line for line in session.screen() if line.startswith(PROMPT + "print")]), 1,
                          session.screen())
+
+    @needs_tmux
+    def test_a_message_that_comes_while_the_prompt_waits_leaves_prompt_and_typed_text_intact(self):
+        ports = PtyMap()
+        self.addCleanup(shutil.rmtree, ports.directory, True)
+        master = ports.add("COM1")
+        folder = tempfile.mkdtemp(prefix="tarq-send-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        source = os.path.join(folder, "send.txt")
+        with open(source, "wb") as file:
+            file.write(b"x" * 65536)
+        session = Tmux("--devices", ports.directory, environment={"XDG_STATE_HOME": self.state}, width=80)
+        self.addCleanup(session.close)
+        self.assertTrue(session.wait_for_line(PROMPT.rstrip(), timeout=15), session.screen())
+        # The send fills the pty and waits there until the far end reads: meanwhile a line is typed.
+        self.type_line(session, 'ZTKTerminalPort2 COM1; answer file "%s"; menu "ZTK2" "Send File..."' % source)
+        session.keys("print 4321", literal=True)
+        self.assert_shows(session, PROMPT + "print 4321")
+        got = 0
+        end = time.monotonic() + tarq.patience(10)
+        while got < 65536 and time.monotonic() < end:
+            try:
+                got += len(os.read(master, 65536))
+            except BlockingIOError:
+                time.sleep(0.01)
+        self.assertEqual(got, 65536)
+        ended = 'ZTK2: sending "%s" ended: 65536 bytes sent.' % source
+
+        def message_then_prompt():
+            screen = session.screen()
+            return ended in screen and screen[screen.index(ended) + 1:screen.index(ended) + 2] == [PROMPT + "print 4321"]
+
+        self.assertTrue(wait_for(message_then_prompt), session.screen())
+        session.keys("Enter")
+        self.assert_shows(session, "4321")
 
     @needs_tmux
     def test_keys_typed_while_a_read_waits_run_after_it(self):
