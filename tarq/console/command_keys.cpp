@@ -88,16 +88,11 @@ void Transfer(TerminalSession& session, bool send) {
 }
 
 void SessionLogKey(TerminalSession& session) {
-    std::string problem;
     if (session.log.Running()) {
-        const std::string path = session.log.Path();
-        const std::uint64_t bytes = session.log.Bytes();
-        if (session.log.Stop(&problem))
-            session.Say("Session log " + path + " closed: " + std::to_string(bytes) + " bytes.");
-        else
-            session.Say("Session log " + path + " could not be closed: " + problem);
+        StopSessionLog(session);
         return;
     }
+    std::string problem;
     const auto path = Ask(session, "Session log file (appended to; Enter to cancel): ");
     if (!path || path->empty()) {
         session.Say("Cancelled.");
@@ -123,6 +118,17 @@ void Information(TerminalSession& session) {
 }
 
 }  // namespace
+
+void StopSessionLog(TerminalSession& session) {
+    if (!session.log.Running()) return;
+    const std::string path = session.log.Path();
+    const std::uint64_t bytes = session.log.Bytes();
+    std::string problem;
+    if (session.log.Stop(&problem))
+        session.Say("Session log " + path + " closed: " + std::to_string(bytes) + " bytes.");
+    else
+        session.Say("Session log " + path + " could not be closed: " + problem);
+}
 
 void RunCommandKey(TerminalSession& session, unsigned char letter) {
     switch (std::tolower(letter)) {

@@ -12,5 +12,7 @@ constexpr unsigned char kCommandKey = 0x14;  // Ctrl+T
 
 // Carries out Ctrl+T followed by `letter`, telling the user what it did.
 void RunCommandKey(TerminalSession& session, unsigned char letter);
+// Closes the session log when one runs, telling its file and size.
+void StopSessionLog(TerminalSession& session);
 
 }  // namespace tarq

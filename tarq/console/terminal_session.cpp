@@ -179,7 +179,7 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
                                                    : (event = KeyEventOfByte(static_cast<unsigned char>(byte)), true);
                 if (isKey && !stop()) {
                     commandPending = session.SendKeyEvent(event);
-                    if (session.line.port.size()) ++session.keysSent;
+                    if (!session.line.port.empty()) ++session.keysSent;
                 }
             }
             if (!session.ShowWindow()) break;
@@ -187,7 +187,8 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
         // Idle about every tick (more often while a transfer runs), also while keys keep coming.
         const auto now = std::chrono::steady_clock::now();
         if (byte < 0 || now - lastIdle >= interval) {
-            const std::size_t before = FindTerminalWindow(host) ? FindTerminalWindow(host)->text.size() : 0;
+            if (!(window = FindTerminalWindow(host))) break;
+            const std::size_t before = window->text.size();
             host.Idle();
             lastIdle = now;
             window = FindTerminalWindow(host);
@@ -197,15 +198,7 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
             if (!session.ShowWindow()) break;
         }
     }
-    if (session.log.Running()) {
-        const std::string path = session.log.Path();
-        const std::uint64_t bytes = session.log.Bytes();
-        std::string problem;
-        if (session.log.Stop(&problem))
-            session.Say("Session log " + path + " closed: " + std::to_string(bytes) + " bytes.");
-        else
-            session.Say("Session log " + path + " could not be closed: " + problem);
-    }
+    StopSessionLog(session);
     WriteTerminal(std::string(session.mirror.AtLineStart() ? "" : "\r\n") + "Left terminal mode.\r\n");
 }
 

@@ -216,54 +216,67 @@ void WriteTerminal(const std::string& text) {
     }
 }
 
-struct RawTerminal::Saved {
+namespace {
+
+struct ConsoleModes {
     HANDLE input;
     HANDLE output;
     DWORD inputMode;
-    DWORD outputMode;
+    DWORD outputMode;  // 0 when the output is no console
+};
+
+// The modes as they are; false when standard input is no console.
+bool SaveConsoleModes(ConsoleModes* modes) {
+    *modes = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
+    if (!GetConsoleMode(modes->input, &modes->inputMode)) return false;
+    if (!GetConsoleMode(modes->output, &modes->outputMode)) modes->outputMode = 0;
+    return true;
+}
+
+void RestoreConsoleModes(const ConsoleModes& modes) {
+    SetConsoleMode(modes.input, modes.inputMode);
+    if (modes.outputMode) SetConsoleMode(modes.output, modes.outputMode);
+}
+
+// Keys one at a time, unechoed, Ctrl+C a key like any other (the console has no suspend or quit
+// keys), escape sequences working on output; false (nothing changed) when input is no console.
+bool MakeConsoleRaw(ConsoleModes* saved) {
+    if (!SaveConsoleModes(saved)) return false;
+    const DWORD raw =
+        saved->inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    // Consoles without virtual-terminal input still deliver keys one at a time as key events.
+    if (!SetConsoleMode(saved->input, raw | ENABLE_VIRTUAL_TERMINAL_INPUT) && !SetConsoleMode(saved->input, raw))
+        return false;
+    if (saved->outputMode) SetConsoleMode(saved->output, saved->outputMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    return true;
+}
+
+}  // namespace
+
+struct RawTerminal::Saved {
+    ConsoleModes modes;
 };
 
 RawTerminal::RawTerminal() {
-    Saved saved{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
-    if (!GetConsoleMode(saved.input, &saved.inputMode)) return;
-    const DWORD raw = saved.inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
-    // Consoles without virtual-terminal input still deliver keys one at a time; only the cursor
-    // keys are then lost.
-    if (!SetConsoleMode(saved.input, raw | ENABLE_VIRTUAL_TERMINAL_INPUT) && !SetConsoleMode(saved.input, raw)) return;
-    if (GetConsoleMode(saved.output, &saved.outputMode))
-        SetConsoleMode(saved.output, saved.outputMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    saved_ = std::make_unique<Saved>(saved);
+    ConsoleModes modes;
+    if (MakeConsoleRaw(&modes)) saved_ = std::make_unique<Saved>(Saved{modes});
 }
 
 RawTerminal::~RawTerminal() {
-    if (!saved_) return;
-    SetConsoleMode(saved_->input, saved_->inputMode);
-    if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
+    if (saved_) RestoreConsoleModes(saved_->modes);
 }
 
-// Without processed input Ctrl+C is a key like any other; the console has no suspend or quit keys.
 struct KeyTerminal::Saved {
-    HANDLE input;
-    HANDLE output;
-    DWORD inputMode;
-    DWORD outputMode;
+    ConsoleModes modes;
 };
 
 KeyTerminal::KeyTerminal() {
-    Saved saved{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
-    if (!GetConsoleMode(saved.input, &saved.inputMode)) return;
-    const DWORD raw =
-        saved.inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
-    if (!SetConsoleMode(saved.input, raw | ENABLE_VIRTUAL_TERMINAL_INPUT) && !SetConsoleMode(saved.input, raw)) return;
-    if (GetConsoleMode(saved.output, &saved.outputMode))
-        SetConsoleMode(saved.output, saved.outputMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    saved_ = std::make_unique<Saved>(saved);
+    ConsoleModes modes;
+    if (MakeConsoleRaw(&modes)) saved_ = std::make_unique<Saved>(Saved{modes});
 }
 
 KeyTerminal::~KeyTerminal() {
-    if (!saved_) return;
-    SetConsoleMode(saved_->input, saved_->inputMode);
-    if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
+    if (saved_) RestoreConsoleModes(saved_->modes);
 }
 
 // The reader thread sees the command key as it arrives; the key itself stays in the input.
@@ -276,23 +289,16 @@ CommandKeyBreaks::~CommandKeyBreaks() { commandKeyBreaks = false; }
 bool CommandKeyBreaks::TookCommandKey() const { return false; }
 
 struct SavedTerminalModes::Saved {
-    HANDLE input;
-    HANDLE output;
-    DWORD inputMode;
-    DWORD outputMode;
+    ConsoleModes modes;
 };
 
 SavedTerminalModes::SavedTerminalModes() {
-    Saved saved{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
-    if (!GetConsoleMode(saved.input, &saved.inputMode)) return;
-    GetConsoleMode(saved.output, &saved.outputMode);
-    saved_ = std::make_unique<Saved>(saved);
+    ConsoleModes modes;
+    if (SaveConsoleModes(&modes)) saved_ = std::make_unique<Saved>(Saved{modes});
 }
 
 SavedTerminalModes::~SavedTerminalModes() {
-    if (!saved_) return;
-    SetConsoleMode(saved_->input, saved_->inputMode);
-    if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
+    if (saved_) RestoreConsoleModes(saved_->modes);
 }
 
 int ScreenRows() {

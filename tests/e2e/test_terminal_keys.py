@@ -248,6 +248,27 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, 'ZTK2: sending "%s" ended: 300 bytes sent.' % source)
 
     @needs_tmux
+    @tarq.skip_under_wine("a write held up needs the fault command of tarq's POSIX serial stand-in; this test on "
+                          "Linux covers Ctrl+T breaking off a held key")
+    def test_ctrl_t_breaks_off_a_key_the_line_holds_up(self):
+        far, session = self.on_line()
+        session.keys("C-]")
+        session.keys("fault COM1 writepending 1000000; terminal", literal=True)
+        session.keys("Enter")
+        self.shows(session, "Terminal mode on COM1")
+        session.keys("k", literal=True)
+        time.sleep(0.3)
+        self.command(session, "c")
+        self.shows(session, "[tarq] Ctrl+Break")
+        session.keys("C-]")
+        session.keys("fault clear", literal=True)
+        session.keys("Enter")
+        self.shows(session, "Left terminal mode.")
+        session.keys("print 99", literal=True)
+        session.keys("Enter")
+        self.assertTrue(session.wait_for_line("99"), session.screen())
+
+    @needs_tmux
     @tarq.skip_under_wine("a second open is not refused under Wine, so the port is never in use; this test on "
                           "Linux covers the console's mode after an alert")
     def test_after_an_alert_in_terminal_mode_the_keys_are_still_raw(self):
