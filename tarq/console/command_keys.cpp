@@ -149,6 +149,11 @@ void RunCommandKey(TerminalSession& session, unsigned char letter) {
                 session.Say("Rate unchanged: " + session.line.settings + ".");
                 return;
             }
+            // Only a number goes on the ZTK2 command line: nothing typed here may add a command.
+            if (rate->find_first_not_of("0123456789") != std::string::npos) {
+                session.Say("Not a rate: " + *rate + "; the rate is unchanged.");
+                return;
+            }
             if (ChangeSettings(session, "baud=" + *rate)) session.Say(session.line.port + " now " + session.line.settings + ".");
             return;
         }
