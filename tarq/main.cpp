@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/dialog_box_answers.h"
 #include "console/error_text.h"
+#include "console/line_editor.h"
 #include "console/signals.h"
 #include "console/terminal.h"
 #include "host/clock.h"
@@ -28,12 +29,17 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tarq [options] [SCRIPT]\n"
+    "       tarq --terminal PORT [--baud N] [options]\n"
     "\n"
     "The stand-in host for ZTK2: loads the library, then runs the commands given with -c,\n"
     "then SCRIPT (or standard input), or shows a prompt when standard input is a terminal.\n"
     "\n"
     "options:\n"
     "  -c COMMAND              run COMMAND (may be given several times, run in order)\n"
+    "  --terminal PORT         straight to terminal mode on PORT: a COM name, or a device path\n"
+    "                          (POSIX: entered in the device map for the session); Ctrl+] then\n"
+    "                          leaves to the prompt\n"
+    "  --baud N                with --terminal: the port's rate (as ZTK2 baud=N)\n"
     "  --lib PATH              the library to load (default: libztk2.so, on Windows ztk2.dll,\n"
     "                          beside tarq)\n"
     "  --call-form record|io   how host calls reach tarq: call records (default) or the I/O record\n"
@@ -88,7 +94,15 @@ struct Arguments {
     std::string preferences;
     std::string serialTrace;
     std::optional<std::uint32_t> tickCount;
+    std::string terminalPort;
+    std::string baud;
 };
+
+// A port name as ZTK2 takes it (COM3), rather than a device path.
+bool IsPortName(const std::string& text) {
+    if (text.size() < 4 || (text[0] | 0x20) != 'c' || (text[1] | 0x20) != 'o' || (text[2] | 0x20) != 'm') return false;
+    return text.find_first_not_of("0123456789", 3) == std::string::npos;
+}
 
 [[noreturn]] void Usage(const std::string& problem) {
     std::fprintf(stderr, "tarq: %s\n\n%s", problem.c_str(), kUsage);
@@ -119,6 +133,13 @@ Arguments Parse(int argc, char** argv) {
             std::exit(0);
         } else if (option == "-c") {
             arguments.commands.push_back(value());
+        } else if (option == "--terminal") {
+            arguments.terminalPort = value();
+            if (arguments.terminalPort.empty()) Usage("--terminal needs a port name or a device path");
+        } else if (option == "--baud") {
+            arguments.baud = value();
+            if (arguments.baud.empty() || arguments.baud.find_first_not_of("0123456789") != std::string::npos)
+                Usage("--baud takes a rate such as 115200");
         } else if (option == "--devices") {
             arguments.devices = value();
         } else if (option == "--prefs") {
@@ -184,6 +205,9 @@ Arguments Parse(int argc, char** argv) {
             Usage("only one script may be given");
         }
     }
+    if (!arguments.baud.empty() && arguments.terminalPort.empty()) Usage("--baud goes with --terminal");
+    if (!arguments.terminalPort.empty() && (!arguments.script.empty() || !arguments.commands.empty()))
+        Usage("--terminal takes no script and no -c commands");
     if (arguments.library.empty()) arguments.library = tarq::DefaultLibraryPath();
     if (arguments.preferences.empty()) arguments.preferences = tarq::DefaultPreferencesDirectory();
     return arguments;
@@ -202,8 +226,14 @@ int main(int argc, char** argv) {
     tarq::DeviceMapDirectory deviceMap;
     std::vector<std::unique_ptr<tarq::Loopback>> loopbacks;
     std::string setupProblem;
-    if (!deviceMap.Prepare(arguments.devices, !arguments.loopbacks.empty(), &setupProblem)) {
+    const bool terminalDevice = !arguments.terminalPort.empty() && !IsPortName(arguments.terminalPort);
+    if (!deviceMap.Prepare(arguments.devices, !arguments.loopbacks.empty() || terminalDevice, &setupProblem)) {
         std::fprintf(stderr, "tarq: %s\n", setupProblem.c_str());
+        return 1;
+    }
+    std::string terminalPort = arguments.terminalPort;
+    if (terminalDevice && !deviceMap.EnterForSession(arguments.terminalPort, &terminalPort, &setupProblem)) {
+        std::fprintf(stderr, "tarq: --terminal %s\n", setupProblem.c_str());
         return 1;
     }
     for (const std::string& name : arguments.loopbacks) {
@@ -219,6 +249,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarq: no serial trace: %s cannot be opened for appending (%s)\n",
                      arguments.serialTrace.c_str(), setupProblem.c_str());
 
+    tarq::LineEditor::SetHistoryFolder(arguments.preferences);
     tarq::Host host(arguments.host);
     tarq::Console console(host);
     console.SetEcho(arguments.echo);
@@ -260,7 +291,17 @@ int main(int argc, char** argv) {
         }
     }
     const bool atTerminal = tarq::InputIsTerminal(tarq::kStandardInput);
-    if (arguments.script.empty() && arguments.commands.empty()) {
+    if (!terminalPort.empty()) {
+        // As picocom: the port opened at its rate, then terminal mode; Ctrl+] leaves to the prompt.
+        std::string first = "ZTKOpenPort2 " + terminalPort + "; ZTKTerminalPort2 " + terminalPort;
+        if (!arguments.baud.empty()) first += "; ZTK2/P=" + terminalPort + " baud=" + arguments.baud;
+        if (!atTerminal) {
+            console.Fail("error: --terminal needs a terminal on standard input");
+        } else if (console.RunTyped(first)) {
+            tarq::UseKeyboardForDialogs();
+            console.RunInteractive("terminal");
+        }
+    } else if (arguments.script.empty() && arguments.commands.empty()) {
         if (atTerminal) {
             tarq::UseKeyboardForDialogs();
             console.RunInteractive();

@@ -53,7 +53,8 @@ void FormatStatusText(char text[kStatusTextSize]) {
     FormatPortPart(terminal, GetTerminalPort());
     FormatPortPart(operations, GetOperationsPort());
     // Two long names are cut to fit the area's 511 characters.
-    const std::string whole = std::string("Terminal port: ") + terminal + ".  Operations port: " + operations + ".";
+    const std::string whole =
+        std::string("Terminal port: ") + terminal + ".  Operations port: " + operations + "." + DescribeTransfer();
     const std::size_t length = std::min(whole.size(), static_cast<std::size_t>(kStatusTextSize - 1));
     std::memcpy(text, whole.data(), length);
     text[length] = '\0';

@@ -55,6 +55,8 @@ int ReleaseTransferData() {
     return closeFailure;
 }
 
+void NoteTransferEnd(int kind, bool stopped);
+
 // Stops the transfer, then tells the user what failed it, or that its capture's file could not
 // be closed, in one alert.
 void EndTransfer(FileFailure failure) {
@@ -74,7 +76,27 @@ void EndTransfer(FileFailure failure) {
     const int closeFailure = ReleaseTransferData();
     if (kind == kReceivingFile && closeFailure != 0 && failure.trouble == FileTrouble::kNone)
         failure = {FileTrouble::kCloseFailed, closeFailure, kFileNotClosed};
+    RefreshStatusArea();
+    // A failure's alert gives the count; an ending the user chose gets it in the history.
+    if (failure.trouble == FileTrouble::kNone) NoteTransferEnd(kind, true);
     AlertTransferFailure(failure, transfers.path, transfers.doneCount, transfers.doneCount + transfers.remainingCount);
+}
+
+// One line in the history when a file transfer ends or is stopped: the file and its count. A
+// stopped send's last chunk may have been cut off on its way out, so its count is what was
+// handed to the port.
+void NoteTransferEnd(int kind, bool stopped) {
+    const std::string file = std::string("\"") + transfers.path + "\"";
+    const std::string done = std::to_string(transfers.doneCount);
+    const std::string total = std::to_string(transfers.doneCount + transfers.remainingCount);
+    std::string text;
+    if (kind == kSendingFile && stopped)
+        text = "ZTK2: sending " + file + " stopped after " + done + " of " + total + " bytes were handed to the port.";
+    else if (kind == kSendingFile)
+        text = "ZTK2: sending " + file + " ended: " + done + " bytes sent.";
+    else if (kind == kReceivingFile)
+        text = "ZTK2: receiving into " + file + " " + (stopped ? "stopped" : "ended") + ": " + done + " bytes written.";
+    if (!text.empty()) PrintNotice((text + "\r").c_str());
 }
 
 void StopAndReport(int error) {
@@ -100,6 +122,7 @@ void StartChunk(PortRecord* port, int n) {
     }
     transfers.doneCount += n;
     transfers.remainingCount -= n;
+    RefreshStatusArea();
 }
 
 int NextChunkSize() {
@@ -114,6 +137,8 @@ void EndFileSend(PortRecord* port) {
     ClearErrorFlags(port);
     port->transfer = kNoTransfer;
     ReleaseTransferData();  // read only: its close has nothing to lose
+    RefreshStatusArea();
+    NoteTransferEnd(kSendingFile, false);
 }
 
 void SendFileStep(PortRecord* port) {
@@ -149,6 +174,7 @@ void ReceiveFileStep(PortRecord* port) {
     TakeBufferedInput(port, static_cast<std::size_t>(written));
     transfers.doneCount += static_cast<std::int64_t>(written);
     transfers.remainingCount += static_cast<std::int64_t>(written);
+    if (written > 0) RefreshStatusArea();
     // A full disk, say: the file keeps what it took, the window shows the rest.
     if (error) EndTransfer({FileTrouble::kWriteFailed, reason, error});
 }
@@ -196,6 +222,7 @@ void StartSendingFile() {
     transfers.remainingCount = length;
     port->lastReceived = 0;
     port->transfer = kSendingFile;
+    RefreshStatusArea();
 }
 
 void StartReceivingFile() {
@@ -220,6 +247,7 @@ void StartReceivingFile() {
     std::memcpy(transfers.path, path, sizeof transfers.path);
     port->lastReceived = 0;
     port->transfer = kReceivingFile;
+    RefreshStatusArea();
 }
 
 void StartSendingText() {
@@ -244,6 +272,7 @@ void StartSendingText() {
     transfers.kind = kSendingText;
     port->lastReceived = 0;
     port->transfer = kSendingText;
+    RefreshStatusArea();
 }
 
 void StopTransferAtQuit() {
@@ -266,6 +295,20 @@ void StopTransferAtQuit() {
 // rebuilt, while one runs, and a port can be closed under it: a stop ends the transfer wherever
 // it was left, and what it held, rather than leave a file open for the next transfer to take over.
 void StopTransfer() { EndTransfer({}); }
+
+std::string DescribeTransfer() {
+    const PortRecord* port = GetTerminalPort();
+    if (!port || port->transfer == kNoTransfer) return {};
+    const std::string file = std::string("\"") + transfers.path + "\"";
+    const std::string done = std::to_string(transfers.doneCount);
+    const std::string total = std::to_string(transfers.doneCount + transfers.remainingCount);
+    switch (port->transfer) {
+        case kSendingFile: return "  Sending " + file + ": " + done + " of " + total + " bytes.";
+        case kReceivingFile: return "  Receiving into " + file + ": " + done + " bytes.";
+        case kSendingText: return "  Sending text: " + done + " of " + total + " bytes.";
+        default: return {};
+    }
+}
 
 void TransferStep(PortRecord* port) {
     switch (port->transfer) {

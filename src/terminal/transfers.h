@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "host/alerts.h"
 #include "ports/port_record.h"
@@ -52,5 +53,8 @@ void StopTransfer();
 void StopTransferAtQuit();
 // One idle message's share of the transfer running on the open terminal port.
 void TransferStep(PortRecord* port);
+// The running transfer and its count for the status area ("  Sending "PATH": 512 of 2048
+// bytes."); empty when none runs.
+std::string DescribeTransfer();
 
 }  // namespace ztk

@@ -29,6 +29,12 @@ std::span<const HostCommand> TerminalCommands();
 std::span<const HostCommand> SettingsCommands();
 std::span<const HostCommand> MenuCommands();
 
+// Prepares the extension's menus and chooses the item of that text in the menu of that title,
+// as a click would; false with the reason.
+bool ChooseMenuText(Host& host, const std::string& title, const std::string& item, std::string* problem);
+// Whether the menu of that title, as the extension prepares it now, has that item enabled.
+bool MenuOffers(Host& host, const std::string& title, const std::string& item);
+
 // Command names are matched with ASCII letters folded, as the host's users type them.
 const HostCommand* FindHostCommand(const std::string& name);
 std::vector<const HostCommand*> AllHostCommands();

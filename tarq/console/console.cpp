@@ -3,6 +3,7 @@
 // "=" or "[", the target of an assignment.
 #include "console.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "commands.h"
@@ -44,11 +45,13 @@ void Console::Fail(const std::string& message) {
 
 void Console::Hint(const std::string& step) {
     if (step.empty()) return;
+    editor_.MakeRoomForOutput();
     std::fputs(("hint: " + step + "\n").c_str(), stderr);
     std::fflush(stderr);
 }
 
 void Console::Note(const std::string& text) {
+    editor_.MakeRoomForOutput();
     std::fputs(("note: " + text + "\n").c_str(), stderr);
     std::fflush(stderr);
 }
@@ -60,15 +63,15 @@ bool Console::RunLine(const std::string& line) {
 }
 
 bool Console::RunCommands(const std::string& line) {
-    bool allRan = true;
     for (const std::string& command : SplitCommands(line)) {
         // A Ctrl+Break typed between commands was meant for none of them. Forgotten before the
         // stop request is looked at: a stop signal that comes later taps the key again.
         ForgetBreakKey();
         if (quit_ || stopRequested) break;
-        allRan = RunCommand(command) && allRan;
+        // What follows a failed command on its line was meant to build on it.
+        if (!RunCommand(command)) return false;
     }
-    return allRan;
+    return true;
 }
 
 bool Console::RunCommand(const std::string& command) {
@@ -134,15 +137,33 @@ void Console::RunDescriptor(int fd) {
     if (!quit_ && !stopRequested && !pending.empty()) RunLine(pending);
 }
 
-void Console::RunInteractive() {
+void Console::RunInteractive(const std::string& firstLine) {
     // Someone is at the keyboard: alerts and file dialogs without a queued answer ask them. No
     // idle messages meanwhile: the extension is inside a call.
-    host_.UserDialogs().SetAsker([this](const std::string& prompt) {
-        return answerEditor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); });
+    // An alert answered in terminal mode leaves the console raw, as it found it.
+    host_.UserDialogs().SetAsker([this](const std::string& prompt) { return AskLine(prompt); });
+    // What an idle message prints while the prompt waits (an alert, a line of ZTK2's history)
+    // goes below the typed line, which is then drawn again.
+    const auto print = [this](const std::string& line) {
+        editor_.MakeRoomForOutput();
+        Print(line);
+    };
+    host_.UserDialogs().SetOutput(print);
+    DialogDesk::Instance().SetOutput(print);
+    host_.SetHistorySink([this](const std::string& text) {
+        editor_.MakeRoomForOutput();
+        std::string lines = text;
+        std::replace(lines.begin(), lines.end(), '\r', '\n');
+        std::fputs(lines.c_str(), stdout);
+        std::fflush(stdout);
     });
     editor_.SetCompleter([this](std::string_view beforeCursor) {
         return Complete(beforeCursor, SessionCompletionSources(host_));
     });
+    static bool greeted = false;
+    if (!greeted) Print("type help for commands, quit to leave");
+    greeted = true;
+    if (!firstLine.empty()) RunCommands(firstLine);
     while (!quit_ && !stopRequested) {
         auto line = editor_.ReadLine(
             kPrompt, [this] { host_.Idle(); }, [] { return stopRequested.load(); },
@@ -151,6 +172,14 @@ void Console::RunInteractive() {
         RunCommands(*line);
     }
     host_.UserDialogs().SetAsker(nullptr);
+    host_.UserDialogs().SetOutput(nullptr);
+    DialogDesk::Instance().SetOutput(nullptr);
+    host_.SetHistorySink(nullptr);
+}
+
+std::optional<std::string> Console::AskLine(const std::string& prompt) {
+    const SavedTerminalModes modes;
+    return answerEditor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); });
 }
 
 void Console::RequestQuit() { quit_ = true; }

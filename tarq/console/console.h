@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,14 @@ public:
     void SetEcho(bool echo) { echo_ = echo; }
     // Runs lines until `quit` or the end; the descriptor is read with idle messages meanwhile.
     void RunDescriptor(int fd);
-    void RunInteractive();
+    // The prompt, after `firstLine` run as if typed there (empty: none).
+    void RunInteractive(const std::string& firstLine = "");
+
+    // Runs the commands of a line as if typed at the prompt; false when one failed.
+    bool RunTyped(const std::string& line) { return RunCommands(line); }
+    // A line the user types in answer to `prompt` (terminal mode's questions), the console's
+    // modes kept; nullopt at the end of input or when stopped.
+    std::optional<std::string> AskLine(const std::string& prompt);
 
     bool AnyFailed() const { return anyFailed_; }
     bool QuitRequested() const { return quit_; }

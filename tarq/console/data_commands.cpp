@@ -3,6 +3,8 @@
 // fails leaves the data as it was.
 #include "data_commands.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "commands.h"
@@ -150,12 +152,22 @@ int ExpectName(Lexer& lexer, std::string* name) {
 
 bool IsFlag(const std::string& name, const char* flag) { return SameName(name, flag); }
 
-// "name [= value]" after the flags: the name, and whether a value was given.
-int ParseTarget(Lexer& lexer, ValueSource* source, std::string* name, Value* value, bool* hasValue) {
-    if (int error = ExpectName(lexer, name)) return error;
-    *hasValue = lexer.Accept('=');
-    if (*hasValue)
-        if (int error = ParseValue(lexer, source, value)) return error;
+struct Target {
+    std::string name;
+    Value value;
+    bool hasValue = false;
+};
+
+// "name [= value][, name [= value]...]" after the flags.
+int ParseTargets(Lexer& lexer, ValueSource* source, const Value& unset, std::vector<Target>* targets) {
+    do {
+        Target target{{}, unset, false};
+        if (int error = ExpectName(lexer, &target.name)) return error;
+        target.hasValue = lexer.Accept('=');
+        if (target.hasValue)
+            if (int error = ParseValue(lexer, source, &target.value)) return error;
+        targets->push_back(std::move(target));
+    } while (lexer.Accept(','));
     return ExpectEnd(lexer);
 }
 
@@ -169,26 +181,29 @@ int RunVariable(Host& host, const std::string& arguments) {
         if (!IsFlag(flag, "C")) return kUnknownFlag;
         isComplex = true;
     }
-    std::string name;
-    Value value;
-    bool hasValue = false;
-    if (int error = ParseTarget(lexer, &source, &name, &value, &hasValue)) return error;
-    NumericVariable variable{isComplex, 0, 0};
-    if (hasValue)
-        if (int error = ToNumericVariable(value, isComplex, &variable)) return error;
-    return host.Data().SetVariable(name, variable);
+    std::vector<Target> targets;
+    if (int error = ParseTargets(lexer, &source, Value(), &targets)) return error;
+    // Every value is checked before any variable is made.
+    std::vector<NumericVariable> variables(targets.size(), NumericVariable{isComplex, 0, 0});
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].hasValue)
+            if (int error = ToNumericVariable(targets[i].value, isComplex, &variables[i])) return error;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (int error = host.Data().SetVariable(targets[i].name, variables[i])) return error;
+    return 0;
 }
 
 int RunString(Host& host, const std::string& arguments) {
     Lexer lexer(arguments);
     StoreValues source(host.Data());
     if (lexer.Peek().IsSymbol('/')) return kUnknownFlag;
-    std::string name;
-    Value value = Value::String("");
-    bool hasValue = false;
-    if (int error = ParseTarget(lexer, &source, &name, &value, &hasValue)) return error;
-    if (value.kind != ValueKind::kString) return kWrongValueType;
-    return host.Data().SetString(name, value.text);
+    std::vector<Target> targets;
+    if (int error = ParseTargets(lexer, &source, Value::String(""), &targets)) return error;
+    for (const Target& target : targets)
+        if (target.value.kind != ValueKind::kString) return kWrongValueType;
+    for (const Target& target : targets)
+        if (int error = host.Data().SetString(target.name, target.value.text)) return error;
+    return 0;
 }
 
 // /N=n or /N=(n0, n1[, n2[, n3]]): whole sizes from 0 up.
@@ -237,22 +252,31 @@ int RunMake(Host& host, const std::string& arguments) {
     if (text && typed) return kSyntaxError;
     if (text) type = kTextWaveType;
 
-    std::string name;
-    Value value;
-    bool hasValue = false;
-    if (int error = ParseTarget(lexer, &source, &name, &value, &hasValue)) return error;
-    if (!sized)
-        sizes[0] =
-            hasValue && value.kind == ValueKind::kList ? static_cast<std::int64_t>(value.items.size()) : kDefaultPoints;
-
-    // Checked before the wave is made, so that a value that does not fit leaves an old one alone.
-    const std::int64_t points = Wave::PointCount(sizes);
-    if (points < 0) return kBadDimensions;
-    if (hasValue)
-        if (int error = CheckWaveValue(type, points, value)) return error;
-    Wave* wave = nullptr;
-    if (int error = host.Data().MakeWave(name, type, sizes, overwrite, &wave)) return error;
-    return hasValue ? AssignWave(*wave, value) : 0;
+    std::vector<Target> targets;
+    if (int error = ParseTargets(lexer, &source, Value(), &targets)) return error;
+    // Each wave's sizes and value are checked before any wave is made, so that a value that does
+    // not fit leaves old waves alone.
+    std::vector<std::array<std::int64_t, kWaveDimensions>> shapes;
+    for (const Target& target : targets) {
+        std::array<std::int64_t, kWaveDimensions> shape{};
+        std::copy(sizes, sizes + kWaveDimensions, shape.begin());
+        if (!sized)
+            shape[0] = target.hasValue && target.value.kind == ValueKind::kList
+                           ? static_cast<std::int64_t>(target.value.items.size())
+                           : kDefaultPoints;
+        const std::int64_t points = Wave::PointCount(shape.data());
+        if (points < 0) return kBadDimensions;
+        if (target.hasValue)
+            if (int error = CheckWaveValue(type, points, target.value)) return error;
+        shapes.push_back(shape);
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        Wave* wave = nullptr;
+        if (int error = host.Data().MakeWave(targets[i].name, type, shapes[i].data(), overwrite, &wave)) return error;
+        if (targets[i].hasValue)
+            if (int error = AssignWave(*wave, targets[i].value)) return error;
+    }
+    return 0;
 }
 
 int RunKill(Host& host, const std::string& arguments, ObjectKind kind) {
@@ -358,10 +382,10 @@ bool PrintCommand(Console& console, Host& host, const std::string& arguments) {
 }
 
 const HostCommand kCommands[] = {
-    {"Variable", "Variable[/C] name [= value]", "make a numeric variable (/C complex), 0 unless a value is given",
+    {"Variable", "Variable[/C] name [= value][, name [= value]...]", "make a numeric variable (/C complex), 0 unless a value is given",
      &VariableCommand},
-    {"String", "String name [= \"text\"]", "make a string variable, empty unless a text is given", &StringCommand},
-    {"Make", "Make[/O][/T][/Y=type][/N=n | /N=(n0,n1[,n2[,n3]])] name [= value]",
+    {"String", "String name [= \"text\"][, name [= \"text\"]...]", "make a string variable, empty unless a text is given", &StringCommand},
+    {"Make", "Make[/O][/T][/Y=type][/N=n | /N=(n0,n1[,n2[,n3]])] name [= value][, name [= value]...]",
      "make a wave (double unless /Y gives a number type; /T text; /O replaces one)", &MakeCommand},
     {"KillWaves", "KillWaves name[, name...]", "delete waves", &KillWavesCommand},
     {"KillVariables", "KillVariables name[, name...]", "delete numeric variables", &KillVariablesCommand},

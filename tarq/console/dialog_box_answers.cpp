@@ -4,6 +4,7 @@
 #include "console.h"
 #include "host/dialog_desk.h"
 #include "line_editor.h"
+#include "terminal.h"
 
 namespace tarq {
 
@@ -21,6 +22,7 @@ bool AnswerDialog(Console& console, Host&, const std::string& argumentsAfterTheW
 void UseKeyboardForDialogs() {
     static LineEditor editor;
     DialogDesk::Instance().SetKeyboard([](const std::string& prompt) {
+        const SavedTerminalModes modes;
         return editor.ReadLine(prompt, [] {}, [] { return Console::stopRequested.load(); });
     });
 }

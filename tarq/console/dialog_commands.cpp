@@ -10,6 +10,8 @@
 #include "dialog_box_answers.h"
 #include "error_text.h"
 #include "host/host.h"
+#include "language/lexer.h"
+#include "path_argument.h"
 
 namespace tarq {
 
@@ -20,7 +22,7 @@ constexpr const char* kUsage =
 
 // Splits off the first word (or a double-quoted text) of `rest`; false when nothing is left or
 // a quote is not closed.
-bool NextWord(std::string& rest, std::string* word, bool* quoted = nullptr) {
+bool NextWord(std::string& rest, std::string* word) {
     const std::size_t start = rest.find_first_not_of(" \t");
     if (start == std::string::npos) return false;
     std::size_t end;
@@ -29,11 +31,9 @@ bool NextWord(std::string& rest, std::string* word, bool* quoted = nullptr) {
         if (end == std::string::npos) return false;
         *word = rest.substr(start + 1, end - start - 1);
         ++end;
-        if (quoted) *quoted = true;
     } else {
         end = rest.find_first_of(" \t", start);
         *word = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (quoted) *quoted = false;
     }
     rest = end == std::string::npos ? std::string() : rest.substr(end);
     return true;
@@ -59,13 +59,21 @@ bool AnswerAlerts(Console& console, Host& host, std::string rest) {
 
 bool AnswerFile(Console& console, Host& host, std::string rest) {
     std::string word;
-    bool quoted = false;
-    if (!NextWord(rest, &word, &quoted)) return Refuse(console, "answer file needs a path in quotes, or cancel");
+    const std::size_t start = rest.find_first_not_of(" \t");
+    const bool quoted = start != std::string::npos && rest[start] == '"';
+    if (quoted) {
+        Lexer lexer(rest);
+        std::string problem;
+        if (!ReadPath(lexer, &word, &problem)) return Refuse(console, problem);
+        rest = std::string(lexer.Rest());
+    } else if (!NextWord(rest, &word)) {
+        return Refuse(console, "answer file needs a path in quotes, or cancel");
+    }
     FileAnswer answer;
     if (!quoted && word == "cancel") {
         answer.cancel = true;
     } else {
-        if (word.empty()) return Refuse(console, "the path is empty");
+        if (!quoted) return Refuse(console, "answer file needs a path in quotes, or cancel");
         if (word.size() > Dialogs::kMaxPath)
             return Refuse(console, "the path is longer than " + std::to_string(Dialogs::kMaxPath) + " bytes");
         answer.path = word;

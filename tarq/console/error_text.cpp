@@ -3,6 +3,7 @@
 
 #include "data/error_codes.h"
 #include "host/host.h"
+#include "host/serial_port_map.h"
 #include "win32.h"
 
 namespace tarq {
@@ -96,6 +97,15 @@ std::string SystemErrorText(int error) {
     return sentence;
 }
 
+// A wrong port name is best answered with the names there are.
+std::string PortsHere() {
+    const auto ports = SerialPortMap();
+    if (ports.empty()) return "no serial port is listed here (ports says where tarq looked)";
+    std::string names;
+    for (const auto& port : ports) names += (names.empty() ? "" : ", ") + port.first;
+    return "the ports here: " + names + " (ports tells which device is which)";
+}
+
 }  // namespace
 
 std::string ErrorText(Host& host, int code) {
@@ -122,7 +132,7 @@ std::string ErrorLine(Host& host, int code) {
 
 std::string NextStep(int code) {
     for (const NextStepText& step : kNextSteps)
-        if (step.code == code) return step.text;
+        if (step.code == code) return step.text == kListPorts ? PortsHere() : step.text;
     return {};
 }
 

@@ -22,6 +22,11 @@ public:
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
 
+    // The folder of the history file where the OS's editor has no place of its own for it
+    // (Windows: the preferences folder, %APPDATA%\tarq unless --prefs names another); set before
+    // the first line is read. POSIX keeps it in $XDG_STATE_HOME/tarq whatever this says.
+    static void SetHistoryFolder(const std::string& folder);
+
     // What Tab offers for the text before the cursor; none when never set.
     void SetCompleter(std::function<Completion(std::string_view beforeCursor)> completer);
 
@@ -32,6 +37,12 @@ public:
     std::optional<std::string> ReadLine(const std::string& prompt, const std::function<void()>& whileWaiting,
                                         const std::function<bool()>& stop,
                                         const std::function<int()>& interval = nullptr);
+
+    // Output is about to be printed while a line is being read (an alert or a message that came
+    // with an idle message): the cursor goes to a new line below the typed text, and the prompt
+    // and that text are drawn again below the output once the wait that printed it returns.
+    // Nothing while no line is being read.
+    void MakeRoomForOutput();
 
 private:
     struct State;

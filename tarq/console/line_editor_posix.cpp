@@ -51,6 +51,8 @@ struct LineEditor::State {
     const std::function<int()>* interval = nullptr;
     bool stopped = false;
     bool dropped = false;
+    bool reading = false;      // inside el_gets
+    bool outputBelow = false;  // output went below the line: draw it again when the wait returns
 
     ~State() {
         if (editLine) el_end(editLine);
@@ -69,6 +71,9 @@ struct LineEditor::State {
     // -1 when stopped or at the end of input; otherwise the byte.
     int NextByte(int firstWaitMilliseconds);
     void FollowScreenWidth();
+    // Screen columns of the prompt and the line up to the cursor, and of the whole line.
+    void Columns(std::size_t* cursor, std::size_t* end) const;
+    void DrawAgain();
 
     // libedit's callbacks.
     static char* Prompt(EditLine* editLine) { return Of(editLine).prompt.data(); }
@@ -196,6 +201,32 @@ void LineEditor::State::FollowScreenWidth() {
     el_set(editLine, EL_REFRESH);
 }
 
+void LineEditor::State::Columns(std::size_t* cursor, std::size_t* end) const {
+    const LineInfo* line = el_line(editLine);
+    const auto count = [](const char* from, const char* to) {
+        std::size_t columns = 0;
+        for (; from < to; ++from) columns += (static_cast<unsigned char>(*from) & 0xC0) != 0x80;
+        return columns;
+    };
+    *cursor = prompt.size() + count(line->buffer, line->cursor);
+    *end = prompt.size() + count(line->buffer, line->lastchar);
+}
+
+// libedit keeps where the cursor is relative to the line's first row: drawing the line again
+// with the cursor at the same place on the new rows keeps its picture of the screen true.
+void LineEditor::State::DrawAgain() {
+    const LineInfo* line = el_line(editLine);
+    const std::size_t width = static_cast<std::size_t>(columns > 0 ? columns : 80);
+    std::size_t cursor = 0, end = 0;
+    Columns(&cursor, &end);
+    std::string out = prompt + std::string(line->buffer, line->lastchar);
+    if (end > 0 && end % width == 0) out += " \b";
+    if (end / width > cursor / width) out += "\x1b[" + std::to_string(end / width - cursor / width) + "A";
+    out += "\r";
+    if (cursor % width > 0) out += "\x1b[" + std::to_string(cursor % width) + "C";
+    WriteTerminal(out);
+}
+
 int LineEditor::State::NextByte(int firstWaitMilliseconds) {
     for (;;) {
         if ((*stop)()) {
@@ -212,6 +243,10 @@ int LineEditor::State::NextByte(int firstWaitMilliseconds) {
         }
         if (firstWaitMilliseconds >= 0 && input == InputState::kQuiet) return -1;
         if (input == InputState::kQuiet) (*whileWaiting)();
+        if (outputBelow) {
+            outputBelow = false;
+            DrawAgain();
+        }
         FollowScreenWidth();
     }
 }
@@ -219,6 +254,20 @@ int LineEditor::State::NextByte(int firstWaitMilliseconds) {
 LineEditor::LineEditor(bool keepHistory) : state_(std::make_unique<State>()) { state_->keepHistory = keepHistory; }
 
 LineEditor::~LineEditor() = default;
+
+void LineEditor::MakeRoomForOutput() {
+    State& state = *state_;
+    if (!state.reading || state.outputBelow || !state.editLine) return;
+    const std::size_t width = static_cast<std::size_t>(state.columns > 0 ? state.columns : 80);
+    std::size_t cursor = 0, end = 0;
+    state.Columns(&cursor, &end);
+    std::string out;
+    if (end / width > cursor / width) out += "\x1b[" + std::to_string(end / width - cursor / width) + "B";
+    WriteTerminal(out + "\r\n");
+    state.outputBelow = true;
+}
+
+void LineEditor::SetHistoryFolder(const std::string&) {}
 
 void LineEditor::SetCompleter(std::function<Completion(std::string_view)> completer) {
     state_->completer = std::move(completer);
@@ -238,7 +287,10 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
     for (;;) {
         state_->dropped = false;
         int count = 0;
+        state_->reading = true;
         const char* text = el_gets(state_->editLine, &count);
+        state_->reading = false;
+        state_->outputBelow = false;
         if (state_->dropped && !state_->stopped) continue;
         if (!text || count <= 0 || state_->stopped) {
             // The cursor stays after the prompt at the end of input; the shell's prompt comes next.

@@ -1,10 +1,15 @@
 // The prompt's line editor on Windows, where libedit is not at hand: printable keys, Backspace,
-// Delete, arrows, Home/End, Ctrl+A/E/K/U, history with Up/Down, Tab completion, Ctrl+C to drop
-// the line, Ctrl+D to end input. A line wider than the console wraps: each redraw goes back to
-// the prompt's first row and writes prompt and line in one write, so that the console never shows
-// half an escape sequence.
+// Delete, arrows, Home/End, Ctrl+A/E/K/U, history with Up/Down kept between sessions and searched
+// with Ctrl+R, Tab completion, Ctrl+C to drop the line, Ctrl+D to end input. A line wider than the
+// console wraps: each redraw goes back to the prompt's first row and writes prompt and line in one
+// write, so that the console never shows half an escape sequence. The history file (one line an
+// entry, UTF-8) is written as each line is entered, on top of what it holds then, so that
+// sessions side by side keep each other's lines.
 #include "line_editor.h"
 
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <vector>
 
 #include "terminal.h"
@@ -14,10 +19,35 @@ namespace tarq {
 namespace {
 
 constexpr int kTickMilliseconds = 16;
+constexpr std::size_t kHistorySize = 1000;
+
+std::string& HistoryFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::vector<std::string> ReadHistory(const std::filesystem::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
 
 }  // namespace
 
+void LineEditor::SetHistoryFolder(const std::string& folder) { HistoryFolder() = folder; }
+
 struct LineEditor::State {
+    bool keepHistory = false;
+    bool historyLoaded = false;
+    std::filesystem::path historyFile;
     std::vector<std::string> history;
     std::function<Completion(std::string_view)> completer;
     // The rows of the cursor and of the line's end below the prompt's first row, as last drawn.
@@ -26,8 +56,12 @@ struct LineEditor::State {
     // A CR was the last key: an LF right after it (a line typed ahead while the console was in
     // line mode ends in CR LF) belongs to the same Return.
     bool afterReturn = false;
+    bool reading = false;      // inside ReadLine
+    bool outputBelow = false;  // output went below the line: draw it again when the wait returns
 
     void Redraw(const std::string& prompt, const std::string& line, std::size_t cursor);
+    void LoadHistory();
+    void Remember(const std::string& line);
     // Tab: the word before the cursor completed as far as the candidates agree, or them listed.
     void CompleteWord(std::string* line, std::size_t* cursor);
 };
@@ -62,6 +96,26 @@ void LineEditor::State::Redraw(const std::string& prompt, const std::string& lin
     cursorRow = row;
     lastEndRow = endRow;
     WriteTerminal(out);
+}
+
+void LineEditor::State::LoadHistory() {
+    historyLoaded = true;
+    if (!keepHistory || HistoryFolder().empty()) return;
+    historyFile = PathOf(HistoryFolder()) / "history";
+    history = ReadHistory(historyFile);
+}
+
+void LineEditor::State::Remember(const std::string& line) {
+    if (line.empty() || (!history.empty() && history.back() == line)) return;
+    history.push_back(line);
+    if (historyFile.empty()) return;
+    std::vector<std::string> lines = ReadHistory(historyFile);
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
+    if (lines.size() > kHistorySize) lines.erase(lines.begin(), lines.end() - kHistorySize);
+    std::error_code ignored;
+    std::filesystem::create_directories(historyFile.parent_path(), ignored);
+    std::ofstream out(historyFile, std::ios::binary | std::ios::trunc);
+    for (const std::string& kept : lines) out << kept << '\n';
 }
 
 void LineEditor::State::CompleteWord(std::string* line, std::size_t* cursor) {
@@ -101,7 +155,16 @@ int NextByte(const std::function<void()>& whileWaiting, const std::function<bool
 
 }  // namespace
 
-LineEditor::LineEditor(bool) : state_(std::make_unique<State>()) {}
+LineEditor::LineEditor(bool keepHistory) : state_(std::make_unique<State>()) { state_->keepHistory = keepHistory; }
+
+void LineEditor::MakeRoomForOutput() {
+    State& state = *state_;
+    if (!state.reading || state.outputBelow) return;
+    const std::size_t down = state.lastEndRow - state.cursorRow;
+    WriteTerminal((down > 0 ? "\x1b[" + std::to_string(down) + "B" : std::string()) + "\r\n");
+    state.cursorRow = state.lastEndRow = 0;
+    state.outputBelow = true;
+}
 
 LineEditor::~LineEditor() = default;
 
@@ -113,14 +176,26 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
                                                 const std::function<bool()>& stop,
                                                 const std::function<int()>& interval) {
     RawTerminal raw;
+    if (!state_->historyLoaded) state_->LoadHistory();
     std::vector<std::string>& history = state_->history;
     std::string line;
     std::size_t cursor = 0;
+    struct Reading {
+        State& state;
+        explicit Reading(State& s) : state(s) { state.reading = true; }
+        ~Reading() { state.reading = state.outputBelow = false; }
+    } reading(*state_);
+    const std::function<void()> waiting = [&] {
+        whileWaiting();
+        if (!state_->outputBelow) return;
+        state_->outputBelow = false;
+        state_->Redraw(prompt, line, cursor);
+    };
     std::size_t historyIndex = history.size();
     state_->cursorRow = state_->lastEndRow = 0;
     state_->Redraw(prompt, line, cursor);
     for (;;) {
-        const int byte = NextByte(whileWaiting, stop, interval);
+        const int byte = NextByte(waiting, stop, interval);
         if (byte < 0) return std::nullopt;
         const bool afterReturn = state_->afterReturn;
         state_->afterReturn = byte == '\r';
@@ -130,7 +205,7 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
             case '\n':
                 state_->Redraw(prompt, line, line.size());
                 WriteTerminal("\r\n");
-                if (!line.empty() && (history.empty() || history.back() != line)) history.push_back(line);
+                state_->Remember(line);
                 return line;
             case 4:  // Ctrl+D
                 if (line.empty()) {
@@ -149,6 +224,51 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
             case '\t':
                 state_->CompleteWord(&line, &cursor);
                 break;
+            case 18: {  // Ctrl+R: back through the history for what is typed, as in libedit
+                std::string query, found;
+                std::size_t at = history.size();
+                const auto find = [&](std::size_t before) {
+                    for (std::size_t i = std::min(before, history.size()); i-- > 0;)
+                        if (history[i].find(query) != std::string::npos) {
+                            at = i;
+                            found = history[i];
+                            return;
+                        }
+                };
+                int key = 0;
+                for (;;) {
+                    state_->Redraw("(search)'" + query + "': ", found, found.size());
+                    key = NextByte(waiting, stop, interval);
+                    if (key == 18) {
+                        find(at);
+                    } else if ((key == 127 || key == 8) && !query.empty()) {
+                        query.pop_back();
+                        found.clear();
+                        find(history.size());
+                    } else if (key >= 32 && key != 127) {
+                        query += static_cast<char>(key);
+                        find(at + 1);
+                    } else {
+                        break;
+                    }
+                }
+                if (key < 0) return std::nullopt;
+                // Escape and Ctrl+G give up the search; any other key takes the line found, and
+                // Return runs it.
+                if (key != 27 && key != 7 && !found.empty()) {
+                    line = found;
+                    cursor = line.size();
+                    historyIndex = at;
+                }
+                if (key == '\r' || key == '\n') {
+                    state_->Redraw(prompt, line, line.size());
+                    WriteTerminal("\r\n");
+                    state_->afterReturn = key == '\r';
+                    state_->Remember(line);
+                    return line;
+                }
+                break;
+            }
             case 127:
             case 8:
                 if (cursor > 0) line.erase(--cursor, 1);
@@ -158,11 +278,11 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
             case 11: line.erase(cursor); break;
             case 21: line.erase(0, cursor); cursor = 0; break;
             case 27: {
-                const int bracket = NextByte(whileWaiting, stop, interval);
+                const int bracket = NextByte(waiting, stop, interval);
                 if (bracket != '[' && bracket != 'O') break;
-                int key = NextByte(whileWaiting, stop, interval);
+                int key = NextByte(waiting, stop, interval);
                 if (key >= '0' && key <= '9') {
-                    if (NextByte(whileWaiting, stop, interval) != '~') break;
+                    if (NextByte(waiting, stop, interval) != '~') break;
                     if (key == '3' && cursor < line.size()) line.erase(cursor, 1);
                     if (key == '1' || key == '7') cursor = 0;
                     if (key == '4' || key == '8') cursor = line.size();

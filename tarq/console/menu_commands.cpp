@@ -34,25 +34,40 @@ bool Menu(Console& console, Host& host, const std::string& arguments) {
         for (const std::string& line : host.Menus().Tree()) console.Print(line);
         return true;
     }
-    // The texts are looked up after the extension has prepared its menus, as a user sees them.
-    host.SendMessage(zep::kMessageMenuEnable);
-    const tarq::Menu* menu = host.Menus().ByTitle(texts[0]);
-    if (!menu) {
-        console.Fail("error: no menu \"" + texts[0] + "\"");
-        return false;
-    }
-    const int item = FindMenuItem(*menu, texts[1]);
-    if (item == 0) {
-        console.Fail("error: menu \"" + menu->title + "\" has no item \"" + texts[1] + "\"");
-        return false;
-    }
     std::string problem;
-    if (!host.ChooseMenuItem(menu->resourceId, item, &problem)) {
+    if (!ChooseMenuText(host, texts[0], texts[1], &problem)) {
         console.Fail("error: " + problem);
         return false;
     }
     return true;
 }
+
+}  // namespace
+
+bool MenuOffers(Host& host, const std::string& title, const std::string& item) {
+    host.SendMessage(zep::kMessageMenuEnable);
+    const tarq::Menu* menu = host.Menus().ByTitle(title);
+    const int found = menu ? FindMenuItem(*menu, item) : 0;
+    return found != 0 && menu->items[static_cast<std::size_t>(found - 1)].enabled;
+}
+
+bool ChooseMenuText(Host& host, const std::string& title, const std::string& item, std::string* problem) {
+    // The texts are looked up after the extension has prepared its menus, as a user sees them.
+    host.SendMessage(zep::kMessageMenuEnable);
+    const tarq::Menu* menu = host.Menus().ByTitle(title);
+    if (!menu) {
+        *problem = "no menu \"" + title + "\"";
+        return false;
+    }
+    const int found = FindMenuItem(*menu, item);
+    if (found == 0) {
+        *problem = "menu \"" + menu->title + "\" has no item \"" + item + "\"";
+        return false;
+    }
+    return host.ChooseMenuItem(menu->resourceId, found, problem);
+}
+
+namespace {
 
 const HostCommand kCommands[] = {
     {"menu", kUsage,

@@ -48,6 +48,9 @@ std::vector<std::string> CommandAndOperationNames(Host& host) {
     return names;
 }
 
+constexpr std::size_t kAfterPrefixes = 1000;
+constexpr std::size_t kAfterWholeNames = 2000;
+
 std::vector<std::string> NearestNames(const std::string& word, const std::vector<std::string>& candidates,
                                       std::size_t limit) {
     if (word.empty()) return {};
@@ -66,13 +69,20 @@ std::vector<std::string> NearestNames(const std::string& word, const std::vector
             matches.push_back({lower.size() - lowerWord.size(), i, candidates[i]});
             continue;
         }
-        constexpr std::size_t kAfterPrefixes = 1000;
         const std::size_t distance = EditDistance(lowerWord, lower);
-        if (distance <= EditsAllowed(lowerWord)) matches.push_back({kAfterPrefixes + distance, i, candidates[i]});
+        // A mistyped start of a longer name ("ZTKReed" for ZTKRead2), after the whole names.
+        const std::size_t startDistance = EditDistance(lowerWord, lower.substr(0, lowerWord.size()));
+        if (distance <= EditsAllowed(lowerWord))
+            matches.push_back({kAfterPrefixes + distance, i, candidates[i]});
+        else if (lower.size() > lowerWord.size() && startDistance <= EditsAllowed(lowerWord))
+            matches.push_back({kAfterWholeNames + startDistance * 100 + lower.size(), i, candidates[i]});
     }
     std::stable_sort(matches.begin(), matches.end(), [](const Scored& a, const Scored& b) {
         return a.score != b.score ? a.score < b.score : a.order < b.order;
     });
+    // A start that is near counts only when no whole name is.
+    if (!matches.empty() && matches.front().score < kAfterWholeNames)
+        std::erase_if(matches, [](const Scored& scored) { return scored.score >= kAfterWholeNames; });
     std::vector<std::string> names;
     for (const Scored& scored : matches) {
         if (names.size() == limit) break;

@@ -13,8 +13,8 @@ class Host;
 std::vector<std::string> CommandAndOperationNames(Host& host);
 
 // The candidates that begin with `word`, then those at most a small number of edits (an insertion,
-// deletion, change, or swap of neighbours) away, nearest first; at most `limit` of them, none when
-// nothing is near.
+// deletion, change, or swap of neighbours) away, then those whose start is that near, nearest
+// and shortest first; at most `limit` of them, none when nothing is near.
 std::vector<std::string> NearestNames(const std::string& word, const std::vector<std::string>& candidates,
                                       std::size_t limit = 6);
 

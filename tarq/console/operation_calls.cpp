@@ -3,6 +3,7 @@
 // with it after the call.
 #include "operation_calls.h"
 
+
 #include "console.h"
 #include "data/data_store.h"
 #include "data/error_codes.h"
@@ -14,6 +15,7 @@
 #include "language/command_line.h"
 #include "language/lexer.h"
 #include "language/values.h"
+#include "nearest_names.h"
 
 namespace tarq {
 
@@ -64,6 +66,20 @@ void ShowTerminalChange(Console& console, Host& host, const RegisteredOperation&
     }
 }
 
+// "did you mean baud? " for a keyword the operation does not have ("has no keyword bud."), or
+// nothing.
+std::string NearestKeywords(const RegisteredOperation& operation, const std::string& problem) {
+    const std::string marker = " has no keyword ";
+    const std::size_t at = problem.find(marker);
+    if (at == std::string::npos) return {};
+    std::string word = problem.substr(at + marker.size());
+    if (!word.empty() && word.back() == '.') word.pop_back();
+    std::vector<std::string> keywords;
+    for (const KeywordLayout& keyword : operation.layout.keywords) keywords.push_back(keyword.name);
+    const std::vector<std::string> nearest = NearestNames(word, keywords);
+    return nearest.empty() ? std::string() : "did you mean " + JoinNames(nearest) + "? ";
+}
+
 // Ports go by Windows names; a device path in their place is the mistake of a user who has not
 // met the device map yet.
 bool NamesADevicePath(const std::string& arguments) { return arguments.find("/dev/") != std::string::npos; }
@@ -89,7 +105,8 @@ bool RunOperation(Console& console, Host& host, const RegisteredOperation& opera
         console.Fail(ErrorLine(host, error) + " " + problem);
         console.Hint(NamesADevicePath(arguments)
                          ? kDeviceMapHint
-                         : "help " + operation.layout.operationName + " shows the template and an example");
+                         : NearestKeywords(operation, problem) + "help " + operation.layout.operationName +
+                               " shows the template and an example");
         return false;
     }
     std::string refused;

@@ -144,4 +144,19 @@ const OperationHelp* FindOperationHelp(const std::string& name) {
     return nullptr;
 }
 
+std::string OnPort(const std::string& example, const std::string& port) {
+    static const std::string kWritten = "COM1";
+    std::string text = example;
+    for (std::size_t at = 0; (at = text.find(kWritten, at)) != std::string::npos;) {
+        const std::size_t after = at + kWritten.size();
+        if (after < text.size() && text[after] >= '0' && text[after] <= '9') {
+            at = after;
+            continue;
+        }
+        text.replace(at, kWritten.size(), port);
+        at += port.size();
+    }
+    return text;
+}
+
 }  // namespace tarq

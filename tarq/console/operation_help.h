@@ -19,5 +19,7 @@ struct OperationHelp {
 std::span<const OperationHelp> OperationHelpTable();
 // Found by name in any letter case; null for a name that is not an operation.
 const OperationHelp* FindOperationHelp(const std::string& name);
+// An example's text with its port COM1 named `port` instead (COM1 only, not COM10).
+std::string OnPort(const std::string& example, const std::string& port);
 
 }  // namespace tarq

@@ -9,6 +9,7 @@
 #include "fault_command.h"
 #include "host/host.h"
 #include "host/serial_port_details.h"
+#include "host/serial_port_map.h"
 #include "language/lexer.h"
 
 namespace tarq {
@@ -48,6 +49,7 @@ std::string MapDirectoryForHint() {
 }
 
 bool ListPorts(Console& console, Host& host, const std::string&) {
+    console.Note("ports from " + SerialPortMapSource());
     const std::vector<SerialPortDetails> ports = DescribeSerialPorts(host.Options().systemRoot);
     if (ports.empty() || ports.front().name.empty()) console.Print("No serial ports are mapped.");
     std::string unnamedExample;

@@ -7,6 +7,7 @@
 #include "host/experiment.h"
 #include "host/host.h"
 #include "language/lexer.h"
+#include "path_argument.h"
 
 namespace tarq {
 
@@ -25,12 +26,15 @@ bool Running(Console& console, Host& host) {
 // The one argument: a path in double quotes.
 bool PathArgument(Console& console, const std::string& arguments, const char* usage, std::string* path) {
     Lexer lexer(arguments);
-    const Token token = lexer.Next();
-    if (!token.Is(TokenKind::kString) || token.text.empty() || !lexer.AtEnd()) {
+    std::string problem;
+    if (!ReadPath(lexer, path, &problem)) {
+        console.Fail("error: " + problem + "\nusage: " + usage);
+        return false;
+    }
+    if (!lexer.AtEnd()) {
         console.Fail(std::string("error: usage: ") + usage);
         return false;
     }
-    *path = token.text;
     return true;
 }
 

@@ -12,4 +12,7 @@ void InstallSignalHandlers();
 // an operation that has ended must not end the next one, nor the wait of the cleanup.
 void ForgetBreakKey();
 
+// How many interrupts (SIGINT, Ctrl+C as a console event) have come since tarq started.
+unsigned InterruptCount();
+
 }  // namespace tarq

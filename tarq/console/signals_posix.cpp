@@ -4,6 +4,8 @@
 // editor reads Ctrl+C as a key instead.
 #include <signal.h>
 
+#include <atomic>
+
 #include "console.h"
 #include "desktop.h"
 #include "signals.h"
@@ -19,7 +21,12 @@ void OnStopSignal(int) {
     DesktopTapKey(VK_CANCEL);
 }
 
-void OnInterrupt(int) { DesktopTapKey(VK_CANCEL); }
+std::atomic<unsigned> interrupts{0};
+
+void OnInterrupt(int) {
+    interrupts.fetch_add(1);
+    DesktopTapKey(VK_CANCEL);
+}
 
 }  // namespace
 
@@ -34,6 +41,8 @@ void InstallSignalHandlers() {
     action.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &action, nullptr);
 }
+
+unsigned InterruptCount() { return interrupts.load(); }
 
 // Reading the key's state is what clears its "pressed since the last query" mark.
 void ForgetBreakKey() { GetAsyncKeyState(VK_CANCEL); }

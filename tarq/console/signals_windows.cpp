@@ -2,6 +2,8 @@
 // itself, so the event is only kept from ending the process; Ctrl+C taps Ctrl+Break, as on POSIX.
 // Closing the console, logging off and shutting down end the session, first ending the wait
 // under way as Ctrl+Break does. A closed pipe makes writes fail there; nothing ends the process.
+#include <atomic>
+
 #include "console.h"
 #include "desktop.h"
 #include "signals.h"
@@ -10,9 +12,14 @@ namespace tarq {
 
 namespace {
 
+std::atomic<unsigned> interrupts{0};
+
 BOOL WINAPI OnControlEvent(DWORD event) {
     switch (event) {
-        case CTRL_C_EVENT: DesktopTapKey(VK_CANCEL); return TRUE;
+        case CTRL_C_EVENT:
+            interrupts.fetch_add(1);
+            DesktopTapKey(VK_CANCEL);
+            return TRUE;
         case CTRL_BREAK_EVENT: return TRUE;
         default:
             // The main thread ends the process once the library has had its cleanup message;
@@ -27,6 +34,8 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 }  // namespace
 
 void InstallSignalHandlers() { SetConsoleCtrlHandler(&OnControlEvent, TRUE); }
+
+unsigned InterruptCount() { return interrupts.load(); }
 
 // Reading the key's state is what clears its "pressed since the last query" mark.
 void ForgetBreakKey() { GetAsyncKeyState(VK_CANCEL); }

@@ -47,15 +47,46 @@ private:
     std::unique_ptr<Saved> saved_;
 };
 
-// Terminal mode's keys: like RawTerminal, but Ctrl+C keeps breaking (it reaches the host as
-// Ctrl+Break, to end a write the line holds up) and the suspend and quit keys are switched off,
-// since they would take the terminal away from the instrument.
+// Terminal mode's keys: like RawTerminal, with every key a byte for the instrument (Ctrl+C, and
+// the suspend and quit keys, which would take the terminal away from it, included).
 class KeyTerminal {
 public:
     KeyTerminal();
     ~KeyTerminal();
     KeyTerminal(const KeyTerminal&) = delete;
     KeyTerminal& operator=(const KeyTerminal&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+// While it lives (a call into the library from terminal mode, which may wait on a line held up),
+// the command key Ctrl+T taps Ctrl+Break, so that the user can break off the wait.
+class CommandKeyBreaks {
+public:
+    CommandKeyBreaks();
+    ~CommandKeyBreaks();
+    CommandKeyBreaks(const CommandKeyBreaks&) = delete;
+    CommandKeyBreaks& operator=(const CommandKeyBreaks&) = delete;
+
+    // Whether a Ctrl+T was taken as the break meanwhile and will not be read as a byte (POSIX: the
+    // terminal turns it into a signal). The next key read is then the command's letter.
+    bool TookCommandKey() const;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+// Keeps the console's modes as they are and puts them back when it goes: a line read in between
+// (an alert's answer, libedit's cooked mode) leaves the console as it found it.
+class SavedTerminalModes {
+public:
+    SavedTerminalModes();
+    ~SavedTerminalModes();
+    SavedTerminalModes(const SavedTerminalModes&) = delete;
+    SavedTerminalModes& operator=(const SavedTerminalModes&) = delete;
 
 private:
     struct Saved;

@@ -13,6 +13,7 @@
 #include "language/lexer.h"
 #include "language/values.h"
 #include "terminal_mode.h"
+#include "terminal_session.h"
 
 namespace tarq {
 
@@ -47,7 +48,7 @@ bool Terminal(Console& console, Host& host, const std::string& arguments) {
         console.Fail("error: terminal mode needs a terminal on standard input (scripts use type, idle and wait)");
         return false;
     }
-    RunTerminalMode(host, [] { return Console::stopRequested.load(); });
+    RunTerminalMode(console, host, [] { return Console::stopRequested.load(); });
     return true;
 }
 
@@ -199,7 +200,7 @@ bool Edit(Console& console, Host& host, const std::string& arguments) {
 const HostCommand kCommands[] = {
     {"terminal", "terminal",
      "the ZTK2 window live: keys go to the terminal port (or edit the window when it is off line),\n"
-     "      received characters appear as they come; Ctrl+] leaves, Ctrl+C breaks off a wait",
+     "      received characters appear as they come; Ctrl+] leaves, Ctrl+T ? lists the command keys",
      &Terminal},
     {"type", "type \"KEYS\"",
      "each byte a key typed in the ZTK2 window: \\r is Return, \\t Tab, \\x1b Esc", &Type},

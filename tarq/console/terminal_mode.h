@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "terminal_line.h"
 
 namespace tarq {
 
@@ -32,9 +33,16 @@ std::int64_t SendKey(Host& host, TextWindow& window, const KeyEvent& event);
 // An edit message with the window as its item; answers the message's result.
 std::int64_t SendEditMessage(Host& host, TextWindow& window, std::int16_t message);
 
+// How text added to the window is shown: as it is, or each byte as two hex digits; with or
+// without the time at the start of each line. Only the screen (and a session log) see it.
+struct TextView {
+    bool hex = false;
+    bool timestamps = false;
+};
+
 // Keeps a console screen showing a window's text: paragraphs as lines, control characters in
-// caret notation (^G). Text added at the end is written as it comes and a backspace at the end
-// is rubbed out; any other change redraws the last screenful.
+// caret notation (^G). Text added at the end is written as it comes, in the view chosen, and a
+// backspace at the end is rubbed out; any other change redraws the last screenful.
 class ScreenMirror {
 public:
     explicit ScreenMirror(int rows) : rows_(rows < 2 ? 2 : rows) {}
@@ -42,17 +50,29 @@ public:
     std::string Start(const std::string& text);
     // What to write so that the screen, showing the previous text, shows this one.
     std::string Update(const std::string& text);
+    // What the last Update added at the end, as shown (for a session log); empty when it
+    // rubbed out or redrew.
+    const std::string& Added() const { return added_; }
+
+    TextView& View() { return view_; }
+    // The screen's cursor is at the start of a line (a message may go there).
+    bool AtLineStart() const { return atLineStart_; }
+    // Something else was written on the screen, ending with a line end.
+    void LineWritten() { atLineStart_ = true; }
 
 private:
     std::string Redraw(const std::string& text);
-    std::string LastLines(const std::string& text) const;
+    std::string LastLines(const std::string& text);
+    std::string ShownInView(std::string_view text);
 
     int rows_;
     std::string shown_;
+    std::string added_;
+    TextView view_;
+    bool atLineStart_ = true;
 };
 
-// Runs terminal mode on the terminal at standard input and output until Ctrl+] is typed, the
-// input ends, the terminal window goes away or `stop` says so.
-void RunTerminalMode(Host& host, const std::function<bool()>& stop);
+// The time of day as "[HH:MM:SS.mmm] ", for the timestamped view.
+std::string TimeStamp();
 
 }  // namespace tarq

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "signals.h"
 #include "terminal.h"
 
 namespace tarq {
@@ -51,16 +52,52 @@ KeyTerminal::KeyTerminal() {
     auto saved = std::make_unique<Saved>();
     if (tcgetattr(STDIN_FILENO, &saved->settings) != 0) return;
     termios raw = saved->settings;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN | ISIG);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) saved_ = std::move(saved);
 }
 
 KeyTerminal::~KeyTerminal() {
+    if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->settings);
+}
+
+// Ctrl+T becomes the terminal's interrupt character, with the suspend and quit keys off and no
+// flush of the keys typed ahead when it comes.
+struct CommandKeyBreaks::Saved {
+    termios settings{};
+    unsigned interruptsBefore = 0;
+};
+
+CommandKeyBreaks::CommandKeyBreaks() {
+    auto saved = std::make_unique<Saved>();
+    if (tcgetattr(STDIN_FILENO, &saved->settings) != 0) return;
+    termios breaking = saved->settings;
+    breaking.c_lflag |= ISIG | NOFLSH;
+    breaking.c_cc[VINTR] = 0x14;
+    breaking.c_cc[VSUSP] = _POSIX_VDISABLE;
+    breaking.c_cc[VQUIT] = _POSIX_VDISABLE;
+    saved->interruptsBefore = InterruptCount();
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &breaking) == 0) saved_ = std::move(saved);
+}
+
+CommandKeyBreaks::~CommandKeyBreaks() {
+    if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->settings);
+}
+
+bool CommandKeyBreaks::TookCommandKey() const { return saved_ && InterruptCount() != saved_->interruptsBefore; }
+
+struct SavedTerminalModes::Saved {
+    termios settings{};
+};
+
+SavedTerminalModes::SavedTerminalModes() {
+    auto saved = std::make_unique<Saved>();
+    if (tcgetattr(STDIN_FILENO, &saved->settings) == 0) saved_ = std::move(saved);
+}
+
+SavedTerminalModes::~SavedTerminalModes() {
     if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->settings);
 }
 

@@ -1,23 +1,33 @@
 // The console's input and terminal on Windows. A disk file is always ready; anything else (a
 // pipe, the console) is read by a thread of its own that hands over what arrives, since Windows
-// has no one wait with a time-out for all of them. The console's raw mode is its
-// virtual-terminal mode, so that the line editor sees the same key sequences as on POSIX.
+// has no one wait with a time-out for all of them. The console is read as key events, each turned
+// into the bytes a terminal sends for it (the escape sequence of an arrow key, say), so that the
+// line editor and terminal mode see the same keys as on POSIX, also where the console hands over
+// key codes rather than escape sequences (Wine's does).
 #include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "desktop.h"
 #include "terminal.h"
 #include "win32.h"
 
 namespace tarq {
 
 namespace {
+
+constexpr char kCommandKey = 0x14;  // Ctrl+T
+
+// Set while terminal mode is inside a call into the library: the reader taps Ctrl+Break when
+// the command key arrives, and leaves the key in the input for terminal mode to read.
+std::atomic<bool> commandKeyBreaks{false};
 
 class Reader {
 public:
@@ -53,12 +63,25 @@ public:
 private:
     static DWORD WINAPI Run(void* context) {
         auto* reader = static_cast<Reader*>(context);
+        DWORD mode;
+        const bool console = GetConsoleMode(reader->handle_, &mode) != 0;
         char chunk[4096];
+        std::string keys;
         for (;;) {
             DWORD count = 0;
-            const BOOL read = ReadFile(reader->handle_, chunk, sizeof chunk, &count, nullptr);
+            BOOL read;
+            if (console) {
+                read = ReadKeys(reader->handle_, &keys);
+                count = static_cast<DWORD>(std::min(keys.size(), sizeof chunk));
+                std::memcpy(chunk, keys.data(), count);
+                keys.erase(0, count);
+                if (read && count == 0) continue;  // a key that types nothing, a mouse or focus event
+            } else {
+                read = ReadFile(reader->handle_, chunk, sizeof chunk, &count, nullptr);
+            }
             // A broken pipe is the writer closing its end: the end of input, not a failure.
             const bool failed = !read && GetLastError() != ERROR_BROKEN_PIPE;
+            if (commandKeyBreaks && std::memchr(chunk, kCommandKey, count)) DesktopTapKey(VK_CANCEL);
             EnterCriticalSection(&reader->lock_);
             reader->buffer_.append(chunk, count);
             if (!read || count == 0) {
@@ -70,6 +93,60 @@ private:
             LeaveCriticalSection(&reader->lock_);
             if (ended) return 0;
         }
+    }
+
+    // Waits for console input events and adds the bytes of the key presses among them.
+    static BOOL ReadKeys(HANDLE console, std::string* bytes) {
+        INPUT_RECORD records[64];
+        DWORD count = 0;
+        if (!ReadConsoleInputW(console, records, 64, &count)) return FALSE;
+        static WCHAR highSurrogate = 0;
+        for (DWORD i = 0; i < count; ++i) {
+            if (records[i].EventType != KEY_EVENT || !records[i].Event.KeyEvent.bKeyDown) continue;
+            const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+            std::string typed = KeyBytes(key, &highSurrogate);
+            for (WORD repeat = std::max<WORD>(key.wRepeatCount, 1); repeat > 0; --repeat) *bytes += typed;
+        }
+        return TRUE;
+    }
+
+    // A key press as a terminal sends it: its character in UTF-8 (after ESC with Alt, as a
+    // terminal's Meta key), or the escape sequence of a cursor or editing key; nothing for a key
+    // that types nothing (Shift alone, say).
+    static std::string KeyBytes(const KEY_EVENT_RECORD& key, WCHAR* highSurrogate) {
+        const WCHAR character = key.uChar.UnicodeChar;
+        if (character == 0) {
+            switch (key.wVirtualKeyCode) {
+                case VK_UP: return "\x1b[A";
+                case VK_DOWN: return "\x1b[B";
+                case VK_RIGHT: return "\x1b[C";
+                case VK_LEFT: return "\x1b[D";
+                case VK_HOME: return "\x1b[H";
+                case VK_END: return "\x1b[F";
+                case VK_DELETE: return "\x1b[3~";
+                case VK_INSERT: return "\x1b[2~";
+                case VK_PRIOR: return "\x1b[5~";
+                case VK_NEXT: return "\x1b[6~";
+                default: return {};
+            }
+        }
+        if (character >= 0xD800 && character < 0xDC00) {
+            *highSurrogate = character;
+            return {};
+        }
+        WCHAR units[2] = {character, 0};
+        int length = 1;
+        if (character >= 0xDC00 && character < 0xE000 && *highSurrogate) {
+            units[0] = *highSurrogate;
+            units[1] = character;
+            length = 2;
+        }
+        *highSurrogate = 0;
+        char utf8[8];
+        const int size = WideCharToMultiByte(CP_UTF8, 0, units, length, utf8, sizeof utf8, nullptr, nullptr);
+        const bool alt = (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 &&
+                         (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0;
+        return (alt ? "\x1b" : "") + std::string(utf8, size > 0 ? static_cast<std::size_t>(size) : 0);
     }
 
     HANDLE handle_;
@@ -139,54 +216,89 @@ void WriteTerminal(const std::string& text) {
     }
 }
 
-struct RawTerminal::Saved {
+namespace {
+
+struct ConsoleModes {
     HANDLE input;
     HANDLE output;
     DWORD inputMode;
-    DWORD outputMode;
+    DWORD outputMode;  // 0 when the output is no console
+};
+
+// The modes as they are; false when standard input is no console.
+bool SaveConsoleModes(ConsoleModes* modes) {
+    *modes = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
+    if (!GetConsoleMode(modes->input, &modes->inputMode)) return false;
+    if (!GetConsoleMode(modes->output, &modes->outputMode)) modes->outputMode = 0;
+    return true;
+}
+
+void RestoreConsoleModes(const ConsoleModes& modes) {
+    SetConsoleMode(modes.input, modes.inputMode);
+    if (modes.outputMode) SetConsoleMode(modes.output, modes.outputMode);
+}
+
+// Keys one at a time, unechoed, Ctrl+C a key like any other (the console has no suspend or quit
+// keys), escape sequences working on output; false (nothing changed) when input is no console.
+bool MakeConsoleRaw(ConsoleModes* saved) {
+    if (!SaveConsoleModes(saved)) return false;
+    const DWORD raw =
+        saved->inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    // Consoles without virtual-terminal input still deliver keys one at a time as key events.
+    if (!SetConsoleMode(saved->input, raw | ENABLE_VIRTUAL_TERMINAL_INPUT) && !SetConsoleMode(saved->input, raw))
+        return false;
+    if (saved->outputMode) SetConsoleMode(saved->output, saved->outputMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    return true;
+}
+
+}  // namespace
+
+struct RawTerminal::Saved {
+    ConsoleModes modes;
 };
 
 RawTerminal::RawTerminal() {
-    Saved saved{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
-    if (!GetConsoleMode(saved.input, &saved.inputMode)) return;
-    const DWORD raw = saved.inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
-    // Consoles without virtual-terminal input still deliver keys one at a time; only the cursor
-    // keys are then lost.
-    if (!SetConsoleMode(saved.input, raw | ENABLE_VIRTUAL_TERMINAL_INPUT) && !SetConsoleMode(saved.input, raw)) return;
-    if (GetConsoleMode(saved.output, &saved.outputMode))
-        SetConsoleMode(saved.output, saved.outputMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    saved_ = std::make_unique<Saved>(saved);
+    ConsoleModes modes;
+    if (MakeConsoleRaw(&modes)) saved_ = std::make_unique<Saved>(Saved{modes});
 }
 
 RawTerminal::~RawTerminal() {
-    if (!saved_) return;
-    SetConsoleMode(saved_->input, saved_->inputMode);
-    if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
+    if (saved_) RestoreConsoleModes(saved_->modes);
 }
 
-// Ctrl+C stays a control event here (processed input), which the console handler turns into
-// Ctrl+Break; the console has no suspend or quit keys.
 struct KeyTerminal::Saved {
-    HANDLE input;
-    HANDLE output;
-    DWORD inputMode;
-    DWORD outputMode;
+    ConsoleModes modes;
 };
 
 KeyTerminal::KeyTerminal() {
-    Saved saved{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0, 0};
-    if (!GetConsoleMode(saved.input, &saved.inputMode)) return;
-    const DWORD raw = (saved.inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT;
-    if (!SetConsoleMode(saved.input, raw | ENABLE_VIRTUAL_TERMINAL_INPUT) && !SetConsoleMode(saved.input, raw)) return;
-    if (GetConsoleMode(saved.output, &saved.outputMode))
-        SetConsoleMode(saved.output, saved.outputMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    saved_ = std::make_unique<Saved>(saved);
+    ConsoleModes modes;
+    if (MakeConsoleRaw(&modes)) saved_ = std::make_unique<Saved>(Saved{modes});
 }
 
 KeyTerminal::~KeyTerminal() {
-    if (!saved_) return;
-    SetConsoleMode(saved_->input, saved_->inputMode);
-    if (saved_->outputMode) SetConsoleMode(saved_->output, saved_->outputMode);
+    if (saved_) RestoreConsoleModes(saved_->modes);
+}
+
+// The reader thread sees the command key as it arrives; the key itself stays in the input.
+struct CommandKeyBreaks::Saved {};
+
+CommandKeyBreaks::CommandKeyBreaks() { commandKeyBreaks = true; }
+
+CommandKeyBreaks::~CommandKeyBreaks() { commandKeyBreaks = false; }
+
+bool CommandKeyBreaks::TookCommandKey() const { return false; }
+
+struct SavedTerminalModes::Saved {
+    ConsoleModes modes;
+};
+
+SavedTerminalModes::SavedTerminalModes() {
+    ConsoleModes modes;
+    if (SaveConsoleModes(&modes)) saved_ = std::make_unique<Saved>(Saved{modes});
+}
+
+SavedTerminalModes::~SavedTerminalModes() {
+    if (saved_) RestoreConsoleModes(saved_->modes);
 }
 
 int ScreenRows() {

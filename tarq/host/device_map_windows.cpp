@@ -15,3 +15,12 @@ bool DeviceMapDirectory::Prepare(const std::string& chosen, bool needOne, std::s
 }
 
 }  // namespace tarq
+
+namespace tarq {
+
+bool DeviceMapDirectory::EnterForSession(const std::string& device, std::string*, std::string* problem) {
+    *problem = device + " is not a port name: on Windows give the COM port's name (COM3), as ports lists them";
+    return false;
+}
+
+}  // namespace tarq

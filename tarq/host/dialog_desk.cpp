@@ -132,7 +132,23 @@ std::optional<DialogAnswer> DialogDesk::NextAnswer(const DesktopDialogView& view
     }
 }
 
+void DialogDesk::LookAt(const std::function<void()>& open, const std::vector<DialogAnswer>& answers,
+                        const std::function<void(const DesktopDialogView&)>& look) {
+    std::deque<DialogAnswer> queued = std::move(answers_);
+    std::function<void(const std::string&)> output = std::move(output_);
+    answers_.assign(answers.begin(), answers.end());
+    answers_.push_back({DialogAnswer::Kind::kCancel, 0, ""});
+    output_ = [](const std::string&) {};
+    look_ = &look;
+    open();
+    look_ = nullptr;
+    answers_ = std::move(queued);
+    output_ = std::move(output);
+}
+
 int DialogDesk::Ask(const DesktopDialogView& view, DesktopDialogAction* action) {
+    // The last answer of a look is the cancel after it.
+    if (look_ && answers_.size() == 1) (*look_)(view);
     if (view.refusal) Print("dialog: refused: " + std::string(view.refusal));
     Show(view);
     const std::optional<DialogAnswer> answer = NextAnswer(view);

@@ -48,8 +48,14 @@ public:
     // Forgets queued answers and what was shown.
     void Reset();
 
+    // Opens a dialog with `open` only to look at it: `look` gets the dialog as it shows after the
+    // given answers, then it is cancelled. Nothing is printed, and the queued answers stay queued.
+    void LookAt(const std::function<void()>& open, const std::vector<DialogAnswer>& answers,
+                const std::function<void(const DesktopDialogView&)>& look);
+
     // Where the desk writes; standard output by default.
     void SetOutput(std::function<void(const std::string&)> output) { output_ = std::move(output); }
+    const std::function<void(const std::string&)>& GetOutput() const { return output_; }
     // Asks the user for a line when no answer is queued; without it the dialog is cancelled.
     using Keyboard = std::function<std::optional<std::string>(const std::string& prompt)>;
     void SetKeyboard(Keyboard keyboard) { keyboard_ = std::move(keyboard); }
@@ -73,6 +79,7 @@ private:
     std::string actionText_;
     std::function<void(const std::string&)> output_;
     Keyboard keyboard_;
+    const std::function<void(const DesktopDialogView&)>* look_ = nullptr;
     RECT clientRect_ = {0, 0, 1280, 800};
 };
 

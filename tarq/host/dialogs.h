@@ -28,6 +28,7 @@ public:
 
     // Where the dialogs are written; standard output when not set.
     void SetOutput(Output output) { output_ = std::move(output); }
+    const Output& GetOutput() const { return output_; }
     // With an asker the user answers from the keyboard; without one nobody is there.
     void SetAsker(Asker asker) { asker_ = std::move(asker); }
 

@@ -98,6 +98,7 @@ public:
 
     // Where history text (host call 8) goes; by default standard output with "\r" as line ends.
     void SetHistorySink(std::function<void(const std::string&)> sink) { historySink_ = std::move(sink); }
+    const std::function<void(const std::string&)>& GetHistorySink() const { return historySink_; }
     void PrintHistory(const std::string& text);
 
     // Alerts and file dialogs: how they are shown and answered.

@@ -10,4 +10,7 @@ namespace tarq {
 
 std::vector<std::pair<std::string, std::string>> SerialPortMap();
 
+// Where that list comes from, for the user: "the device map /home/ada/.ztk2/devices", say.
+std::string SerialPortMapSource();
+
 }  // namespace tarq

@@ -5,6 +5,8 @@
 
 namespace tarq {
 
+std::string SerialPortMapSource() { return "the registry's HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM"; }
+
 std::vector<std::pair<std::string, std::string>> SerialPortMap() {
     std::vector<std::pair<std::string, std::string>> ports;
     HKEY key;

@@ -31,6 +31,14 @@ class Hints(unittest.TestCase):
               "(ln -s /dev/ttyUSB0 ~/.ztk2/devices/COM3), and `ports` shows the map\n"]),
             (["--loopback", "COM1", "-c", "ZTKOperationsPort2 COM1", "-c", "ZTK2 baud=1234"],
              "error 10002: Invalid baud rate\n", [f"hint: ZTK2 takes the rates {BAUD_RATES} (ZTK2 baud=9600)\n"]),
+            (["-c", "help ZTKReed"], "error: no help for ZTKReed; type help for the list of commands and operations\n",
+             ["hint: did you mean ZTKRead2, "]),
+            (["--loopback", "COM1", "-c", "ZTKOperationsPort2 COM1", "-c", "ZTK2 bud=9600"],
+             "error 2113: Unknown keyword. ZTK2 has no keyword bud.\n",
+             ["hint: did you mean baud? help ZTK2 shows the template and an example\n"]),
+            (["--loopback", "COM1", "-c", "ZTKOpenPort2 COM9"],
+             "error 10037: Expected the name of an installed port (such as Printer, Modem, COM1, COM2).\n",
+             ["hint: the ports here: %s (ports tells which device is which)\n" % ", ".join(tarq.listed_ports(["COM1"]))]),
         ]
         for arguments, out, err_parts in cases:
             with self.subTest(command=arguments[-1]):
@@ -79,8 +87,9 @@ class Hints(unittest.TestCase):
             with self.subTest(name=name):
                 status, out, err = tarq.run("-c", f"help {name}")
                 self.assertEqual((status, err), (0, ""))
-                self.assertIn("Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).\n",
-                              out)
+                # Help is wrapped to the screen, so the sentence may run over a line end.
+                self.assertIn("Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).",
+                              " ".join(out.split()))
 
 
 if __name__ == "__main__":

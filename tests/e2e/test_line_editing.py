@@ -4,9 +4,11 @@ operation runs."""
 import os
 import shutil
 import tempfile
+import time
 import unittest
 
 import tarq_harness as tarq
+from port_peers import PtyMap
 from test_terminal import Tmux, needs_tmux, wait_for
 
 PROMPT = "tarq> "
@@ -145,6 +147,59 @@ class Prompt(unittest.TestCase):
                         session.screen())
         self.assertEqual(len([line for line in session.screen() if line.startswith(PROMPT + "print")]), 1,
                          session.screen())
+
+    def send_while_typing(self, shorten):
+        """Starts a send that fills the pty and waits there, types a line without ending it, then lets
+        the far end read (the file made shorter first when `shorten`); answers the session and the
+        path sent."""
+        ports = PtyMap()
+        self.addCleanup(shutil.rmtree, ports.directory, True)
+        master = ports.add("COM1")
+        folder = tempfile.mkdtemp(prefix="tarq-send-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        source = os.path.join(folder, "send.txt")
+        with open(source, "wb") as file:
+            file.write(b"x" * 65536)
+        session = Tmux("--devices", ports.directory, environment={"XDG_STATE_HOME": self.state}, width=80)
+        self.addCleanup(session.close)
+        self.assertTrue(session.wait_for_line(PROMPT.rstrip(), timeout=15), session.screen())
+        self.type_line(session, 'ZTKTerminalPort2 COM1; answer file "%s"; menu "ZTK2" "Send File..."' % source)
+        session.keys("print 4321", literal=True)
+        self.assert_shows(session, PROMPT + "print 4321")
+        if shorten:
+            os.truncate(source, 100)
+        end = time.monotonic() + tarq.patience(10)
+        while time.monotonic() < end:
+            try:
+                os.read(master, 65536)
+            except BlockingIOError:
+                if any(line.startswith(("ZTK2: sending", "== ZTK2")) for line in session.screen()):
+                    break
+                time.sleep(0.01)
+        return session, source
+
+    def assert_prompt_below(self, session, message):
+        def below():
+            screen = session.screen()
+            starts = [i for i, line in enumerate(screen) if line.startswith(message)]
+            return bool(starts) and PROMPT + "print 4321" in screen[starts[0] + 1:]
+
+        self.assertTrue(wait_for(below), session.screen())
+        session.keys("Enter")
+        self.assert_shows(session, "4321")
+
+    @needs_tmux
+    def test_a_message_that_comes_while_the_prompt_waits_leaves_prompt_and_typed_text_intact(self):
+        session, source = self.send_while_typing(shorten=False)
+        self.assert_prompt_below(session, 'ZTK2: sending "%s" ended: 65536 bytes sent.' % source)
+
+    @needs_tmux
+    def test_an_alert_that_comes_while_the_prompt_waits_leaves_prompt_and_typed_text_intact(self):
+        session, source = self.send_while_typing(shorten=True)
+        self.assertTrue(wait_for(lambda: any(line.startswith("answer (OK") for line in session.screen())),
+                        session.screen())
+        session.keys("Enter")
+        self.assert_prompt_below(session, "answer (OK")
 
     @needs_tmux
     def test_keys_typed_while_a_read_waits_run_after_it(self):

@@ -29,13 +29,13 @@ class Tmux:
 
     count = 0
 
-    def __init__(self, *arguments, environment=None):
+    def __init__(self, *arguments, environment=None, width=100):
         Tmux.count += 1
         self.server = ["tmux", "-L", "ztk2-e2e-%d-%d" % (os.getpid(), Tmux.count), "-f", "/dev/null"]
         # The harness's command line: under Wine, its ports stand for --loopback and --devices.
         argv, self.loopbacks = tarq.command(arguments)
         variables = [item for name, value in (environment or {}).items() for item in ("-e", name + "=" + value)]
-        subprocess.run(self.server + ["new-session", "-d", "-x", "100", "-y", "30"] + variables + [shlex.join(argv)],
+        subprocess.run(self.server + ["new-session", "-d", "-x", str(width), "-y", "30"] + variables + [shlex.join(argv)],
                        check=True)
 
     def keys(self, *keys, literal=False):
@@ -158,10 +158,10 @@ class OffLine(unittest.TestCase):
         self.addCleanup(session.close)
         self.assertTrue(session.wait_for_line("tarq>", timeout=15), session.screen())  # tarq has started
         session.keys("terminal", "Enter")
-        self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in session.screen())),
+        self.assertTrue(wait_for(lambda: any(l.startswith("Ctrl+] leaves") for l in session.screen())),
                         session.screen())
         session.keys("hello", "Enter", "wx", "BSpace", "y")
-        self.assertTrue(wait_for(lambda: lines_after(session.screen(), "Terminal mode:")[:2] == ["hello", "wy"]),
+        self.assertTrue(wait_for(lambda: lines_after(session.screen(), "Ctrl+] leaves")[:2] == ["hello", "wy"]),
                         session.screen())
         session.keys("C-]")
         self.assertTrue(session.wait_for_line("Left terminal mode."), session.screen())
@@ -226,13 +226,13 @@ class OnLine(unittest.TestCase):
         self.assertTrue(session.wait_for_line("tarq>", timeout=15), session.screen())  # tarq has started
         session.keys("ZTKTerminalPort2 COM1", "Enter")
         session.keys("terminal", "Enter")
-        self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in session.screen())),
+        self.assertTrue(wait_for(lambda: any(l.startswith("Ctrl+] leaves") for l in session.screen())),
                         session.screen())
         session.keys("hello", "Enter")
         # Keys sent in one burst can reach tarq one by one (Wine's console hands them over with gaps
         # longer than an idle tick), and the loopback's answer then shows between them, as it does
         # for a slow typist: the window holds the echo and the answer, each in order, both ended.
-        self.assertTrue(wait_for(lambda: is_interleaving(lines_after(session.screen(), "Terminal mode:")[:2],
+        self.assertTrue(wait_for(lambda: is_interleaving(lines_after(session.screen(), "Ctrl+] leaves")[:2],
                                                          "hello", "hello")),
                         session.screen())
         session.keys("C-]")

@@ -1,0 +1,94 @@
+// The terminal's line for terminal mode's banner and its command keys. The port comes from the
+// window's status area, the settings from ZTK2's own settings dialog, opened unseen and
+// cancelled, so that what tarq tells is what ZTK2 holds (its preferences included).
+#include "terminal_line.h"
+
+#include <cstring>
+#include <functional>
+
+#include "host/dialog_desk.h"
+#include "terminal_mode.h"
+
+namespace tarq {
+
+namespace {
+
+// "ZTK2 Settings...", item 3 of the extension's menu 100, and the dialog's controls.
+constexpr int kExtensionMenu = 100;
+constexpr int kSettingsItem = 3;
+constexpr int kPortCombo = 4;
+constexpr int kBaudCombo = 14;
+constexpr int kInputHandshakeCombo = 16;
+constexpr int kDataBitsCombo = 18;
+constexpr int kOutputHandshakeCombo = 20;
+constexpr int kStopBitsCombo = 22;
+constexpr int kParityCombo = 26;
+constexpr int kEchoCombo = 28;
+constexpr int kLineEndCombo = 30;
+
+constexpr const char* kStatusStart = "Terminal port: ";
+
+std::string ComboText(const DesktopDialogView& view, int id) {
+    for (int i = 0; i < view.controlCount; ++i)
+        if (view.controls[i].id == id && view.controls[i].text) return view.controls[i].text;
+    return {};
+}
+
+void ReadSettings(Host& host, TerminalLine* line) {
+    std::string problem;
+    DialogDesk::Instance().LookAt(
+        [&] { host.ChooseMenuItem(kExtensionMenu, kSettingsItem, &problem); },
+        {{DialogAnswer::Kind::kChoose, kPortCombo, line->port}}, [&](const DesktopDialogView& view) {
+            if (ComboText(view, kPortCombo) != line->port) return;
+            const std::string parity = ComboText(view, kParityCombo);
+            std::string settings = ComboText(view, kBaudCombo) + " " + ComboText(view, kDataBitsCombo) +
+                                   (parity.empty() ? "?" : parity.substr(0, 1)) + ComboText(view, kStopBitsCombo);
+            const std::string in = ComboText(view, kInputHandshakeCombo);
+            const std::string out = ComboText(view, kOutputHandshakeCombo);
+            if (in != "None" || out != "None") settings += ", handshake in " + in + " out " + out;
+            const std::string lineEnd = ComboText(view, kLineEndCombo);
+            line->echo = ComboText(view, kEchoCombo) == "On";
+            line->lineEnd = lineEnd == "LF" ? 1 : lineEnd == "CRLF" ? 2 : 0;
+            line->settings = settings + ", echo " + (line->echo ? "on" : "off") + ", line end " +
+                             (line->lineEnd == 2 ? "CR LF" : lineEnd);
+        });
+}
+
+}  // namespace
+
+std::string TerminalStatusPart(const std::string& status) { return status.substr(0, status.find(".  ")); }
+
+TerminalLine ReadTerminalLine(Host& host) {
+    TerminalLine line;
+    const TextWindow* window = FindTerminalWindow(host);
+    if (!window) return line;
+    const std::string part = TerminalStatusPart(window->statusText);
+    if (part.rfind(kStatusStart, 0) != 0) return line;
+    std::string port = part.substr(std::strlen(kStatusStart));
+    const std::size_t state = port.rfind(" (");
+    if (state == std::string::npos) return line;  // "Off line"
+    line.open = port.compare(state, std::string::npos, " (open)") == 0;
+    line.port = port.substr(0, state);
+    ReadSettings(host, &line);
+    return line;
+}
+
+std::vector<std::string> TerminalBanner(const TerminalLine& line) {
+    if (line.port.empty())
+        return {"Terminal mode, OFF LINE: keys only edit the ZTK2 window; nothing is sent.",
+                "To go on line: Ctrl+] to leave, then ZTKTerminalPort2 COMn (ports lists them), then terminal.",
+                "Ctrl+] leaves, Ctrl+T ? lists the command keys."};
+    return {"Terminal mode on " + line.port + " (" + line.settings + "), on line: keys go to the port" +
+                (line.open ? "." : " (it opens at the first key)."),
+            "Ctrl+] leaves, Ctrl+T ? lists the command keys, Ctrl+T c breaks off a wait."};
+}
+
+std::string TerminalLineChange(const TerminalLine& before, const TerminalLine& now) {
+    if (before.port == now.port) return {};
+    if (now.port.empty())
+        return "Terminal port " + before.port + " taken off line (a data operation or the settings took it): keys "
+               "only edit the window now.";
+    return "Terminal port now " + now.port + " (" + now.settings + "): keys go to it.";
+}
+
+}  // namespace tarq

@@ -1,0 +1,34 @@
+// What terminal mode tells the user about the terminal's line: which port the ZTK2 window has,
+// whether it is on line, and the port's settings as ZTK2's settings dialog shows them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace tarq {
+
+struct TerminalLine {
+    std::string port;      // the terminal port's name; empty when the window is off line
+    bool open = false;     // the port is open (a closed one opens at the first key)
+    std::string settings;  // "9600 8N1, echo off, line end CR"; empty off line
+    bool echo = false;
+    int lineEnd = 0;       // 0 CR, 1 LF, 2 CR LF, as the settings keyword terminalEOL
+};
+
+// The part of a status area that is about the terminal ("Terminal port: COM1 (open)").
+std::string TerminalStatusPart(const std::string& status);
+
+// The terminal line as the window's status area and the settings dialog show it now.
+TerminalLine ReadTerminalLine(Host& host);
+
+// The banner shown when terminal mode starts: the port, its settings and whether keys reach it,
+// or, off line, that they only edit the window and how to put a port on line.
+std::vector<std::string> TerminalBanner(const TerminalLine& line);
+
+// One line for a change of the terminal's line while terminal mode runs (a data operation took
+// the port, say); empty when nothing the user needs to know changed.
+std::string TerminalLineChange(const TerminalLine& before, const TerminalLine& now);
+
+}  // namespace tarq

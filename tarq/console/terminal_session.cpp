@@ -1,0 +1,205 @@
+// Terminal mode's loop: keys from the console to the ZTK2 window, idle messages, the screen kept
+// up to the window's text, Ctrl+] to leave and Ctrl+T for the command keys. The console is raw
+// with its signals off, so Ctrl+C is a key for the instrument; while a key is inside the library
+// (a write the line may hold up) Ctrl+T breaks the wait off. Escape sequences of cursor and
+// editing keys are read as one key: Delete edits the window, the others are dropped.
+#include "terminal_session.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "command_keys.h"
+#include "console.h"
+#include "host/dialog_desk.h"
+#include "signals.h"
+#include "terminal.h"
+
+namespace tarq {
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive after its ESC.
+constexpr int kSequenceMilliseconds = 30;
+constexpr unsigned char kLeaveKey = 0x1D;  // Ctrl+]
+constexpr unsigned char kEscape = 0x1B;
+
+// Bytes typed at the console, with a look at what follows an ESC.
+class KeyReader {
+public:
+    // The next byte within `milliseconds` (-1 waits without end); -1 when none came, -2 at the
+    // end of input.
+    int Next(int milliseconds) {
+        if (WaitForInput(kStandardInput, milliseconds) != InputState::kReady) return -1;
+        // One byte at a time: what follows Ctrl+] is typed ahead for the prompt and stays queued.
+        unsigned char byte;
+        if (ReadInput(kStandardInput, reinterpret_cast<char*>(&byte), 1) <= 0) return -2;
+        return byte;
+    }
+};
+
+// After an ESC: the key it starts. False for a sequence that means nothing to the window.
+bool ReadEscapeKey(KeyReader& keys, KeyEvent* event, bool* ended) {
+    const int next = keys.Next(kSequenceMilliseconds);
+    if (next == -2) *ended = true;
+    if (next < 0) {
+        *event = MakeKeyEvent(kSpecialEscape, "\x1b");
+        return true;
+    }
+    if (next != '[' && next != 'O') {
+        // ESC then another key (Alt+key): both go as typed.
+        const char typed[2] = {static_cast<char>(kEscape), static_cast<char>(next)};
+        *event = MakeKeyEvent(0, std::string_view(typed, 2));
+        return true;
+    }
+    std::string sequence;
+    for (;;) {
+        const int byte = keys.Next(kSequenceMilliseconds);
+        if (byte == -2) *ended = true;
+        if (byte < 0) return false;
+        sequence += static_cast<char>(byte);
+        if (byte >= 0x40 && byte <= 0x7E) break;
+    }
+    if (next == '[' && sequence == "3~") {
+        *event = MakeKeyEvent(kSpecialDelete, "");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TerminalSession::Print(const std::string& text) {
+    std::string out = mirror.AtLineStart() ? "" : "\r\n";
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    WriteTerminal(out + "\r\n");
+    mirror.LineWritten();
+}
+
+bool TerminalSession::SendKeyEvent(const KeyEvent& event) {
+    TextWindow* window = FindTerminalWindow(host);
+    if (!window) return false;
+    const CommandKeyBreaks breaks;
+    SendKey(host, *window, event);
+    return breaks.TookCommandKey();
+}
+
+void TerminalSession::FollowLine() {
+    const TextWindow* window = FindTerminalWindow(host);
+    if (!window || TerminalStatusPart(window->statusText) == shownStatus) return;
+    shownStatus = TerminalStatusPart(window->statusText);
+    TerminalLine now = ReadTerminalLine(host);
+    const std::string change = TerminalLineChange(line, now);
+    line = std::move(now);
+    if (!change.empty()) Say(change);
+}
+
+bool TerminalSession::ShowWindow() {
+    const TextWindow* window = FindTerminalWindow(host);
+    if (!window) return false;
+    WriteTerminal(mirror.Update(window->text));
+    if (log.Running()) {
+        std::string problem;
+        const std::string path = log.Path();
+        if (!log.Write(mirror.Added(), &problem)) Say("Session log " + path + " stopped: " + problem);
+    }
+    return true;
+}
+
+namespace {
+
+// While terminal mode runs, what the host would print (alerts, ZTK2's history) goes below the
+// window's text on a line of its own.
+class OutputOnScreen {
+public:
+    OutputOnScreen(Host& host, TerminalSession& session)
+        : host_(host),
+          dialogs_(host.UserDialogs().GetOutput()),
+          desk_(DialogDesk::Instance().GetOutput()),
+          history_(host.GetHistorySink()) {
+        const auto print = [&session](const std::string& line) { session.Print(line); };
+        host.UserDialogs().SetOutput(print);
+        DialogDesk::Instance().SetOutput(print);
+        host.SetHistorySink([&session](const std::string& text) {
+            std::string lines = text;
+            while (!lines.empty() && (lines.back() == '\r' || lines.back() == '\n')) lines.pop_back();
+            std::replace(lines.begin(), lines.end(), '\r', '\n');
+            session.Print(lines);
+        });
+    }
+    ~OutputOnScreen() {
+        host_.UserDialogs().SetOutput(dialogs_);
+        DialogDesk::Instance().SetOutput(desk_);
+        host_.SetHistorySink(history_);
+    }
+    OutputOnScreen(const OutputOnScreen&) = delete;
+    OutputOnScreen& operator=(const OutputOnScreen&) = delete;
+
+private:
+    Host& host_;
+    Dialogs::Output dialogs_;
+    std::function<void(const std::string&)> desk_;
+    std::function<void(const std::string&)> history_;
+};
+
+}  // namespace
+
+void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& stop) {
+    const KeyTerminal raw;
+    TextWindow* window = FindTerminalWindow(host);
+    if (!window) return;
+    TerminalSession session(console, host, ReadTerminalLine(host), TerminalStatusPart(window->statusText), ScreenRows());
+    const OutputOnScreen output(host, session);
+    for (const std::string& line : TerminalBanner(session.line)) WriteTerminal(line + "\r\n");
+    WriteTerminal(session.mirror.Start(window->text));
+
+    KeyReader keys;
+    auto lastIdle = std::chrono::steady_clock::now();
+    bool ended = false;
+    bool commandPending = false;  // the terminal took a Ctrl+T as a break: the next key is its letter
+    while (!ended && !stop()) {
+        const auto interval = host.IdleInterval();
+        const int byte = keys.Next(static_cast<int>(interval.count()));
+        if (byte == -2) break;
+        if (byte >= 0) {
+            // A Ctrl+Break typed while nothing waited is not meant for this key's write; a stop
+            // request that comes after the forgetting taps the key again.
+            ForgetBreakKey();
+            if (commandPending) {
+                commandPending = false;
+                RunCommandKey(session, static_cast<unsigned char>(byte));
+            } else if (byte == kLeaveKey) {
+                break;
+            } else if (byte == kCommandKey) {
+                const int letter = keys.Next(-1);
+                if (letter == -2) break;
+                RunCommandKey(session, static_cast<unsigned char>(letter));
+            } else {
+                KeyEvent event{};
+                const bool isKey = byte == kEscape ? ReadEscapeKey(keys, &event, &ended)
+                                                   : (event = KeyEventOfByte(static_cast<unsigned char>(byte)), true);
+                if (isKey && !stop()) {
+                    commandPending = session.SendKeyEvent(event);
+                    if (!session.line.port.empty()) ++session.keysSent;
+                }
+            }
+            if (!session.ShowWindow()) break;
+        }
+        // Idle about every tick (more often while a transfer runs), also while keys keep coming.
+        const auto now = std::chrono::steady_clock::now();
+        if (byte < 0 || now - lastIdle >= interval) {
+            if (!(window = FindTerminalWindow(host))) break;
+            const std::size_t before = window->text.size();
+            host.Idle();
+            lastIdle = now;
+            window = FindTerminalWindow(host);
+            if (!window) break;
+            if (window->text.size() > before) session.charactersReceived += window->text.size() - before;
+            session.FollowLine();
+            if (!session.ShowWindow()) break;
+        }
+    }
+    StopSessionLog(session);
+    WriteTerminal(std::string(session.mirror.AtLineStart() ? "" : "\r\n") + "Left terminal mode.\r\n");
+}
+
+}  // namespace tarq

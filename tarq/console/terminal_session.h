@@ -1,0 +1,51 @@
+// Terminal mode: the library's terminal window live in the console. Every key goes to the
+// library as edit message 1509 (Ctrl+C included: a board's console needs it), idle messages keep
+// running, and whatever the window's text gains appears on the screen as it happens. Ctrl+]
+// leaves; Ctrl+T and a letter is a command key (command_keys.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "session_log.h"
+#include "terminal_mode.h"
+
+namespace tarq {
+
+class Console;
+
+// What terminal mode keeps while it runs, for its command keys.
+struct TerminalSession {
+    TerminalSession(Console& console, Host& host, TerminalLine line, std::string status, int rows)
+        : console(console), host(host), mirror(rows), line(std::move(line)), shownStatus(std::move(status)) {}
+
+    Console& console;
+    Host& host;
+    ScreenMirror mirror;
+    TerminalLine line;
+    std::string shownStatus;  // what the window's status area said about the terminal, last seen
+    SessionLog log;
+    std::uint64_t keysSent = 0;            // typed bytes handed to the port
+    std::uint64_t charactersReceived = 0;  // characters the window gained between keys
+
+    // Lines on the screen, below what it shows: Print as they are (an alert, a line of ZTK2's
+    // history), Say marked as tarq's, not the instrument's.
+    void Print(const std::string& text);
+    void Say(const std::string& text) { Print("[tarq] " + text); }
+    // Sends one key to the window, with the command key breaking off a wait it causes; answers
+    // whether the terminal took a Ctrl+T as that break (its letter is the next key).
+    bool SendKeyEvent(const KeyEvent& event);
+    // Reads the line again when the status area tells of a change, and says what changed (a
+    // data operation took the port, say).
+    void FollowLine();
+    // Brings the screen (and the log) up to the window's text; false when the window has gone.
+    bool ShowWindow();
+};
+
+// Runs terminal mode on the terminal at standard input and output until Ctrl+] is typed, the
+// input ends, the terminal window goes away or `stop` says so.
+void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& stop);
+
+}  // namespace tarq

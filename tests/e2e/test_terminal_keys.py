@@ -1,0 +1,291 @@
+"""Terminal mode as a user works in it, in tmux against a pseudo-terminal whose far end the test
+plays: Ctrl+C reaches the instrument, the command keys (Ctrl+T and a letter) do what they say, an
+alert leaves the keys raw, the banner tells whether keys reach a port."""
+import fcntl
+import os
+import shutil
+import tempfile
+import termios
+import time
+import unittest
+
+import tarq_harness as tarq
+from port_peers import PtyMap
+from test_terminal import Tmux, needs_tmux, wait_for
+
+PROMPT = "tarq>"
+
+
+class FarEnd:
+    """The instrument on the master end of a pty pair entered as COM1."""
+
+    def __init__(self, test):
+        self.ports = PtyMap()
+        test.addCleanup(shutil.rmtree, self.ports.directory, True)
+        self.master = self.ports.add("COM1")
+        self.got = b""
+
+    def received(self):
+        try:
+            self.got += os.read(self.master, 65536)
+        except BlockingIOError:
+            pass
+        return self.got
+
+    def wait_for(self, data, timeout=5.0):
+        return wait_for(lambda: data in self.received(), timeout)
+
+    def send(self, data):
+        os.write(self.master, data)
+
+
+class Transfers(unittest.TestCase):
+    def test_window_status_shows_a_running_capture_and_its_count(self):
+        far = FarEnd(self)
+        folder = tempfile.mkdtemp(prefix="tarq-capture-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        capture = os.path.join(folder, "capture.txt")
+        session = tarq.start("--devices", far.ports.directory)
+        self.addCleanup(session.kill)
+
+        def command(line):
+            session.stdin.write((line + "\n").encode())
+            session.stdin.flush()
+
+        command("ZTKTerminalPort2 COM1")
+        command('answer file "%s"; menu "ZTK2" "Receive File..."' % capture)
+        command("window status")
+        command('print "--sent--"')
+        self.assertTrue(wait_for(lambda: os.path.exists(capture)), "the capture did not start")
+        far.send(b"12345")
+        command("wait 0.5")
+        command("window status")
+        command('menu "ZTK2" "Stop Receiving File"')
+        command("window status")
+        command("quit")
+        out, _ = session.communicate(timeout=tarq.patience(30))
+        lines = out.decode("latin-1").splitlines()
+        status = [line for line in lines if line.startswith("Terminal port:")]
+        self.assertEqual(status, [
+            'Terminal port: COM1 (open).  Operations port: Off line.  Receiving into "%s": 0 bytes.' % capture,
+            'Terminal port: COM1 (open).  Operations port: Off line.  Receiving into "%s": 5 bytes.' % capture,
+            "Terminal port: COM1 (open).  Operations port: Off line.",
+        ], lines)
+        self.assertIn('ZTK2: receiving into "%s" stopped: 5 bytes written.' % capture, lines)
+
+
+class TerminalMode(unittest.TestCase):
+    def start(self, *arguments):
+        session = Tmux(*arguments)
+        self.addCleanup(session.close)
+        self.assertTrue(session.wait_for_line(PROMPT, timeout=15), session.screen())
+        return session
+
+    def assert_screen(self, session, predicate, what, timeout=5.0):
+        self.assertTrue(wait_for(lambda: predicate(session.screen()), timeout), "%s: %r" % (what, session.screen()))
+
+    def shows(self, session, text, timeout=5.0):
+        self.assert_screen(session, lambda screen: any(text in line for line in screen), text, timeout)
+
+    def on_line(self):
+        far = FarEnd(self)
+        session = self.start("--devices", far.ports.directory)
+        session.keys("ZTKOpenPort2 COM1; ZTKTerminalPort2 COM1; terminal", literal=True)
+        session.keys("Enter")
+        self.shows(session, "Terminal mode on COM1")
+        return far, session
+
+    def command(self, session, letter, literal=True):
+        session.keys("C-t")
+        session.keys(letter, literal=literal)
+
+    @needs_tmux
+    def test_ctrl_c_and_other_control_keys_reach_the_far_end_and_ctrl_bracket_still_leaves(self):
+        far, session = self.on_line()
+        session.keys("ab", literal=True)
+        session.keys("C-c", "C-d", "C-z", "C-\\")
+        self.assertTrue(far.wait_for(b"ab\x03\x04\x1a\x1c"), far.got)
+        session.keys("C-]")
+        self.shows(session, "Left terminal mode.")
+        session.keys("print 77", literal=True)
+        session.keys("Enter")
+        self.assertTrue(session.wait_for_line("77"), session.screen())
+
+    @needs_tmux
+    def test_the_banner_names_the_port_and_after_a_data_operation_took_it_says_off_line(self):
+        far, session = self.on_line()
+        self.shows(session, "Terminal mode on COM1 (9600 8N2, echo on, line end CR), on line: keys go to the port.")
+        session.keys("C-]")
+        self.shows(session, "Left terminal mode.")
+        session.keys('ZTKOperationsPort2 COM1; ZTKWrite2 "x"; terminal', literal=True)
+        session.keys("Enter")
+        self.shows(session, "Terminal mode, OFF LINE: keys only edit the ZTK2 window; nothing is sent.")
+        self.shows(session, "To go on line: Ctrl+] to leave, then ZTKTerminalPort2 COMn")
+        session.keys("zz", literal=True)
+        self.shows(session, "zz")
+        self.assertTrue(far.wait_for(b"x"), far.got)
+        time.sleep(0.2)
+        self.assertEqual(far.received(), b"x")
+
+    @needs_tmux
+    def test_command_keys_change_echo_line_end_and_rate_through_the_library(self):
+        far, session = self.on_line()
+        self.command(session, "e")
+        self.shows(session, "[tarq] Local echo off.")
+        session.keys("q", literal=True)
+        self.assertTrue(far.wait_for(b"q"), far.got)
+        self.command(session, "e")
+        self.shows(session, "[tarq] Local echo on.")
+        session.keys("w", literal=True)
+        self.shows(session, "w")
+        self.assertTrue(far.wait_for(b"qw"), far.got)
+        self.command(session, "l")
+        self.shows(session, "[tarq] Return sends LF.")
+        session.keys("Enter")
+        self.assertTrue(far.wait_for(b"qw\n"), far.got)
+        self.command(session, "b")
+        self.shows(session, "Baud rate for COM1")
+        session.keys("19200", literal=True)
+        session.keys("Enter")
+        self.shows(session, "[tarq] COM1 now 19200 8N2")
+        if not tarq.UNDER_WINE:
+            speed = termios.tcgetattr(far.ports.slaves["COM1"])[4]
+            self.assertEqual(speed, termios.B19200)
+        self.command(session, "i")
+        self.shows(session, "[tarq] COM1 (open): 19200 8N2")
+        self.shows(session, "This session: 3 keys sent")
+        self.command(session, "C-t", literal=False)
+        self.assertTrue(far.wait_for(b"qw\n\x14"), far.got)
+        self.command(session, "?")
+        self.shows(session, "s  send a file / stop")
+        self.command(session, "c")
+        self.shows(session, "[tarq] Ctrl+Break")
+        session.keys("C-]")
+        session.keys("ZTK2/P=COM1 echo=1, terminalEOL=0", literal=True)  # the keys changed the library's settings
+        self.shows(session, "Left terminal mode.")
+
+    @needs_tmux
+    def test_hex_view_and_timestamps_change_only_the_screen(self):
+        far, session = self.on_line()
+        self.command(session, "x")
+        self.shows(session, "[tarq] Hex view on")
+        far.send(b"AB\r\n")
+        self.shows(session, "41 42 0D")
+        self.command(session, "x")
+        self.command(session, "t")
+        self.shows(session, "[tarq] Timestamps on")
+        far.send(b"hello\r\n")
+        import re
+        self.assert_screen(session, lambda screen: any(re.match(r"\[\d\d:\d\d:\d\d\.\d\d\d\] hello$", line)
+                                                       for line in screen), "a timestamped line")
+        session.keys("C-]")
+        session.keys("window text", literal=True)
+        session.keys("Enter")
+        self.shows(session, '"AB\\rhello\\r"')
+
+    @needs_tmux
+    def test_a_session_log_gets_what_the_window_shows(self):
+        far, session = self.on_line()
+        folder = tempfile.mkdtemp(prefix="tarq-log-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        log = os.path.join(folder, "session.log")
+        self.command(session, "g")
+        self.shows(session, "Session log file")
+        session.keys(log, literal=True)
+        session.keys("Enter")
+        self.shows(session, "[tarq] Session log to " + log)
+        far.send(b"one\r\ntwo\r\n")
+        self.shows(session, "two")
+        self.command(session, "g")
+        self.shows(session, "[tarq] Session log %s closed: 8 bytes." % log)
+        with open(log, "rb") as file:
+            self.assertEqual(file.read(), b"one\ntwo\n")
+
+    @needs_tmux
+    def test_tarq_terminal_with_a_device_path_talks_to_the_far_end_at_the_rate_given(self):
+        far = FarEnd(self)
+        if tarq.UNDER_WINE:
+            # Windows has no device paths for ports: the COM name is what a user gives there.
+            arguments = ("--devices", far.ports.directory, "--terminal", "COM1", "--baud", "19200")
+        else:
+            arguments = ("--terminal", far.ports.device("COM1"), "--baud", "19200")
+        session = Tmux(*arguments)
+        self.addCleanup(session.close)
+        self.shows(session, "Terminal mode on COM", timeout=15)
+        self.shows(session, "19200 8N2")
+        session.keys("hi", literal=True)
+        self.assertTrue(far.wait_for(b"hi"), far.got)
+        far.send(b"yo\r\n")
+        self.assert_screen(session, lambda screen: "hiyo" in screen, "the echo and the answer")
+        if not tarq.UNDER_WINE:
+            self.assertEqual(termios.tcgetattr(far.ports.slaves["COM1"])[4], termios.B19200)
+        session.keys("C-]")
+        self.shows(session, "Left terminal mode.")
+        self.assertTrue(session.wait_for_line(PROMPT), session.screen())
+
+    @needs_tmux
+    def test_a_capture_and_a_send_from_command_keys_end_with_their_file_and_count(self):
+        far, session = self.on_line()
+        folder = tempfile.mkdtemp(prefix="tarq-capture-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        capture, source = os.path.join(folder, "capture.txt"), os.path.join(folder, "send.txt")
+        with open(source, "wb") as file:
+            file.write(b"0123456789" * 30)
+        self.command(session, "r")
+        self.shows(session, "Capture into file")
+        session.keys(capture, literal=True)
+        session.keys("Enter")
+        self.shows(session, "[tarq] Capturing into " + capture)
+        far.send(b"captured\r\n")
+        self.assertTrue(wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) == 10))
+        self.command(session, "r")
+        self.shows(session, 'ZTK2: receiving into "%s" stopped: 10 bytes written.' % capture)
+        self.command(session, "s")
+        self.shows(session, "File to send")
+        session.keys(source, literal=True)
+        session.keys("Enter")
+        self.assertTrue(far.wait_for(b"0123456789" * 30), far.got)
+        self.shows(session, 'ZTK2: sending "%s" ended: 300 bytes sent.' % source)
+
+    @needs_tmux
+    @tarq.skip_under_wine("a write held up needs the fault command of tarq's POSIX serial stand-in; this test on "
+                          "Linux covers Ctrl+T breaking off a held key")
+    def test_ctrl_t_breaks_off_a_key_the_line_holds_up(self):
+        far, session = self.on_line()
+        session.keys("C-]")
+        session.keys("fault COM1 writepending 1000000; terminal", literal=True)
+        session.keys("Enter")
+        self.shows(session, "Terminal mode on COM1")
+        session.keys("k", literal=True)
+        time.sleep(0.3)
+        self.command(session, "c")
+        self.shows(session, "[tarq] Ctrl+Break")
+        session.keys("C-]")
+        session.keys("fault clear", literal=True)
+        session.keys("Enter")
+        self.shows(session, "Left terminal mode.")
+        session.keys("print 99", literal=True)
+        session.keys("Enter")
+        self.assertTrue(session.wait_for_line("99"), session.screen())
+
+    @needs_tmux
+    @tarq.skip_under_wine("a second open is not refused under Wine, so the port is never in use; this test on "
+                          "Linux covers the console's mode after an alert")
+    def test_after_an_alert_in_terminal_mode_the_keys_are_still_raw(self):
+        far = FarEnd(self)
+        session = self.start("--devices", far.ports.directory)
+        holder = os.open(far.ports.device("COM1"), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.addCleanup(os.close, holder)
+        session.keys("ZTKTerminalPort2 COM1; ZTKClosePort2 COM1; terminal", literal=True)
+        session.keys("Enter")
+        self.shows(session, "Terminal mode on COM1")
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        session.keys("k", literal=True)
+        self.shows(session, "answer (OK")
+        session.keys("Enter")
+        session.keys("C-]")
+        self.shows(session, "Left terminal mode.")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,31 @@
+// Help texts wrapped to a screen's width: paragraphs joined and broken at spaces, lists and
+// empty lines kept, no word broken.
+#include <gtest/gtest.h>
+
+#include "console/text_wrap.h"
+
+namespace {
+
+TEST(TextWrapTest, ParagraphsAreJoinedAndBrokenAtSpacesWithinTheWidth) {
+    struct Case {
+        const char* text;
+        std::size_t width;
+        std::size_t indent;
+        const char* wrapped;
+    };
+    const Case cases[] = {
+        {"one two three four", 9, 0, "one two\nthree\nfour"},
+        // A paragraph's own line ends do not count; a list item and an empty line stay.
+        {"one\ntwo three\n  - item\n\nfour\n", 80, 0, "one two three\n  - item\n\nfour\n"},
+        {"    usage with words", 12, 4, "    usage\n    with\n    words"},
+        {"averyveryverylongword x", 5, 0, "averyveryverylongword\nx"},
+        // UTF-8 counts by characters, not bytes.
+        {"\xc3\xa9\xc3\xa9\xc3\xa9 ab", 6, 0, "\xc3\xa9\xc3\xa9\xc3\xa9 ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(tarq::Wrap(c.text, c.width, c.indent), c.wrapped);
+    }
+}
+
+}  // namespace
