@@ -14,6 +14,7 @@
 #include "host/helpers.h"
 #include "host/host_calls.h"
 #include "host/memory.h"
+#include "ports/port_loss.h"
 #include "ports/port_trace.h"
 #include "ztk2_abi.h"
 
@@ -110,7 +111,7 @@ DWORD ReadArrived(PortRecord* port, char* destination, DWORD space, DWORD* count
 // up goes pending), the status query does.
 int DeviceFailure(PortRecord* port) {
     COMSTAT status{};
-    return TakeCommStatus(port, &status) ? 0 : WindowsErrorToTarqError(static_cast<int>(LastFailure()));
+    return TakeCommStatus(port, &status) ? 0 : PortFailure(port, LastFailure());
 }
 
 bool HasInputBuffer(PortRecord* port) {
@@ -132,7 +133,7 @@ int TakeInArrived(PortRecord* port) {
     const DWORD space = static_cast<DWORD>(kInputBufferSize - port->inputCount);
     DWORD count = 0;
     if (const DWORD failure = ReadArrived(port, port->inputBuffer + port->inputCount, space, &count))
-        return WindowsErrorToTarqError(static_cast<int>(failure));
+        return PortFailure(port, failure);
     port->inputCount += static_cast<std::int32_t>(count);
     return 0;
 }
@@ -148,7 +149,7 @@ int TakeInForRead(PortRecord* port, char* destination, std::uint64_t needed, std
     const DWORD error =
         ReadArrived(port, destination, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt), &count);
     *direct = count;
-    return error != ERROR_SUCCESS ? WindowsErrorToTarqError(static_cast<int>(error)) : 0;
+    return error != ERROR_SUCCESS ? PortFailure(port, error) : 0;
 }
 
 // The read a wait sleeps on stays under way from one round of the wait to the next: a silent
@@ -184,7 +185,7 @@ int EndWaitingRead(PortRecord* port, const WaitingRead& waiting, std::uint64_t* 
     }
     if (failure != ERROR_SUCCESS) {
         if (Tracing()) TraceEvent(port, "error read: Windows error %lu", static_cast<unsigned long>(failure));
-        return WindowsErrorToTarqError(static_cast<int>(failure));
+        return PortFailure(port, failure);
     }
     return 0;
 }
@@ -205,7 +206,7 @@ int WaitForInput(PortRecord* port, char* destination, std::uint64_t needed, DWOR
             *waiting = {destination, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt), false};
         else
             *waiting = {port->inputBuffer + port->inputCount, 1, true};
-        if (!SetReadsWait(port, true)) return WindowsErrorToTarqError(static_cast<int>(LastFailure()));
+        if (!SetReadsWait(port, true)) return PortFailure(port, LastFailure());
         OVERLAPPED* block = &port->readOverlapped;
         std::memset(block, 0, sizeof *block);
         block->hEvent = NewEvent();
@@ -216,7 +217,7 @@ int WaitForInput(PortRecord* port, char* destination, std::uint64_t needed, DWOR
             const DWORD failure = LastFailure();
             EndIo(port, block);
             if (Tracing()) TraceEvent(port, "error read: Windows error %lu", static_cast<unsigned long>(failure));
-            return WindowsErrorToTarqError(static_cast<int>(failure));
+            return PortFailure(port, failure);
         }
     }
     switch (WaitForSingleObject(port->readOverlapped.hEvent, milliseconds)) {
@@ -271,18 +272,20 @@ int StartWriteAfter(PortRecord* port, std::uint32_t deadline, const void* data, 
     // Nothing runs, so no poll should find a write to collect.
     CloseHandle(port->writeOverlapped.hEvent);
     port->writeOverlapped.hEvent = nullptr;
-    return WindowsErrorToTarqError(static_cast<int>(error));
+    return PortFailure(port, error);
 }
 
 }  // namespace
 
-int StartWrite(PortRecord* port, const void* data, std::uint64_t n) { return StartWriteAfter(port, 0, data, n); }
-
-int StartWrite(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
-    return StartWriteAfter(port, deadline, data, n);
+int StartWrite(PortRecord* port, const void* data, std::uint64_t n) {
+    return LetGoIfLost(port, StartWriteAfter(port, 0, data, n));
 }
 
-int FinishWriting(PortRecord* port, std::uint32_t deadline) { return FinishWrite(port, deadline); }
+int StartWrite(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
+    return LetGoIfLost(port, StartWriteAfter(port, deadline, data, n));
+}
+
+int FinishWriting(PortRecord* port, std::uint32_t deadline) { return LetGoIfLost(port, FinishWrite(port, deadline)); }
 
 int PollWrite(PortRecord* port, int* done) {
     *done = 1;
@@ -292,7 +295,7 @@ int PollWrite(PortRecord* port, int* done) {
     int result = 0;
     if (GetOverlappedResult(port->handle, block, &count, FALSE)) {
         if (!GetOverlappedResult(port->handle, block, &count, TRUE))
-            result = WindowsErrorToTarqError(static_cast<int>(GetLastError()));
+            result = PortFailure(port, GetLastError());
     } else {
         const DWORD error = GetLastError();
         if (error == ERROR_IO_INCOMPLETE) {
@@ -307,7 +310,7 @@ int PollWrite(PortRecord* port, int* done) {
             EndIo(port, block);
             return result;
         }
-        result = WindowsErrorToTarqError(static_cast<int>(error));
+        result = PortFailure(port, error);
         PurgeComm(port->handle, PURGE_TXABORT | PURGE_TXCLEAR);
         if (Tracing()) TraceEvent(port, "error write: Windows error %lu; purge tx", static_cast<unsigned long>(error));
     }
@@ -317,11 +320,11 @@ int PollWrite(PortRecord* port, int* done) {
 
 int WriteChars(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
     if (n == 0) return 0;
-    if (const int error = StartWriteAfter(port, deadline, data, n)) return error;
-    return FinishWrite(port, deadline);
+    if (const int error = StartWriteAfter(port, deadline, data, n)) return LetGoIfLost(port, error);
+    return LetGoIfLost(port, FinishWrite(port, deadline));
 }
 
-int ReadAvailable(PortRecord* port) { return TakeInArrived(port) == 0 ? port->inputCount : 0; }
+int ReadAvailable(PortRecord* port) { return LetGoIfLost(port, TakeInArrived(port)) == 0 ? port->inputCount : 0; }
 
 int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::uint64_t* count) {
     const std::uint64_t wanted = *count;
@@ -336,7 +339,7 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
             if (result == 0) result = failure;
         }
         *count = taken;
-        return result;
+        return LetGoIfLost(port, result);
     };
     while (taken < wanted) {
         const std::uint64_t needed = wanted - taken;
@@ -402,6 +405,11 @@ void CancelPortIOPurging(PortRecord* port, DWORD purge) {
 }  // namespace
 
 void CancelPortIO(PortRecord* port) { CancelPortIOPurging(port, kPurgeAll); }
+
+void EndPortRequests(PortRecord* port) {
+    EndIo(port, &port->readOverlapped);
+    EndIo(port, &port->writeOverlapped);
+}
 
 void CancelPortIOAndClearFlags(PortRecord* port) {
     CancelPortIO(port);

@@ -24,5 +24,9 @@ struct FileFailure {
 // `done` is the bytes written (capturing) or sent (sending), `total` the file's length when the
 // send began.
 void AlertTransferFailure(const FileFailure& failure, const char* path, std::int64_t done, std::int64_t total);
+// The port's device went away: `what` is the transfer ("Receiving into \"name\""), `words` the
+// loss; a capture counts the bytes its file holds, a send those sent of `total`.
+void AlertTransferStoppedByLoss(const char* what, const char* words, bool capture, std::int64_t done,
+                                std::int64_t total);
 
 }  // namespace ztk

@@ -48,5 +48,8 @@ void StartSendingText();
 void StopTransfer();
 // One idle message's share of the transfer running on the open terminal port.
 void TransferStep(PortRecord* port);
+// The terminal port's device went away (`words` say so): the transfer ends with one alert that
+// says why and how far it got. A capture first takes what came before the loss into its file.
+void StopTransferForLostDevice(PortRecord* port, const char* words);
 
 }  // namespace ztk
