@@ -65,10 +65,10 @@ class Unplugging(unittest.TestCase):
                 data += os.read(self.peer, count - len(data))
         return data
 
-    def holds(self, device):
-        directory = "/proc/%d/fd" % self.session.process.pid
+    def holds(self, pid, device):
+        directory = "/proc/%d/fd" % pid
         held = []
-        for fd in os.listdir(directory):
+        for fd in os.listdir(directory) if pid else []:
             try:
                 held.append(os.readlink(os.path.join(directory, fd)))
             except OSError:
@@ -79,7 +79,7 @@ class Unplugging(unittest.TestCase):
         """tarq holds no descriptor of the gone device: a returning adapter gets its old name. (Under
         Wine the descriptors are the wineserver's to keep, not Tarq64.exe's.)"""
         if not tarq.UNDER_WINE:
-            self.assertTrue(wait_for(lambda: not self.holds(device), timeout=2), "tarq still holds %s" % device)
+            self.assertTrue(wait_for(lambda: not self.holds(self.session.process.pid, device), timeout=2), "tarq still holds %s" % device)
 
 
 class OperationsPort(Unplugging):
@@ -197,6 +197,50 @@ class TerminalPort(Unplugging):
         self.assertIn("9 Receive File...", menu)
         with open(path, "rb") as file:
             self.assertEqual(file.read(), b"before the loss\r\n")
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+@tarq.skip_under_wine("the test finds the reopened device among tarq's descriptors, which under Wine are the "
+                      "wineserver's; TerminalPort shows the same through Tarq64.exe with the type command")
+class TerminalMode(Unplugging):
+    """The same at the keyboard: tarq's terminal mode in tmux, read off its screen."""
+
+    @staticmethod
+    def tarq_started_with(argument):
+        """The process id of the tarq whose command line holds `argument` (0 when none does)."""
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as file:
+                    words = file.read().split(b"\0")
+            except OSError:
+                continue
+            if argument.encode() in words and os.path.basename(words[0]) == b"tarq":
+                return int(pid)
+        return 0
+
+    def test_a_key_typed_after_the_return_gets_the_instruments_answer(self):
+        from test_terminal import Tmux
+        self.session.close()  # this test talks to tarq through tmux instead
+        screen = Tmux("--devices", self.map.directory)
+        self.addCleanup(screen.close)
+        self.assertTrue(screen.wait_for_line("tarq>", timeout=15), screen.screen())
+        screen.keys("ZTKTerminalPort2 COM1", "Enter")
+        screen.keys("answer alert ok", "Enter")  # for the alert that tells the loss
+        screen.keys("terminal", "Enter")
+        self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in screen.screen())),
+                        screen.screen())
+        screen.keys("a", literal=True)
+        self.assertEqual(self.receive(1), b"a")
+        self.unplug()
+        self.assertTrue(wait_for(lambda: any("went away" in l for l in screen.screen()), timeout=3), screen.screen())
+        self.plug_back()
+        # Terminal mode shows no status area: the window has taken the device back once tarq holds it.
+        device = self.map.device("COM1")
+        self.assertTrue(wait_for(lambda: self.holds(self.tarq_started_with(self.map.directory), device), timeout=4), screen.screen())
+        screen.keys("k", literal=True)
+        self.assertEqual(self.receive(1), b"k", screen.screen())
+        os.write(self.peer, b"answer to k\r\n")
+        self.assertTrue(wait_for(lambda: any("answer to k" in l for l in screen.screen())), screen.screen())
 
 
 @tarq.skip_under_wine("Wine registers a COM port only when its wineserver starts: a port entered while Tarq64.exe "
