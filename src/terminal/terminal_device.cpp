@@ -65,6 +65,8 @@ void ShowBack(const PortRecord* port) {
 }  // namespace
 
 void WatchTerminalDevice(PortRecord* port) {
+    // A loss found by a call that does not let go itself (a transfer's poll of its write).
+    LetGoIfLost(port, 0);
     if (port->isOpen) {
         if (port->deviceState == kDevicePresent) watch.told = nullptr;
         const std::uint32_t now = TickCount();

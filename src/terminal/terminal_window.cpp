@@ -31,14 +31,15 @@ constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
 
 void FormatPortPart(char part[kStatusPartSize], const PortRecord* port) {
-    if (!port)
+    if (!port) {
         std::snprintf(part, kStatusPartSize, "Off line");
-    else
-        std::snprintf(part, kStatusPartSize,
-                      port->isOpen                ? "%s (open)"
-                      : WaitingForDevice(port) ? "%s (waiting for its device)"
-                                                  : "%s (closed)",
-                      port->name);
+        return;
+    }
+    std::snprintf(part, kStatusPartSize,
+                  port->isOpen               ? "%s (open)"
+                  : WaitingForDevice(port)   ? "%s (waiting for its device)"
+                                             : "%s (closed)",
+                  port->name);
 }
 
 std::int16_t ReadInt16(const unsigned char* at) {

@@ -81,7 +81,7 @@ void EndTransfer(FileFailure failure) {
 
 void StopAndReport(PortRecord* port, int error) {
     // A device that went away is told by the terminal's watch, with the transfer it stops.
-    if (WaitingForDevice(port)) return;
+    if (port->deviceState != kDevicePresent) return;
     StopTransfer();
     ReportError(error);
 }
