@@ -102,6 +102,7 @@ int ClosePortByName(const char* name) {
     }
     if (const int error = ClosePort(port)) return error;
     port->isOpen = 0;
+    ForgetLoss(port);  // a loss found while the close drained it ends with the close
     RefreshStatusArea();
     return 0;
 }

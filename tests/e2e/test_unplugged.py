@@ -17,7 +17,7 @@ from port_peers import PtyMap, Session, wait_for
 
 ALERT_END = "answer: OK (the default; no answer was queued)"
 # A failed device as the host reports it: 31 on POSIX; under Wine 21, or 109 from a pending read.
-DEVICE_FAILED = re.compile(r"^error 1000(21|31|109): Windows error \d+(\.|: .+)$")
+DEVICE_FAILED = re.compile(r"^error 100(021|031|109): Windows error \d+(\.|: .+)$")
 
 
 def gone_words(device=None):
@@ -139,10 +139,12 @@ class OperationsPort(Unplugging):
         self.unplug()
         self.assertEqual(len(self.run_lines('ZTKWrite2/O=1 "b"')), 2)
         self.assertEqual(self.run_lines("ZTKClosePort2 COM1"), [])
-        # Now a missing device is just that: the open fails as any open of a missing device.
-        self.assertEqual(self.run_lines('ZTKWrite2/O=1 "c"'),
-                         ["error 10041: The port can't be opened. This machine may not have the specified port "
-                          "or may not be configured to use the port."])
+        # Now a missing device is just that: the open fails as any open of a missing device (Wine opens
+        # a COM name whose device is missing, then fails its settings with error 1).
+        missing = ("error 100001: Windows error 1: Invalid function." if tarq.UNDER_WINE else
+                   "error 10041: The port can't be opened. This machine may not have the specified port "
+                   "or may not be configured to use the port.")
+        self.assertEqual(self.run_lines('ZTKWrite2/O=1 "c"'), [missing])
 
 
 class TerminalPort(Unplugging):
