@@ -36,12 +36,10 @@ int ExecuteZTKGetPortList2(void* parameters) {
     const auto& block = *static_cast<const GetPortListBlock*>(parameters);
     char text[kPortListLength + 1];
     int result = 0;
-    if (block.scanPresent) {
-        int count = 0;
-        ScanPortNames(text, kPortListLength, &count);
-    } else {
-        result = GetPortNamesText(text, kPortListLength);
-    }
+    // A port the scan finds can be chosen at once; the ports already known keep their records.
+    if (block.scanPresent) result = AddAppearedPorts();
+    const int listed = GetPortNamesText(text, kPortListLength);
+    if (result == 0) result = listed;
     StoreOutputString("S_ZTK", text);
     return result;
 }

@@ -26,6 +26,11 @@ void CancelPortIOPurging(PortRecord* port, DWORD purge) {
 
 void CancelPortIO(PortRecord* port) { CancelPortIOPurging(port, kPurgeAll); }
 
+void EndPortRequests(PortRecord* port) {
+    EndIo(port, &port->readOverlapped);
+    EndIo(port, &port->writeOverlapped);
+}
+
 void CancelPortIOAndClearFlags(PortRecord* port) {
     CancelPortIO(port);
     ClearErrorFlags(port);

@@ -51,6 +51,9 @@ void TakeBufferedInput(PortRecord* port, std::size_t n);
 // written and not yet sent is lost: for the user's clearing commands and aborted writes.
 void CancelPortIO(PortRecord* port);
 void CancelPortIOAndClearFlags(PortRecord* port);
+// The read and the write under way, if any, cancelled and collected and their events closed,
+// nothing purged and the input buffer kept: for letting go of a device that went away.
+void EndPortRequests(PortRecord* port);
 // Waits until the device has sent what it was given, a write under way included: true once it
 // reports nothing left, false when it cannot say, a write fails, Ctrl+Break is pressed or the
 // time the bytes need at the line's rate plus a second has passed (port_drain.cpp).

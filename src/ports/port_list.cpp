@@ -106,6 +106,23 @@ int BuildPortList() {
     return 0;
 }
 
+int AddAppearedPorts() {
+    ScanPortNames(ports.scanText, kScanTextLength, &ports.scanCount);
+    char name[kPortNameSize];
+    int result = 0;
+    for (int index = 0; GetScannedPortName(index, name); ++index) {
+        if (GetPortByName(name)) continue;
+        PortRecord* port = NewPortRecord(name);
+        if (!port) {
+            result = kNoMemory;
+            break;
+        }
+        if (AddZTKPort(port) != 0) ReleasePortRecord(port);
+    }
+    FillPortSubmenus();
+    return result;
+}
+
 void DisposePortList() {
     // Nothing may point into the list once it is gone.
     ports.terminalPort = nullptr;

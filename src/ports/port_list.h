@@ -32,6 +32,11 @@ void InitPortRecord(PortRecord* port, const char* name);
 // memory for a record (the list and the scan result are then empty).
 int BuildPortList();
 void DisposePortList();
+// A new scan: a port it finds that the list lacks gets a record with the default settings, at the
+// end; the records already listed stay as they are, with their settings, state and selections,
+// also those whose device is gone. The scan becomes the kept result; the port submenus are
+// refilled. 0, or 1 when there is no memory for a record.
+int AddAppearedPorts();
 // Appends a record: 0, or nonzero (after a notice) when its name is already listed; the caller
 // still owns a record that was not added.
 int AddZTKPort(PortRecord* port);

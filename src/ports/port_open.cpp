@@ -6,6 +6,7 @@
 #include "host/memory.h"
 #include "ports/port_io.h"
 #include "ports/port_list.h"
+#include "ports/port_loss.h"
 #include "ports/port_settings.h"
 #include "ports/port_trace.h"
 #include "terminal/terminal_window.h"
@@ -47,14 +48,15 @@ int OpenPortByName(const char* name, PortRecord** answer) {
                                 nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (Tracing()) TraceEvent(port, "error open %s: Windows error %lu", path, static_cast<unsigned long>(error));
-        return OpenError(error);
+        if (Tracing() && TraceOpenFailures(port))
+            TraceEvent(port, "error open %s: Windows error %lu", path, static_cast<unsigned long>(error));
+        return OpenFailure(port, OpenError(error));
     }
     COMMTIMEOUTS timeouts = kReadsReturnAtOnce;
     if (!SetCommTimeouts(handle, &timeouts)) {
         const int error = TQGetLastError();
         CloseHandle(handle);
-        return error;
+        return OpenFailure(port, error);
     }
     port->handle = handle;
     port->isOpen = 1;
@@ -65,8 +67,9 @@ int OpenPortByName(const char* name, PortRecord** answer) {
         // A device that refuses to close stays open (and shown so) rather than leak its handle.
         if (ClosePort(port) == 0) port->isOpen = 0;
         RefreshStatusArea();
-        return error;
+        return OpenFailure(port, error);
     }
+    NoteOpened(port);
     return 0;
 }
 
@@ -92,9 +95,14 @@ int ClosePort(PortRecord* port) {
 int ClosePortByName(const char* name) {
     PortRecord* port = GetPortByName(name);
     if (!port) return kUnknownPortName;
-    if (!port->isOpen) return 0;
+    if (!port->isOpen) {
+        // A port waiting for its device has nothing to close; closed, it waits no longer.
+        ForgetLoss(port);
+        return 0;
+    }
     if (const int error = ClosePort(port)) return error;
     port->isOpen = 0;
+    ForgetLoss(port);  // a loss found while the close drained it ends with the close
     RefreshStatusArea();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "host/helpers.h"
 #include "host/host_calls.h"
 #include "ports/port_io.h"
+#include "ports/port_loss.h"
 #include "ports/port_requests.h"
 #include "ports/port_trace.h"
 #include "ports/waiting_read.h"
@@ -59,7 +60,7 @@ int TakeInArrived(PortRecord* port) {
     const DWORD space = static_cast<DWORD>(kInputBufferSize - port->inputCount);
     DWORD count = 0;
     if (const DWORD failure = ReadArrived(port, port->inputBuffer + port->inputCount, space, &count))
-        return WindowsErrorToTarqError(static_cast<int>(failure));
+        return PortFailure(port, failure);
     port->inputCount += static_cast<std::int32_t>(count);
     return 0;
 }
@@ -75,7 +76,7 @@ int TakeInForRead(PortRecord* port, char* destination, std::uint64_t needed, std
     const DWORD error =
         ReadArrived(port, destination, static_cast<DWORD>(needed < kLargestAttempt ? needed : kLargestAttempt), &count);
     *direct = count;
-    return error != ERROR_SUCCESS ? WindowsErrorToTarqError(static_cast<int>(error)) : 0;
+    return error != ERROR_SUCCESS ? PortFailure(port, error) : 0;
 }
 
 // Takes in what has arrived, or sleeps on the waiting read until input comes or the next look at
@@ -101,7 +102,7 @@ int TakeInOrWait(PortRecord* port, WaitingRead& waiting, char* destination, std:
 
 }  // namespace
 
-int ReadAvailable(PortRecord* port) { return TakeInArrived(port) == 0 ? port->inputCount : 0; }
+int ReadAvailable(PortRecord* port) { return LetGoIfLost(port, TakeInArrived(port)) == 0 ? port->inputCount : 0; }
 
 int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::uint64_t* count) {
     const std::uint64_t wanted = *count;
@@ -114,7 +115,7 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
         const int failure = waiting.End(&taken);
         if (result == 0) result = failure;
         *count = taken;
-        return result;
+        return LetGoIfLost(port, result);
     };
     while (taken < wanted) {
         if (port->inputCount == 0) {

@@ -41,6 +41,11 @@ struct PortRecord {
     std::int16_t dialogOpen;
     std::int16_t dialogClose;
     std::int16_t dialogSelected;
+    // A device that went away (port_loss.cpp): kDevicePresent, kDeviceLost (found gone, held
+    // until the call under way ends) or kWaitingForDevice (let go, closed, reopened by the next use).
+    std::int16_t deviceState;
+    std::int32_t goneCode;        // the failure that found it gone: what uses of the port return while it waits
+    char device[kPortNameSize];   // the system's name for the device at the last open, for telling the user
     PortRecord* next;
 };
 

@@ -4,6 +4,7 @@
 #include "host/helpers.h"
 #include "host/memory.h"
 #include "ports/port_io.h"
+#include "ports/port_loss.h"
 #include "ports/port_trace.h"
 #include "ztk2_abi.h"
 
@@ -63,7 +64,7 @@ bool SetReadsWait(PortRecord* port, bool wait) {
 // pending), the status query does.
 int DeviceFailure(PortRecord* port) {
     COMSTAT status{};
-    return TakeCommStatus(port, &status) ? 0 : WindowsErrorToTarqError(static_cast<int>(LastFailure()));
+    return TakeCommStatus(port, &status) ? 0 : PortFailure(port, LastFailure());
 }
 
 bool HasInputBuffer(PortRecord* port) {

@@ -2,6 +2,7 @@
 // seen since the last query (clearing them there), and whether a write still runs. Also the
 // queue counts for the port layer's own use, which must not lose those errors on the way.
 #include "ports/port_io.h"
+#include "ports/port_loss.h"
 #include "ports/port_trace.h"
 #include "ztk2_abi.h"
 
@@ -45,7 +46,7 @@ int QueryPortStatus(PortRecord* port, std::int32_t answers[6], int* clearToSendE
     *clearToSendError = GetCommModemStatus(port->handle, &modemStatus) ? 0 : TQGetLastError();
     DWORD errors = 0;
     COMSTAT status{};
-    if (!ClearCommError(port->handle, &errors, &status)) return TQGetLastError();
+    if (!ClearCommError(port->handle, &errors, &status)) return LetGoIfLost(port, PortFailure(port, GetLastError()));
     if (Tracing() && errors) TraceEvent(port, "line errors 0x%04lX", static_cast<unsigned long>(errors));
     answers[0] = static_cast<std::int32_t>(LineStatusFlags(errors));
     answers[1] = 0;

@@ -8,6 +8,7 @@
 #include "host/helpers.h"
 #include "host/host_calls.h"
 #include "ports/port_io.h"
+#include "ports/port_loss.h"
 #include "ports/port_requests.h"
 #include "ports/port_trace.h"
 #include "ztk2_abi.h"
@@ -64,18 +65,20 @@ int StartWriteAfter(PortRecord* port, std::uint32_t deadline, const void* data, 
     // Nothing runs, so no poll should find a write to collect.
     CloseHandle(port->writeOverlapped.hEvent);
     port->writeOverlapped.hEvent = nullptr;
-    return WindowsErrorToTarqError(static_cast<int>(error));
+    return PortFailure(port, error);
 }
 
 }  // namespace
 
-int StartWrite(PortRecord* port, const void* data, std::uint64_t n) { return StartWriteAfter(port, 0, data, n); }
-
-int StartWrite(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
-    return StartWriteAfter(port, deadline, data, n);
+int StartWrite(PortRecord* port, const void* data, std::uint64_t n) {
+    return LetGoIfLost(port, StartWriteAfter(port, 0, data, n));
 }
 
-int FinishWriting(PortRecord* port, std::uint32_t deadline) { return FinishWrite(port, deadline); }
+int StartWrite(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
+    return LetGoIfLost(port, StartWriteAfter(port, deadline, data, n));
+}
+
+int FinishWriting(PortRecord* port, std::uint32_t deadline) { return LetGoIfLost(port, FinishWrite(port, deadline)); }
 
 int PollWrite(PortRecord* port, int* done) {
     *done = 1;
@@ -85,7 +88,7 @@ int PollWrite(PortRecord* port, int* done) {
     int result = 0;
     if (GetOverlappedResult(port->handle, block, &count, FALSE)) {
         if (!GetOverlappedResult(port->handle, block, &count, TRUE))
-            result = WindowsErrorToTarqError(static_cast<int>(GetLastError()));
+            result = PortFailure(port, GetLastError());
     } else {
         const DWORD error = GetLastError();
         if (error == ERROR_IO_INCOMPLETE) {
@@ -100,7 +103,7 @@ int PollWrite(PortRecord* port, int* done) {
             EndIo(port, block);
             return result;
         }
-        result = WindowsErrorToTarqError(static_cast<int>(error));
+        result = PortFailure(port, error);
         PurgeComm(port->handle, PURGE_TXABORT | PURGE_TXCLEAR);
         if (Tracing()) TraceEvent(port, "error write: Windows error %lu; purge tx", static_cast<unsigned long>(error));
     }
@@ -110,8 +113,8 @@ int PollWrite(PortRecord* port, int* done) {
 
 int WriteChars(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n) {
     if (n == 0) return 0;
-    if (const int error = StartWriteAfter(port, deadline, data, n)) return error;
-    return FinishWrite(port, deadline);
+    if (const int error = StartWriteAfter(port, deadline, data, n)) return LetGoIfLost(port, error);
+    return LetGoIfLost(port, FinishWrite(port, deadline));
 }
 
 }  // namespace ztk

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ports/port_loss.h"
 #include "ports/port_requests.h"
 #include "ports/port_trace.h"
 #include "ztk2_abi.h"
@@ -13,8 +14,6 @@ namespace {
 
 // Where the system cannot wait for the read's event, a round sleeps this long.
 constexpr DWORD kFallbackSleepMilliseconds = 1;
-
-int HostCode(DWORD failure) { return WindowsErrorToTarqError(static_cast<int>(failure)); }
 
 }  // namespace
 
@@ -33,17 +32,17 @@ int WaitingRead::Start(char* destination, std::uint64_t needed, std::uint64_t* t
         size_ = 1;
         intoInputBuffer_ = true;
     }
-    if (!SetReadsWait(port_, true)) return HostCode(LastFailure());
+    if (!SetReadsWait(port_, true)) return PortFailure(port_, LastFailure());
     OVERLAPPED* block = &port_->readOverlapped;
     std::memset(block, 0, sizeof *block);
     block->hEvent = NewEvent();
-    if (!block->hEvent) return HostCode(LastFailure());
+    if (!block->hEvent) return PortFailure(port_, LastFailure());
     if (ReadFile(port_->handle, into_, size_, nullptr, block)) return End(taken);
     if (GetLastError() == ERROR_IO_PENDING) return 0;
     const DWORD failure = LastFailure();
     EndIo(port_, block);
     TraceReadFailure(port_, failure);
-    return HostCode(failure);
+    return PortFailure(port_, failure);
 }
 
 int WaitingRead::Wait(DWORD milliseconds, std::uint64_t* taken) {
@@ -69,7 +68,7 @@ int WaitingRead::End(std::uint64_t* taken) {
     }
     if (failure == ERROR_SUCCESS) return 0;
     TraceReadFailure(port_, failure);
-    return HostCode(failure);
+    return PortFailure(port_, failure);
 }
 
 }  // namespace ztk

@@ -13,6 +13,8 @@
 #include "host/host_calls.h"
 #include "ports/port_io.h"
 #include "ports/port_list.h"
+#include "ports/port_loss.h"
+#include "terminal/terminal_device.h"
 #include "terminal/transfers.h"
 #include "ztk2_abi.h"
 
@@ -29,10 +31,15 @@ constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
 
 void FormatPortPart(char part[kStatusPartSize], const PortRecord* port) {
-    if (!port)
+    if (!port) {
         std::snprintf(part, kStatusPartSize, "Off line");
-    else
-        std::snprintf(part, kStatusPartSize, port->isOpen ? "%s (open)" : "%s (closed)", port->name);
+        return;
+    }
+    std::snprintf(part, kStatusPartSize,
+                  port->isOpen               ? "%s (open)"
+                  : WaitingForDevice(port)   ? "%s (waiting for its device)"
+                                             : "%s (closed)",
+                  port->name);
 }
 
 std::int16_t ReadInt16(const unsigned char* at) {
@@ -77,6 +84,7 @@ int HandleTerminalKey(const unsigned char* keyEvent) {
         extension.windowModified = 1;
         return 1;
     }
+    if (KeyWaitsForDevice(GetTerminalPort())) return 0;
     PortRecord* port = nullptr;
     if (MakeTerminalPortReady(1, &port) != 0 || !port) return 0;
     int answer = 0;
@@ -114,7 +122,8 @@ int SendTerminalCharacter(PortRecord* port, unsigned char byte) {
     }
     // The port itself, never the test buffer: test mode belongs to the operations.
     const int error = WriteChars(port, 0, bytes, count);
-    if (error) ReportError(error);
+    // A device that went away is told once, by the window's watch, not per key.
+    if (error && !WaitingForDevice(port)) ReportError(error);
     return error;
 }
 
@@ -156,12 +165,18 @@ void ShowReceivedCharacters(PortRecord* port) {
 
 void TerminalIdle() {
     PortRecord* port = GetTerminalPort();
-    // Idle time never opens the port: only a typed key or a menu choice does.
-    if (!port || !port->isOpen) return;
+    if (!port) return;
+    // Idle time never opens the port (only a typed key or a menu choice does), unless it waits
+    // for its device to come back.
+    if (!port->isOpen) {
+        WaitForTerminalDevice(port);
+        return;
+    }
     if (port->transfer)
         TransferStep(port);
     else
         ShowReceivedCharacters(port);
+    WatchTerminalDevice(port);
 }
 
 bool TerminalSelectionIsEmpty() {

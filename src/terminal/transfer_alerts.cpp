@@ -52,4 +52,14 @@ void NoteSendCutByQuit(const char* path, std::int64_t done, std::int64_t total, 
     PrintNotice(text.c_str());
 }
 
+void AlertTransferStoppedByLoss(const char* what, const char* words, bool capture, std::int64_t done,
+                                std::int64_t total) {
+    std::string text = std::string(what) + " has stopped: " + words + " ";
+    if (capture)
+        text += "The file holds the " + Count(done) + " received before.";
+    else
+        text += std::to_string(done) + " of its " + Count(total) + " were sent.";
+    AlertError(text.c_str());
+}
+
 }  // namespace ztk

@@ -25,6 +25,10 @@ struct FileFailure {
 // `done` is the bytes written (capturing) or sent (sending), `total` the file's length when the
 // send began.
 void AlertTransferFailure(const FileFailure& failure, const char* path, std::int64_t done, std::int64_t total);
+// The port's device went away: `what` is the transfer ("Receiving into \"name\""), `words` the
+// loss; a capture counts the bytes its file holds, a send those sent of `total`.
+void AlertTransferStoppedByLoss(const char* what, const char* words, bool capture, std::int64_t done,
+                                std::int64_t total);
 
 // The line in the history that tells of a file send cut short by quitting: how much of the file
 // went, or, when the line had not taken it all by the close (`drained` false), how much was

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "core/errors.h"
 #include "core/extension.h"
@@ -16,6 +17,7 @@
 #include "host/memory.h"
 #include "ports/port_io.h"
 #include "ports/port_list.h"
+#include "ports/port_loss.h"
 #include "terminal/terminal_window.h"
 #include "terminal/transfer_alerts.h"
 #include "terminal/transfer_files.h"
@@ -99,7 +101,9 @@ void NoteTransferEnd(int kind, bool stopped) {
     if (!text.empty()) PrintNotice((text + "\r").c_str());
 }
 
-void StopAndReport(int error) {
+void StopAndReport(PortRecord* port, int error) {
+    // A device that went away is told by the terminal's watch, with the transfer it stops.
+    if (port->deviceState != kDevicePresent) return;
     StopTransfer();
     ReportError(error);
 }
@@ -109,7 +113,7 @@ void StopAndReport(int error) {
 int PreviousChunkDone(PortRecord* port) {
     int done = 0;
     if (const int error = PollWrite(port, &done)) {
-        StopAndReport(error);
+        StopAndReport(port, error);
         return 0;
     }
     return done;
@@ -117,7 +121,7 @@ int PreviousChunkDone(PortRecord* port) {
 
 void StartChunk(PortRecord* port, int n) {
     if (const int error = StartWrite(port, transfers.chunk, static_cast<std::uint64_t>(n))) {
-        StopAndReport(error);
+        StopAndReport(port, error);
         return;
     }
     transfers.doneCount += n;
@@ -308,6 +312,31 @@ std::string DescribeTransfer() {
         case kSendingText: return "  Sending text: " + done + " of " + total + " bytes.";
         default: return {};
     }
+}
+
+void StopTransferForLostDevice(PortRecord* port, const char* words) {
+    const int kind = port->transfer;
+    if (kind == kReceivingFile && transfers.file) {
+        std::size_t held = 0;
+        const char* received = BufferedInput(port, &held);
+        std::uint64_t written = 0;
+        errno = 0;
+        const int error = held ? WriteFileBytes(transfers.file, received, held, &written) : 0;
+        const int reason = errno;
+        TakeBufferedInput(port, static_cast<std::size_t>(written));
+        transfers.doneCount += static_cast<std::int64_t>(written);
+        if (error) {
+            EndTransfer({FileTrouble::kWriteFailed, reason, error});
+            return;
+        }
+    }
+    const std::int64_t done = transfers.doneCount;
+    const std::int64_t total = transfers.doneCount + transfers.remainingCount;
+    std::string what = kind == kReceivingFile ? std::string("Receiving into \"") + transfers.path + "\""
+                       : kind == kSendingFile ? std::string("Sending \"") + transfers.path + "\""
+                                              : std::string("Sending the window's text");
+    EndTransfer({});
+    AlertTransferStoppedByLoss(what.c_str(), words, kind == kReceivingFile, done, total);
 }
 
 void TransferStep(PortRecord* port) {

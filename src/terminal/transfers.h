@@ -56,5 +56,8 @@ void TransferStep(PortRecord* port);
 // The running transfer and its count for the status area ("  Sending "PATH": 512 of 2048
 // bytes."); empty when none runs.
 std::string DescribeTransfer();
+// The terminal port's device went away (`words` say so): the transfer ends with one alert that
+// says why and how far it got. A capture first takes what came before the loss into its file.
+void StopTransferForLostDevice(PortRecord* port, const char* words);
 
 }  // namespace ztk

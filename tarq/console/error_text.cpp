@@ -2,6 +2,7 @@
 #include "error_text.h"
 
 #include "data/error_codes.h"
+#include "device_gone.h"
 #include "host/host.h"
 #include "host/serial_port_map.h"
 #include "win32.h"
@@ -74,7 +75,7 @@ const NextStepText kNextSteps[] = {
     {10037, kListPorts},
     {10038, kListPorts},
     {10039, kListPorts},
-    {10041, "the port's device is missing: `ports` shows tarq's device map; ZTK2 resetPorts scans again"},
+    {10041, "the port's device is missing: `ports` shows tarq's device map; plug it in and try again"},
     {10042, "close the other program, then try again"},
     {10046, "help ZTKReadBinary2 lists the type codes"},
 };
@@ -133,6 +134,9 @@ std::string ErrorLine(Host& host, int code) {
 std::string NextStep(int code) {
     for (const NextStepText& step : kNextSteps)
         if (step.code == code) return step.text == kListPorts ? PortsHere() : step.text;
+    if (code > kWindowsErrorBase && WindowsErrorMeansDeviceGone(static_cast<unsigned long>(code - kWindowsErrorBase)))
+        return "the port's device went away (unplugged or switched off?): plug it back in; the next operation on the "
+               "port opens it again, with its settings";
     return {};
 }
 

@@ -21,6 +21,8 @@ ABORT = "error -1: User abort."
 # A failed device: a Windows error, as the host reports one (31 on POSIX; under Wine 1, or 109
 # when the pending read the hang-up ends breaks).
 DEVICE_FAILED = re.compile(r"^error 100\d{3}: Windows error \d+(\.|: .+)$")
+# What the library says once when it lets go of a device that went away.
+WENT_AWAY = re.compile(r"^COM1( \(.+\))? went away: unplugged or switched off\?$")
 
 
 def settings_record(port, output_handshake):
@@ -103,13 +105,14 @@ class HangUpTest(unittest.TestCase):
 
 class ReadHangUps(HangUpTest):
     def assertEndsWithTheFailure(self, *lines):
-        """The read under way ends with the device's failure well before any deadline; then the
-        lines run. Their output."""
+        """The read under way ends with the device's failure well before any deadline, after the
+        notice that the device went away; then the lines run. Their output."""
         start = time.monotonic()
         printed = self.run_lines(*lines, timeout=2.5)
         self.assertLess(time.monotonic() - start, 2.5)
-        self.assertRegex(printed[0], DEVICE_FAILED)
-        return printed[1:]
+        self.assertRegex(printed[0], WENT_AWAY)
+        self.assertRegex(printed[1], DEVICE_FAILED)
+        return printed[2:]
 
     def test_far_end_closing_during_a_read_ends_it_with_the_failure_whatever_the_deadline(self):
         for flags in ("/O=3", "", "/O=3/Q"):
@@ -153,9 +156,10 @@ class VanishingDevice(HangUpTest):
         self.hang_up()
         os.unlink(os.path.join(self.map.directory, "COM1"))
         lines = self.run_lines('ZTKWrite2/O=0.5 "b"', "print V_ZTK")
-        self.assertEqual(len(lines), 2, lines)
-        self.assertRegex(lines[0], r"^error \d+: ")
-        self.assertEqual(lines[1], "0")
+        self.assertEqual(len(lines), 3, lines)
+        self.assertRegex(lines[0], WENT_AWAY)
+        self.assertRegex(lines[1], r"^error \d+: ")
+        self.assertEqual(lines[2], "0")
         # Closed, the gone device cannot be opened again until one is plugged in under the name.
         closing = self.run_lines("ZTKClosePort2 COM1")
         self.assertTrue(all(line.startswith("error ") for line in closing), closing)
@@ -214,14 +218,13 @@ class TransferHangUps(HangUpTest):
                         "the send did not stop: %r" % self.transfer_items())
         self.assertUsableAfterReopening()
 
-    def test_far_end_closing_during_a_capture_keeps_what_came(self):
+    def test_far_end_closing_during_a_capture_stops_it_and_keeps_what_came(self):
         path = os.path.join(self.directory, "capture.bin")
         self.run_lines('answer file "%s"' % path, 'menu "ZTK2" "Receive File..."')
         self.send_and_wait_taken(b"before the hang-up\r\n")
         self.hang_up()
-        self.run_lines("wait 0.2")
-        self.assertIn("9 Stop Receiving File", self.transfer_items())
-        self.run_lines('menu "ZTK2" "Stop Receiving File"')
+        self.assertTrue(wait_for(lambda: "9 Receive File..." in self.transfer_items(), timeout=5),
+                        "the capture did not stop: %r" % self.transfer_items())
         with open(path, "rb") as file:
             self.assertEqual(file.read(), b"before the hang-up\r\n")
         self.assertUsableAfterReopening()

@@ -43,15 +43,17 @@ class MapTest(unittest.TestCase):
 
 class PortList(MapTest):
     @FIXED_PORT_LIST
-    def test_the_list_is_the_last_scan_and_a_scan_sees_ports_added_since(self):
+    def test_the_list_is_the_last_scan_and_a_scan_adds_the_ports_that_appeared(self):
         for name in ("COM3", "COM1"):
             self.map.link(name, "/dev/null")
         session = self.session()
-        self.assertEqual(session.run("ZTKGetPortList2", "print S_ZTK"), ['"COM1;COM3;"'])
+        self.assertEqual(session.run("ZTKGetPortList2", "print S_ZTK", "ZTKTerminalPort2 COM3"), ['"COM1;COM3;"'])
         self.map.link("COM5", "/dev/null")
+        self.assertEqual(session.run("ZTKOperationsPort2 COM5"), [E10038])
         self.assertEqual(session.run("ztkgetportlist2 /scan", "print S_ZTK", "ZTKGetPortList2", "print S_ZTK",
-                                     "ZTKOpenPort2 COM5"),
-                         ['"COM1;COM3;COM5;"', '"COM1;COM3;"', E10037])
+                                     "ZTKOperationsPort2 COM5", "ZTKOperationsPort2", "print S_ZTK",
+                                     "ZTKTerminalPort2", "print S_ZTK"),
+                         ['"COM1;COM3;COM5;"', '"COM1;COM3;COM5;"', '"COM5"', '"COM3"'])
 
     @FIXED_PORT_LIST
     def test_no_ports_give_the_empty_text(self):

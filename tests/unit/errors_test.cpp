@@ -422,6 +422,15 @@ TEST(HostHints, TheBaudRateHintListsEveryRateOfTheTable) {
         << tarq::NextStep(kInvalidBaudRate);
 }
 
+// A failed device's error, on any system, says what to do; other Windows errors get no such hint.
+TEST(HostHints, AFailedDeviceSaysToPlugItBack) {
+    for (int code : {100021, 100022, 100031, 100109, 101167})
+        EXPECT_NE(tarq::NextStep(code).find("plug it back in; the next operation on the port opens it again"),
+                  std::string::npos)
+            << code;
+    for (int code : {100001, 100002, 100005, 100050, 100995, 31}) EXPECT_EQ(tarq::NextStep(code), "") << code;
+}
+
 // Without the test's own handler, a message box reaches the host's dialogs.
 TEST(HostAlerts, MessageBoxesAreTheHostsAlerts) {
     tarq::Host host({});

@@ -181,11 +181,22 @@ TEST_F(TerminalTest, AFailedOrBrokenOffWriteIsReportedOnce) {
     EXPECT_EQ(history, "ZTK2 Error: error -1: User abort.\r");
     PlatformClearSerialFaults();
 
+    // A device that went away is told once, in words, by the window itself; keys typed while the
+    // port waits for it are not sent, and the first says why.
     history.clear();
+    boxes.clear();
     com1->CloseMaster();
     Key(0, "abc");
-    EXPECT_EQ(history.rfind("ZTK2 Error: error ", 0), 0u) << history;
-    EXPECT_EQ(history.find('\r'), history.size() - 1) << "one report for the whole key: " << history;
+    Host().Idle();
+    EXPECT_EQ(history, "");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "COM1 (" + com1->Path() + ") went away: unplugged or switched off?");
+    Key(0, "d");
+    Key(0, "e");
+    Host().Idle();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, boxes[0].text + " Typed keys are not sent until it is back.");
+    EXPECT_EQ(history, "");
 }
 
 // --- Received characters --------------------------------------------------------------------

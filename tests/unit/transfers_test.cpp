@@ -232,12 +232,17 @@ TEST_F(TransfersTest, AWriteThatFailsStopsTheTransferAndIsReported) {
     Choose(folder / "out.txt");
     StartSendingFile();
     Host().Idle();
-    com1->CloseMaster();  // the far end hangs up
+    com1->CloseMaster();  // the far end hangs up: the device has gone
     IdleUntilStopped(3);
     EXPECT_EQ(port->transfer, kNoTransfer);
-    EXPECT_NE(history.find("ZTK2 Error: error " + std::to_string(kWindowsErrorBase + ERROR_GEN_FAILURE)),
-              std::string::npos)
-        << history;
+    // One alert, which says why and how far the send got.
+    ASSERT_EQ(boxes.size(), 1u) << history;
+    EXPECT_EQ(boxes[0].text.rfind("Sending \"" + std::string(folder / "out.txt") + "\" has stopped: COM1 (" +
+                                      com1->Path() + ") went away: unplugged or switched off? ",
+                                  0),
+              0u)
+        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(" of its 600 bytes were sent."), std::string::npos) << boxes[0].text;
     EXPECT_FALSE(HeldOpen(folder / "out.txt"));
 }
 

@@ -371,6 +371,8 @@ PLATFORM_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWO
                                        LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                                        DWORD flagsAndAttributes, HANDLE templateFile);
 PLATFORM_API BOOL WINAPI CloseHandle(HANDLE object);
+// For a port name: the device it stands for (the device map's entry), as a list ended by two NULs.
+PLATFORM_API DWORD WINAPI QueryDosDeviceA(LPCSTR deviceName, LPSTR targetPath, DWORD size);
 PLATFORM_API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES eventAttributes, BOOL manualReset, BOOL initialState,
                                         LPCSTR name);
 PLATFORM_API BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
