@@ -233,7 +233,8 @@ void WaitForWrite(PortRecord* port, DWORD milliseconds) {
 }
 
 // Waits for a write that is still under way; a write that has ended is collected. Its failure,
-// if any, is returned. Deadline and Ctrl+Break cancel all I/O of the port.
+// if any, is returned. Deadline and Ctrl+Break give the write up: its output is purged, while
+// what has been received stays for the next read.
 int FinishWrite(PortRecord* port, std::uint32_t deadline) {
     int done = 0;
     if (const int error = PollWrite(port, &done)) return error;
@@ -242,7 +243,7 @@ int FinishWrite(PortRecord* port, std::uint32_t deadline) {
         const int abort = PollUserAbort(deadline);
         if (abort == kUserAbort || abort == 1) {
             if (Tracing()) TraceEvent(port, "error write: %s", abort == kUserAbort ? "Ctrl+Break" : "timed out");
-            CancelPortIO(port);
+            CancelPortOutput(port);
             return abort == kUserAbort ? kUserAbort : kWriteTimeout;
         }
         if (const int error = PollWrite(port, &done)) return error;
@@ -323,6 +324,16 @@ int WriteChars(PortRecord* port, std::uint32_t deadline, const void* data, std::
 
 int ReadAvailable(PortRecord* port) { return TakeInArrived(port) == 0 ? port->inputCount : 0; }
 
+namespace {
+
+// A read that timed out may have waited for bytes the driver lost: the user is told so once, in
+// the history, rather than left to check the instrument for a fault it does not have.
+void TellOverrunAtTimeOut(PortRecord* port) {
+    if (TakeUntoldOverrun(port)) PrintNotice((OverrunText(port) + "\r").c_str());
+}
+
+}  // namespace
+
 int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::uint64_t* count) {
     const std::uint64_t wanted = *count;
     if (wanted == 0) return 0;
@@ -352,7 +363,10 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
                     TraceEvent(port, "error read: %s after %llu of %llu bytes",
                                abort == kUserAbort ? "Ctrl+Break" : "timed out", static_cast<unsigned long long>(taken),
                                static_cast<unsigned long long>(wanted));
-                return ended(abort == kUserAbort ? kUserAbort : kReadTimeout);
+                if (abort == kUserAbort) return ended(kUserAbort);
+                const int result = ended(kReadTimeout);
+                TellOverrunAtTimeOut(port);
+                return result;
             }
             int failure = 0;
             std::uint64_t direct = 0;
@@ -403,6 +417,12 @@ void CancelPortIOPurging(PortRecord* port, DWORD purge) {
 
 void CancelPortIO(PortRecord* port) { CancelPortIOPurging(port, kPurgeAll); }
 
+void CancelPortOutput(PortRecord* port) {
+    if (Tracing() && port->handle) TraceEvent(port, "purge tx");
+    if (port->handle) PurgeComm(port->handle, PURGE_TXABORT | PURGE_TXCLEAR);
+    EndIo(port, &port->writeOverlapped);
+}
+
 void CancelPortIOAndClearFlags(PortRecord* port) {
     CancelPortIO(port);
     ClearErrorFlags(port);
@@ -418,13 +438,6 @@ void DrainAndCancelPortIO(PortRecord* port) {
 void DrainAndCancelPortIOAndClearFlags(PortRecord* port) {
     DrainAndCancelPortIO(port);
     ClearErrorFlags(port);
-}
-
-void DiscardInput(PortRecord* port) {
-    if (Tracing() && port->handle) TraceEvent(port, "purge rx");
-    if (port->handle) PurgeComm(port->handle, PURGE_RXABORT | PURGE_RXCLEAR);
-    EndIo(port, &port->readOverlapped);
-    port->inputCount = 0;
 }
 
 void ClearErrorFlags(PortRecord* port) {

@@ -176,6 +176,9 @@ void RunTerminalMode(Host& host, const std::function<bool()>& stop) {
     if (!window) return;
     ScreenMirror mirror(ScreenRows());
     Write(mirror.Start(window->text));
+    // The window's status area is not on the screen: what the library says there while the
+    // keys go to the window (bytes lost on the line, say) is shown as a line of its own.
+    std::string status = window->statusText;
 
     KeyReader keys;
     auto lastIdle = std::chrono::steady_clock::now();
@@ -203,6 +206,10 @@ void RunTerminalMode(Host& host, const std::function<bool()>& stop) {
         window = FindTerminalWindow(host);
         if (!window) break;
         Write(mirror.Update(window->text));
+        if (window->statusText != status) {
+            status = window->statusText;
+            Write("\r\n[" + status + "]\r\n");
+        }
     }
     Write("\r\nLeft terminal mode.\r\n");
 }

@@ -38,9 +38,7 @@ class TransferFailureTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.directory, True)
         self.session = Session(self.map.directory)
         self.addCleanup(self.session.close)
-        # The far end writes far faster than a line carries, and nothing holds it back: the port's
-        # input queue must keep what comes between two of tarq's idle messages.
-        self.assertEqual(self.run_lines("ZTK2 /P=COM1 buffer=1000000", 'menu "Terminal Port" "COM1"'), [])
+        self.assertEqual(self.run_lines('menu "Terminal Port" "COM1"'), [])
 
     def run_lines(self, *lines, timeout=10.0):
         return self.session.run(*lines, timeout=timeout)
