@@ -97,6 +97,15 @@ bool ReadEscapeKey(KeyReader& keys, KeyEvent* event, bool* ended) {
     return false;
 }
 
+// The window's status area is not on the screen. Beyond the ports' state, which the user changes
+// and knows, the library says there what happened on the line (received bytes lost, say): that
+// part is shown as a line of its own when it changes.
+std::string StatusNews(const std::string& status) {
+    const std::size_t ports = status.find("Operations port: ");
+    const std::size_t end = ports == std::string::npos ? std::string::npos : status.find(".  ", ports);
+    return end == std::string::npos ? std::string() : status.substr(end + 3);
+}
+
 }  // namespace
 
 KeyEvent MakeKeyEvent(std::int16_t special, std::string_view typed) {
@@ -176,9 +185,7 @@ void RunTerminalMode(Host& host, const std::function<bool()>& stop) {
     if (!window) return;
     ScreenMirror mirror(ScreenRows());
     Write(mirror.Start(window->text));
-    // The window's status area is not on the screen: what the library says there while the
-    // keys go to the window (bytes lost on the line, say) is shown as a line of its own.
-    std::string status = window->statusText;
+    std::string news;
 
     KeyReader keys;
     auto lastIdle = std::chrono::steady_clock::now();
@@ -206,9 +213,9 @@ void RunTerminalMode(Host& host, const std::function<bool()>& stop) {
         window = FindTerminalWindow(host);
         if (!window) break;
         Write(mirror.Update(window->text));
-        if (window->statusText != status) {
-            status = window->statusText;
-            Write("\r\n[" + status + "]\r\n");
+        if (StatusNews(window->statusText) != news) {
+            news = StatusNews(window->statusText);
+            if (!news.empty()) Write("\r\n[" + news + "]\r\n");
         }
     }
     Write("\r\nLeft terminal mode.\r\n");
