@@ -12,7 +12,7 @@ import time
 import unittest
 
 import tarq_harness as tarq
-from port_peers import PtyMap, Session, wait_for
+from port_peers import PtyMap, Session, wait_for, write_all
 
 
 def pattern(size):
@@ -32,16 +32,8 @@ class EveryByteReceived(unittest.TestCase):
     def run_lines(self, *lines, timeout=10.0):
         return self.session.run(*lines, timeout=timeout)
 
-    def send(self, data, timeout=30.0):
-        """The instrument writes all of `data`, as fast as the line takes it: a pySerial write."""
-        end = time.monotonic() + tarq.patience(timeout)
-        while data and time.monotonic() < end:
-            if select.select([], [self.far], [], 0.05)[1]:
-                try:
-                    data = data[os.write(self.far, data):]
-                except BlockingIOError:
-                    pass
-        return not data
+    def send(self, data):
+        return write_all(self.far, data, 30.0)
 
     def in_background(self, work, *arguments):
         """Runs the instrument's side on a thread of its own; the test ends it by joining it."""

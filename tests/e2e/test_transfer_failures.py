@@ -9,11 +9,10 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import tarq_harness as tarq
-from port_peers import PtyMap, Session, wait_for
+from port_peers import PtyMap, Session, wait_for, write_all
 
 ALERT_END = "answer: OK (the default; no answer was queued)"
 
@@ -43,16 +42,9 @@ class TransferFailureTest(unittest.TestCase):
     def run_lines(self, *lines, timeout=10.0):
         return self.session.run(*lines, timeout=timeout)
 
-    def send(self, data, timeout=20.0):
+    def send(self, data):
         """The far end sends all of `data` as fast as the line takes it."""
-        end = time.monotonic() + timeout
-        while data and time.monotonic() < end:
-            if select.select([], [self.peer], [], 0.05)[1]:
-                try:
-                    data = data[os.write(self.peer, data):]
-                except BlockingIOError:
-                    pass
-        self.assertEqual(data, b"", "the line did not take everything")
+        self.assertTrue(write_all(self.peer, data), "the line did not take everything")
 
     def receive_all(self, quiet=0.3):
         data = b""
