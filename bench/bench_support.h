@@ -200,10 +200,11 @@ private:
     std::vector<std::thread> spinners_;
 };
 
-// The far ends here write as fast as the pty takes bytes, faster than any device, and the input
-// queue drops what it cannot hold, as a driver's does: COM1 gets room for a whole burst. It is
-// opened here, while the line is silent: a port opened while a burst comes in has the system's
-// first queue until its size is set, and that overflows at once.
+// The far ends here write as fast as the pty takes bytes, faster than any device: COM1 gets room
+// for a whole burst, so that what comes before the read starts waits in its queue rather than
+// holding the far end back, and a run measures the read. It is opened here, while the line is
+// silent: a port opened while a burst comes in has the system's first queue until its size is
+// set.
 inline bool GiveRoomFor(tarq::Host& host, std::size_t bytes) {
     return RunOperation(host, "ZTKOpenPort2", "COM1") == 0 &&
            RunOperation(host, "ZTK2", "/P=COM1 buffer=" + std::to_string(bytes)) == 0;

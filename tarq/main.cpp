@@ -72,6 +72,9 @@ constexpr const char* kUsage =
     "                          on Windows %APPDATA%\\tarq)\n"
     "  --tick-count N          start the host's tick counter (60 a second) at N instead of the\n"
     "                          machine's count, e.g. 4294967000 to cross its wrap to 0 in 5 s\n"
+    "  --scrollback LINES      what a text window keeps of the text the library inserts (the\n"
+    "  --scrollback-bytes N    ZTK2 window's received lines): past either limit the oldest lines\n"
+    "                          go, down to 7/8 of it (default 10000 lines, 8388608 bytes)\n"
     "  --help                  show this text\n"
     "\n"
     "On Windows (Tarq64.exe with ztk2.dll) the ports are the registry's\n"
@@ -152,6 +155,14 @@ Arguments Parse(int argc, char** argv) {
             if (ticks.empty() || ticks[0] == '-' || *end != '\0' || number > 4294967295ull)
                 Usage("--tick-count takes a number from 0 to 4294967295");
             arguments.tickCount = static_cast<std::uint32_t>(number);
+        } else if (option == "--scrollback" || option == "--scrollback-bytes") {
+            const std::string limit = value();
+            char* end = nullptr;
+            const unsigned long long number = std::strtoull(limit.c_str(), &end, 10);
+            if (limit.empty() || limit[0] == '-' || *end != '\0' || number == 0 || number > (1ull << 40))
+                Usage(option + " takes a number from 1 to 1099511627776");
+            (option == "--scrollback" ? arguments.host.scrollbackLines : arguments.host.scrollbackBytes) =
+                static_cast<std::size_t>(number);
         } else if (option == "--system-root") {
             arguments.host.systemRoot = value();
         } else if (option == "--loopback") {

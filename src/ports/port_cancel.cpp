@@ -31,6 +31,12 @@ void EndPortRequests(PortRecord* port) {
     EndIo(port, &port->writeOverlapped);
 }
 
+void CancelPortOutput(PortRecord* port) {
+    if (Tracing() && port->handle) TraceEvent(port, "purge tx");
+    if (port->handle) PurgeComm(port->handle, PURGE_TXABORT | PURGE_TXCLEAR);
+    EndIo(port, &port->writeOverlapped);
+}
+
 void CancelPortIOAndClearFlags(PortRecord* port) {
     CancelPortIO(port);
     ClearErrorFlags(port);
@@ -46,13 +52,6 @@ void DrainAndCancelPortIO(PortRecord* port) {
 void DrainAndCancelPortIOAndClearFlags(PortRecord* port) {
     DrainAndCancelPortIO(port);
     ClearErrorFlags(port);
-}
-
-void DiscardInput(PortRecord* port) {
-    if (Tracing() && port->handle) TraceEvent(port, "purge rx");
-    if (port->handle) PurgeComm(port->handle, PURGE_RXABORT | PURGE_RXCLEAR);
-    EndIo(port, &port->readOverlapped);
-    port->inputCount = 0;
 }
 
 }  // namespace ztk

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ports/port_record.h"
 
@@ -22,9 +23,9 @@ constexpr COMMTIMEOUTS kReadsReturnAtOnce{MAXDWORD, 0, 0, 0, 0};
 // Starts a write of n bytes: 0 once it runs (or n is 0), 10048 above 4294967295 bytes, or a
 // host code. A write still running from before is finished first (Ctrl+Break ends that wait).
 int StartWrite(PortRecord* port, const void* data, std::uint64_t n);
-// The same, waiting for the earlier write until the deadline: -1 or 135 then cancel all I/O of
-// the port, as a write's own wait does. A writer that prepares its next bytes while the system
-// sends the last ones starts each with this and ends with FinishWriting.
+// The same, waiting for the earlier write until the deadline: -1 or 135 then give the write up
+// (CancelPortOutput), as a write's own wait does. A writer that prepares its next bytes while
+// the system sends the last ones starts each with this and ends with FinishWriting.
 int StartWrite(PortRecord* port, std::uint32_t deadline, const void* data, std::uint64_t n);
 // Waits until the deadline for the write under way to end: 0, -1, 135 or the write's failure.
 int FinishWriting(PortRecord* port, std::uint32_t deadline);
@@ -48,12 +49,16 @@ const char* BufferedInput(const PortRecord* port, std::size_t* count);
 void TakeBufferedInput(PortRecord* port, std::size_t n);
 
 // Both directions aborted and purged, both events closed, the input buffer emptied. What was
-// written and not yet sent is lost: for the user's clearing commands and aborted writes.
+// written and not yet sent is lost, and what was received: for the user's clearing commands
+// (killio, a reset of the ports).
 void CancelPortIO(PortRecord* port);
 void CancelPortIOAndClearFlags(PortRecord* port);
 // The read and the write under way, if any, cancelled and collected and their events closed,
 // nothing purged and the input buffer kept: for letting go of a device that went away.
 void EndPortRequests(PortRecord* port);
+// The write under way aborted and what the device holds unsent purged; what has been received
+// stays to be read. For a write given up (deadline, Ctrl+Break) and a send the user stopped.
+void CancelPortOutput(PortRecord* port);
 // Waits until the device has sent what it was given, a write under way included: true once it
 // reports nothing left, false when it cannot say, a write fails, Ctrl+Break is pressed or the
 // time the bytes need at the line's rate plus a second has passed (port_drain.cpp).
@@ -62,10 +67,6 @@ bool DrainOutput(PortRecord* port);
 // what is still unsent at the drain's end is purged.
 void DrainAndCancelPortIO(PortRecord* port);
 void DrainAndCancelPortIOAndClearFlags(PortRecord* port);
-// What has been received, in the system's queue and the input buffer, dropped; output already
-// handed to the system still goes out.
-void DiscardInput(PortRecord* port);
-
 void ClearErrorFlags(PortRecord* port);
 std::uint32_t GetErrorFlags(const PortRecord* port, int channel);
 void OrErrorFlags(PortRecord* port, int channel, std::uint32_t flags);
@@ -76,6 +77,14 @@ std::uint32_t LineStatusFlags(DWORD errors);
 // gone, or its line hung up). The line errors the call takes from the driver are kept in both
 // channels' flags, for whichever status query comes next.
 bool TakeCommStatus(PortRecord* port, COMSTAT* status);
+// Asks the driver for its line errors now (kept as TakeCommStatus keeps them) and answers whether
+// it has reported received bytes lost, now or at an earlier query, that the user has not been told
+// of (CE_RXOVER: its queue was full; CE_OVERRUN: the device's own buffer overran). Answering true
+// counts as telling: the caller tells the user, in OverrunText's words.
+bool TakeUntoldOverrun(PortRecord* port);
+// "Bytes received on COM1 were lost: its input overran. ..." with what to do about it, one
+// sentence after another, without a line end.
+std::string OverrunText(const PortRecord* port);
 // answers: line-status flags, 0, 0, write in progress, CTS on, 0. 0 or a host code. A device
 // whose modem lines cannot be read (a virtual or Bluetooth port, a pty under Wine) still answers
 // the rest: CTS then answers 0 and *clearToSendError holds the host code for asking it.

@@ -100,6 +100,12 @@ int TakeInOrWait(PortRecord* port, WaitingRead& waiting, char* destination, std:
     return waiting.Wait(milliseconds, taken);
 }
 
+// A read that timed out may have waited for bytes the driver lost: the user is told so once, in
+// the history, rather than left to check the instrument for a fault it does not have.
+void TellOverrunAtTimeOut(PortRecord* port) {
+    if (TakeUntoldOverrun(port)) PrintNotice((OverrunText(port) + "\r").c_str());
+}
+
 }  // namespace
 
 int ReadAvailable(PortRecord* port) { return LetGoIfLost(port, TakeInArrived(port)) == 0 ? port->inputCount : 0; }
@@ -130,7 +136,10 @@ int ReadChars(PortRecord* port, std::uint32_t deadline, void* destination, std::
                     TraceEvent(port, "error read: %s after %llu of %llu bytes",
                                abort == kUserAbort ? "Ctrl+Break" : "timed out", static_cast<unsigned long long>(taken),
                                static_cast<unsigned long long>(wanted));
-                return ended(abort == kUserAbort ? kUserAbort : kReadTimeout);
+                if (abort == kUserAbort) return ended(kUserAbort);
+                const int result = ended(kReadTimeout);
+                TellOverrunAtTimeOut(port);
+                return result;
             }
             if (const int failure = TakeInOrWait(port, waiting, out + taken, wanted - taken, &taken))
                 return ended(failure);

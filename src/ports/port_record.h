@@ -37,6 +37,7 @@ struct PortRecord {
     std::uint8_t lastReceived;
     std::uint32_t errorFlags[2];  // line-status flags gathered for status channels 0 and 1
     std::int32_t bufferSize;      // input queue size asked of the driver
+    std::int16_t overrunUntold;   // 1 once the driver reported received bytes lost, until the user is told
     std::int16_t dialogEdited;
     std::int16_t dialogOpen;
     std::int16_t dialogClose;

@@ -1,6 +1,8 @@
 // The line-status query of the status operation: the modem lines, the errors the driver has
 // seen since the last query (clearing them there), and whether a write still runs. Also the
-// queue counts for the port layer's own use, which must not lose those errors on the way.
+// queue counts for the port layer's own use, which must not lose those errors on the way, and
+// the words for received bytes the driver lost, which every query that sees them keeps for the
+// user until someone tells them.
 #include "ports/port_io.h"
 #include "ports/port_loss.h"
 #include "ports/port_trace.h"
@@ -21,11 +23,20 @@ constexpr FlagMapping kLineStatus[] = {
     {CE_OOP, 0x0800},    {CE_PTO, 0x1000},   {CE_TXFULL, 0x2000},
 };
 
+// The driver's queue was full (CE_RXOVER) or the device's own buffer overran (CE_OVERRUN).
+constexpr DWORD kBytesLost = CE_RXOVER | CE_OVERRUN;
+
+void NoteLineErrors(PortRecord* port, DWORD errors) {
+    if (Tracing() && errors) TraceEvent(port, "line errors 0x%04lX", static_cast<unsigned long>(errors));
+    if (errors & kBytesLost) port->overrunUntold = 1;
+}
+
 }  // namespace
 
 bool TakeCommStatus(PortRecord* port, COMSTAT* status) {
     DWORD errors = 0;
     if (!ClearCommError(port->handle, &errors, status)) return false;
+    NoteLineErrors(port, errors);
     const std::uint32_t flags = LineStatusFlags(errors);
     OrErrorFlags(port, 0, flags);
     OrErrorFlags(port, 1, flags);
@@ -47,7 +58,7 @@ int QueryPortStatus(PortRecord* port, std::int32_t answers[6], int* clearToSendE
     DWORD errors = 0;
     COMSTAT status{};
     if (!ClearCommError(port->handle, &errors, &status)) return LetGoIfLost(port, PortFailure(port, GetLastError()));
-    if (Tracing() && errors) TraceEvent(port, "line errors 0x%04lX", static_cast<unsigned long>(errors));
+    NoteLineErrors(port, errors);
     answers[0] = static_cast<std::int32_t>(LineStatusFlags(errors));
     answers[1] = 0;
     answers[2] = 0;
@@ -57,6 +68,21 @@ int QueryPortStatus(PortRecord* port, std::int32_t answers[6], int* clearToSendE
     answers[4] = (modemStatus & MS_CTS_ON) ? 1 : 0;
     answers[5] = 0;
     return 0;
+}
+
+bool TakeUntoldOverrun(PortRecord* port) {
+    COMSTAT status{};
+    TakeCommStatus(port, &status);  // a device that fails says so to the reads and writes
+    const bool untold = port->overrunUntold != 0;
+    port->overrunUntold = 0;
+    return untold;
+}
+
+std::string OverrunText(const PortRecord* port) {
+    // Neither Windows nor the driver says how many: only that some were.
+    return std::string("Bytes received on ") + port->name +
+           " were lost: its input overran while they waited to be read. Give the port a larger buffer "
+           "(ZTK2 buffer=100000) or a handshake (ZTK2 in=1 or in=2).";
 }
 
 }  // namespace ztk

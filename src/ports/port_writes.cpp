@@ -27,7 +27,8 @@ void WaitForWrite(PortRecord* port, DWORD milliseconds) {
 }
 
 // Waits for a write that is still under way; a write that has ended is collected. Its failure,
-// if any, is returned. Deadline and Ctrl+Break cancel all I/O of the port.
+// if any, is returned. Deadline and Ctrl+Break give the write up: its output is purged, while
+// what has been received stays for the next read.
 int FinishWrite(PortRecord* port, std::uint32_t deadline) {
     int done = 0;
     if (const int error = PollWrite(port, &done)) return error;
@@ -36,7 +37,7 @@ int FinishWrite(PortRecord* port, std::uint32_t deadline) {
         const int abort = PollUserAbort(deadline);
         if (abort == kUserAbort || abort == 1) {
             if (Tracing()) TraceEvent(port, "error write: %s", abort == kUserAbort ? "Ctrl+Break" : "timed out");
-            CancelPortIO(port);
+            CancelPortOutput(port);
             return abort == kUserAbort ? kUserAbort : kWriteTimeout;
         }
         if (const int error = PollWrite(port, &done)) return error;

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/extension.h"
 #include "host/host_calls.h"
+#include "host/ticks.h"
 #include "ports/port_io.h"
 #include "ports/port_list.h"
 #include "ports/port_loss.h"
@@ -29,6 +30,8 @@ constexpr std::int16_t kSpecialTab = 202;
 constexpr std::int16_t kSpecialEscape = 204;
 constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
+// How often idle time asks the driver for lost bytes: half a second, a status query each.
+constexpr std::uint32_t kLineLookTicks = 30;
 
 void FormatPortPart(char part[kStatusPartSize], const PortRecord* port) {
     if (!port) {
@@ -73,6 +76,19 @@ void RefreshStatusArea() {
     char text[kStatusTextSize];
     FormatStatusText(text);
     TUSetStatusArea(extension.terminalText, text, 0, -1);
+}
+
+void LookForLostBytes(PortRecord* port) {
+    extension.terminalLineLookedAt = TickCount();
+    if (!TakeUntoldOverrun(port)) return;
+    if (port->transfer == kReceivingFile) transfers.bytesLost = true;
+    if (!extension.terminalText) return;
+    // Said until the status next changes: the ports' state stays first, the loss after it.
+    char text[kStatusTextSize];
+    FormatStatusText(text);
+    std::string whole = std::string(text) + "  " + OverrunText(port);
+    whole.resize(std::min(whole.size(), static_cast<std::size_t>(kStatusTextSize - 1)));
+    TUSetStatusArea(extension.terminalText, whole.c_str(), 0, -1);
 }
 
 int HandleTerminalKey(const unsigned char* keyEvent) {
@@ -176,6 +192,8 @@ void TerminalIdle() {
         TransferStep(port);
     else
         ShowReceivedCharacters(port);
+    if (port->isOpen && TicksSince(extension.terminalLineLookedAt, TickCount()) >= kLineLookTicks)
+        LookForLostBytes(port);
     WatchTerminalDevice(port);
 }
 

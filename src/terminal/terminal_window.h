@@ -25,8 +25,13 @@ int HandleTerminalKey(const unsigned char* keyEvent);
 // One byte typed on the terminal port, CR as the port's line end: 0 or the reported error.
 int SendTerminalCharacter(PortRecord* port, unsigned char byte);
 
-// The terminal's share of an idle message: show received characters, or move a transfer along.
+// The terminal's share of an idle message: show received characters, or move a transfer along;
+// and about every half second, a look for received bytes the driver lost (LookForLostBytes).
 void TerminalIdle();
+// Asks the open terminal port's driver whether it lost received bytes (an input overrun) that
+// nobody was told of: if so, the status area says so, and a capture that runs counts them against
+// its file, for its closing alert.
+void LookForLostBytes(PortRecord* port);
 // Up to kDisplayChunk received bytes from the open port into the window, line ends converted.
 void ShowReceivedCharacters(PortRecord* port);
 // Received bytes with CR LF, LF and CR each turned into one CR, also when a CR LF pair is split

@@ -24,11 +24,16 @@ std::string Count(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte"
 
 }  // namespace
 
-void AlertTransferFailure(const FileFailure& failure, const char* path, std::int64_t done, std::int64_t total) {
+void AlertTransferFailure(const FileFailure& failure, const char* path, std::int64_t done, std::int64_t total,
+                          const std::string& lostOnTheLine) {
     const std::string file = std::string("\"") + path + "\"";
     std::string text;
     switch (failure.trouble) {
-        case FileTrouble::kNone: return;
+        case FileTrouble::kNone:
+            if (lostOnTheLine.empty()) return;
+            text = "Receiving into " + file + " has ended. It holds the " + Count(done) +
+                   " that arrived, but not all that was sent.";
+            break;
         case FileTrouble::kWriteFailed:
             text = "Receiving into " + file + " has stopped: the file could not be written (" + Reason(failure) +
                    "). It holds the " + Count(done) + " written to it; what arrives now shows in the window.";
@@ -42,6 +47,7 @@ void AlertTransferFailure(const FileFailure& failure, const char* path, std::int
                    std::to_string(done) + " of its " + Count(total) + " were sent.";
             break;
     }
+    if (!lostOnTheLine.empty()) text += " " + lostOnTheLine;
     AlertError(text.c_str());
 }
 

@@ -1,9 +1,11 @@
-// What the user is told when a transfer's file fails it: one alert, titled as ZTK2's other
-// errors, that names the file, gives the system's reason and says how many bytes got through;
-// and, when quitting cuts a file send short, one line in the history that says as much.
+// What the user is told when a transfer's file fails it, or a capture's file misses bytes the
+// driver lost: one alert, titled as ZTK2's other errors, that names the file, gives the reason and
+// says how many bytes got through; and, when quitting cuts a file send short, one line in the
+// history that says as much.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ztk {
 
@@ -23,8 +25,10 @@ struct FileFailure {
 };
 
 // `done` is the bytes written (capturing) or sent (sending), `total` the file's length when the
-// send began.
-void AlertTransferFailure(const FileFailure& failure, const char* path, std::int64_t done, std::int64_t total);
+// send began; `lostOnTheLine`, when not empty, says that a capture lost received bytes and what
+// to do about it (OverrunText).
+void AlertTransferFailure(const FileFailure& failure, const char* path, std::int64_t done, std::int64_t total,
+                          const std::string& lostOnTheLine = {});
 // The port's device went away: `what` is the transfer ("Receiving into \"name\""), `words` the
 // loss; a capture counts the bytes its file holds, a send those sent of `total`.
 void AlertTransferStoppedByLoss(const char* what, const char* words, bool capture, std::int64_t done,

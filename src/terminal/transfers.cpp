@@ -1,8 +1,9 @@
 // Terminal transfers. Every step returns at once: a chunk's write is started in one idle message
 // and only looked at in the next, so the host never waits for the line. While sending, nothing
-// is read: what arrives waits in the port. Captured bytes go to the file exactly as they came,
-// and leave the port's input only once the file has them: a capture that fails or stops leaves
-// the rest to the window, so that no byte falls between the two.
+// is read: what arrives waits in the port, and the window shows it once the send has ended or
+// been stopped (the instrument's answers to a file of commands, say). Captured bytes go to the
+// file exactly as they came, and leave the port's input only once the file has them: a capture
+// that fails or stops leaves the rest to the window, so that no byte falls between the two.
 #include "terminal/transfers.h"
 
 #include <algorithm>
@@ -59,19 +60,24 @@ int ReleaseTransferData() {
 
 void NoteTransferEnd(int kind, bool stopped);
 
-// Stops the transfer, then tells the user what failed it, or that its capture's file could not
-// be closed, in one alert.
+// Stops the transfer, then tells the user what failed it, that its capture's file could not be
+// closed, or that the capture lost bytes on the line, in one alert.
 void EndTransfer(FileFailure failure) {
     const int kind = transfers.kind;
     if (PortRecord* terminal = GetTerminalPort()) terminal->lastReceived = 0;
+    const PortRecord* capturing = nullptr;
     for (PortRecord* port = ports.list; port; port = port->next) {
         if (port->transfer == kNoTransfer) continue;
+        if (port->transfer == kReceivingFile) capturing = port;
         if (port->isOpen && port->transfer == kReceivingFile) {
-            // What has come and is not in the file yet shows in the window, as what comes next.
+            // What has come and is not in the file yet shows in the window, as what comes next;
+            // bytes the driver lost in the capture's last moments count against its file too.
+            LookForLostBytes(port);
             ClearErrorFlags(port);
         } else if (port->isOpen) {
             // Also ends the write of a chunk in flight, before its buffer can be reused.
-            CancelPortIOAndClearFlags(port);
+            CancelPortOutput(port);
+            ClearErrorFlags(port);
         }
         port->transfer = kNoTransfer;
     }
@@ -81,7 +87,10 @@ void EndTransfer(FileFailure failure) {
     RefreshStatusArea();
     // A failure's alert gives the count; an ending the user chose gets it in the history.
     if (failure.trouble == FileTrouble::kNone) NoteTransferEnd(kind, true);
-    AlertTransferFailure(failure, transfers.path, transfers.doneCount, transfers.doneCount + transfers.remainingCount);
+    const std::string lost = kind == kReceivingFile && transfers.bytesLost && capturing ? OverrunText(capturing) : "";
+    transfers.bytesLost = false;
+    AlertTransferFailure(failure, transfers.path, transfers.doneCount, transfers.doneCount + transfers.remainingCount,
+                         lost);
 }
 
 // One line in the history when a file transfer ends or is stopped: the file and its count. A
@@ -133,11 +142,11 @@ int NextChunkSize() {
     return static_cast<int>(std::min<std::int64_t>(transfers.remainingCount, kTransferChunk));
 }
 
-// The file is sent. What came in meanwhile is dropped, but not the end of the file: purging the
-// output as a stop does would throw away the last chunks still on their way out.
+// The file is sent. What came in meanwhile stays, for the window to show next, and so does the
+// end of the file: purging the output as a stop does would throw away the last chunks still on
+// their way out.
 void EndFileSend(PortRecord* port) {
     port->lastReceived = 0;
-    DiscardInput(port);
     ClearErrorFlags(port);
     port->transfer = kNoTransfer;
     ReleaseTransferData();  // read only: its close has nothing to lose
@@ -246,6 +255,9 @@ void StartReceivingFile() {
         AlertFileError();
         return;
     }
+    // Bytes lost before the capture are told now, not counted against its file.
+    LookForLostBytes(port);
+    transfers.bytesLost = false;
     transfers.file = file;
     transfers.kind = kReceivingFile;
     std::memcpy(transfers.path, path, sizeof transfers.path);

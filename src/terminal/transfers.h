@@ -29,6 +29,7 @@ struct TransferState {
     std::int64_t doneCount = 0;       // bytes sent, or written; where the next text chunk starts
     std::int64_t remainingCount = 0;  // bytes still to send; bytes written while receiving
     unsigned char chunk[kTransferChunk] = {};  // the chunk in flight: the port writes from here
+    bool bytesLost = false;  // capturing: the driver lost received bytes while the capture ran
     // The entry each file dialog showed last, kept from one use to the next.
     std::int32_t openFilterIndex = 1;
     std::int32_t saveFilterIndex = 1;
@@ -43,9 +44,9 @@ extern TransferState transfers;
 void StartSendingFile();
 void StartReceivingFile();
 void StartSendingText();
-// Ends the running transfer (closing its file, releasing its text) and cancels the port's I/O;
-// a capture's input is kept instead, to show in the window. A capture whose file cannot be
-// closed is reported.
+// Ends the running transfer (closing its file, releasing its text). A send's output still under
+// way is purged; what has been received stays, to show in the window. A capture whose file
+// cannot be closed, or that lost received bytes on the line, is reported.
 void StopTransfer();
 // The stop at quitting: a file send lets what it handed to the port go out and, unless that was
 // the whole file, tells in one line of the history how much of the file was sent; any other

@@ -26,6 +26,7 @@ struct TerminalSession {
     ScreenMirror mirror;
     TerminalLine line;
     std::string shownStatus;  // what the window's status area said about the terminal, last seen
+    std::string shownNews;    // what it said of the line (received bytes lost, say), last seen
     SessionLog log;
     std::uint64_t keysSent = 0;            // typed bytes handed to the port
     std::uint64_t charactersReceived = 0;  // characters the window gained between keys

@@ -36,6 +36,8 @@ struct HostOptions {
     int menuNumberOffset = 0;        // the extension's menus get their resource number plus this
     bool keepCallLog = true;         // every host call kept for CallLog(); off for long sessions
     std::string systemRoot = "";     // where `ports` looks for sys/ and dev/; empty: the machine's
+    std::size_t scrollbackLines = kDefaultScrollbackLines;  // what each text window keeps of
+    std::size_t scrollbackBytes = kDefaultScrollbackBytes;  // the text the extension inserts
 };
 
 struct RegisteredOperation {

@@ -130,6 +130,8 @@ struct HostCalls {
         if (host.options_.refuseTextWindow) return host.options_.refuseTextWindow;
         auto window = std::make_unique<TextWindow>();
         window->title = Text(items[0]);
+        window->scrollbackLines = host.options_.scrollbackLines;
+        window->scrollbackBytes = host.options_.scrollbackBytes;
         if (items[1]) window->rect = *Address<zep::HostRect>(items[1]);
         *Address<void*>(items[2]) = &window->handleTag;
         *Address<void*>(items[3]) = &window->windowTag;

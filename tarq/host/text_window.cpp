@@ -1,4 +1,6 @@
-// Editing and addressing the text of a host text window.
+// Editing and addressing the text of a host text window. Every edit keeps the index of the
+// CRs: appending a line (what a terminal does all day) adds to its end, and finding a paragraph
+// is a binary search, not a scan of the text.
 #include "text_window.h"
 
 #include <algorithm>
@@ -11,15 +13,86 @@ namespace tarq {
 namespace {
 
 constexpr char kCR = '\r';
+constexpr std::size_t kOutOfDate = static_cast<std::size_t>(-1);
 
 bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
+const std::vector<std::size_t>& TextWindow::Breaks() const {
+    if (indexedSize_ == text.size()) return breaks_;
+    breaks_.clear();
+    for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, kCR, text.size() - (at - text.data()))));
+         ++at)
+        breaks_.push_back(static_cast<std::size_t>(at - text.data()));
+    indexedSize_ = text.size();
+    return breaks_;
+}
+
+void TextWindow::ReplaceText(std::size_t start, std::size_t end, std::string_view bytes) {
+    Breaks();
+    const auto first = std::lower_bound(breaks_.begin(), breaks_.end(), start);
+    const auto last = std::lower_bound(first, breaks_.end(), end);
+    // The CRs after the edit move by the change in length; those it removed go, its own come in.
+    for (auto at = last; at != breaks_.end(); ++at) *at = *at - (end - start) + bytes.size();
+    std::vector<std::size_t> added;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == kCR) added.push_back(start + i);
+    breaks_.insert(breaks_.erase(first, last), added.begin(), added.end());
+    text.replace(start, end - start, bytes);
+    indexedSize_ = text.size();
+}
+
 void TextWindow::Replace(std::size_t start, std::size_t end, std::string_view bytes) {
     undo_ = Edit{start, text.substr(start, end - start), bytes.size(), selectionStart, selectionEnd};
-    text.replace(start, end - start, bytes);
+    ReplaceText(start, end, bytes);
     selectionStart = selectionEnd = start + bytes.size();
+}
+
+void TextWindow::SetText(std::string replacement) {
+    text = std::move(replacement);
+    indexedSize_ = kOutOfDate;
+    selectionStart = selectionEnd = text.size();
+    undo_.reset();
+}
+
+std::size_t TextWindow::ParagraphCount() const { return Breaks().size() + 1; }
+
+void TextWindow::KeepScrollback() {
+    const std::vector<std::size_t>& breaks = Breaks();
+    if (breaks.size() < scrollbackLines && text.size() <= scrollbackBytes) return;
+    const std::size_t keptLines = std::max<std::size_t>(1, scrollbackLines - scrollbackLines / 8);
+    const std::size_t keptBytes = scrollbackBytes - scrollbackBytes / 8;
+    // Whole paragraphs first: as many as the line limit asks, and more while the bytes do.
+    std::size_t dropped = breaks.size() + 1 > keptLines ? breaks.size() + 1 - keptLines : 0;
+    const std::size_t firstKeptByte = text.size() > keptBytes ? text.size() - keptBytes : 0;
+    const auto enough = std::lower_bound(breaks.begin(), breaks.end(), firstKeptByte == 0 ? 0 : firstKeptByte - 1);
+    dropped = std::max(dropped, static_cast<std::size_t>(enough - breaks.begin()) + (firstKeptByte ? 1 : 0));
+    dropped = std::min(dropped, breaks.size());
+    std::size_t cut = dropped ? breaks[dropped - 1] + 1 : 0;
+    // A paragraph longer than the byte limit loses its front too, at a character's start.
+    if (cut < firstKeptByte) {
+        cut = firstKeptByte;
+        while (cut < text.size() && IsContinuationByte(static_cast<unsigned char>(text[cut]))) ++cut;
+    }
+    if (cut == 0) return;
+    text.erase(0, cut);
+    breaks_.erase(breaks_.begin(), breaks_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    for (std::size_t& at : breaks_) at -= cut;
+    indexedSize_ = text.size();
+    droppedParagraphs += dropped;
+    const auto moved = [&](std::size_t offset) { return offset >= cut ? offset - cut : text.size(); };
+    if (selectionStart < cut || selectionEnd < cut)
+        selectionStart = selectionEnd = text.size();
+    else
+        Select(moved(selectionStart), moved(selectionEnd));
+    if (undo_ && undo_->start >= cut) {
+        undo_->start -= cut;
+        undo_->selectionStart = moved(undo_->selectionStart);
+        undo_->selectionEnd = moved(undo_->selectionEnd);
+    } else {
+        undo_.reset();
+    }
 }
 
 void TextWindow::Select(std::size_t start, std::size_t end) {
@@ -112,6 +185,7 @@ void TextWindow::IndentRight() {
     const std::vector<std::size_t> starts = TouchedParagraphs();
     undo_ = Edit{starts.front(), text.substr(starts.front()), 0, selectionStart, selectionEnd};
     for (auto at = starts.rbegin(); at != starts.rend(); ++at) text.insert(*at, 1, '\t');
+    indexedSize_ = kOutOfDate;
     undo_->insertedLength = text.size() - undo_->start;
     selectionEnd += starts.size();
     selectionStart = starts.front();
@@ -127,6 +201,7 @@ void TextWindow::IndentLeft() {
             --selectionEnd;
         }
     }
+    indexedSize_ = kOutOfDate;
     undo_->insertedLength = text.size() - undo_->start;
     selectionStart = starts.front();
     selectionEnd = std::max(selectionStart, selectionEnd);
@@ -136,7 +211,7 @@ void TextWindow::Undo() {
     if (!undo_) return;
     Edit redo{undo_->start, text.substr(undo_->start, undo_->insertedLength), undo_->removed.size(), selectionStart,
               selectionEnd};
-    text.replace(undo_->start, undo_->insertedLength, undo_->removed);
+    ReplaceText(undo_->start, undo_->start + undo_->insertedLength, undo_->removed);
     selectionStart = undo_->selectionStart;
     selectionEnd = undo_->selectionEnd;
     undo_ = std::move(redo);
@@ -155,26 +230,25 @@ std::string TextWindow::SelectedText() const {
 
 zep::TextLocation TextWindow::LocationOf(std::size_t offset) const {
     offset = std::min(offset, text.size());
-    zep::TextLocation location{};
-    std::size_t paragraphStart = 0;
-    // memchr strides over a paragraph's bytes at a time: the library asks after every line it adds.
-    for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, kCR, offset - (at - text.data()))));
-         ++at) {
-        ++location.paragraph;
-        paragraphStart = static_cast<std::size_t>(at - text.data()) + 1;
-    }
+    const std::vector<std::size_t>& breaks = Breaks();
+    // The CRs before the offset: as many paragraphs come before its own.
+    const std::size_t before = static_cast<std::size_t>(std::lower_bound(breaks.begin(), breaks.end(), offset) - breaks.begin());
+    const std::size_t paragraphStart = before ? breaks[before - 1] + 1 : 0;
     constexpr std::size_t kLongest = std::numeric_limits<std::int16_t>::max();
+    zep::TextLocation location{};
+    location.paragraph = static_cast<std::int32_t>(before);
     location.position = static_cast<std::int16_t>(std::min(offset - paragraphStart, kLongest));
     return location;
 }
 
 std::size_t TextWindow::OffsetOf(const zep::TextLocation& location) const {
-    std::size_t offset = 0;
-    for (std::int32_t paragraph = 0; paragraph < location.paragraph && offset < text.size(); ++offset)
-        if (text[offset] == kCR) ++paragraph;
-    std::size_t end = text.find(kCR, offset);
-    if (end == std::string::npos) end = text.size();
-    return std::min(offset + static_cast<std::size_t>(std::max<std::int16_t>(location.position, 0)), end);
+    const std::vector<std::size_t>& breaks = Breaks();
+    // Past the last paragraph: the end of the text.
+    if (location.paragraph > 0 && static_cast<std::size_t>(location.paragraph) > breaks.size()) return text.size();
+    const std::size_t paragraph = location.paragraph > 0 ? static_cast<std::size_t>(location.paragraph) : 0;
+    const std::size_t start = paragraph ? breaks[paragraph - 1] + 1 : 0;
+    const std::size_t end = paragraph < breaks.size() ? breaks[paragraph] : text.size();
+    return std::min(start + static_cast<std::size_t>(std::max<std::int16_t>(location.position, 0)), end);
 }
 
 std::string TextFromFile(std::string_view bytes) {

@@ -1,6 +1,9 @@
 // A text window as the host keeps it: title, text, selection, one level of undo, status area,
 // place and state. Paragraphs are separated by "\r"; the library addresses the text by
-// paragraph and character position, the window by byte offsets.
+// paragraph and character position, the window by byte offsets. An index of the paragraphs'
+// starts answers the library's questions in time that does not grow with the text, and a
+// scrollback limit keeps a window that takes in a line after line (a terminal) from growing
+// without end.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +26,14 @@ constexpr std::int16_t kSpecialEscape = 204;
 // Bit 0 of the state word exchanged with the library (calls 1016, 1017): the window is shown.
 constexpr int kWindowVisibleState = 1;
 
+// How much of what the extension inserts a window keeps, as terminals keep their scrollback.
+constexpr std::size_t kDefaultScrollbackLines = 10000;
+constexpr std::size_t kDefaultScrollbackBytes = std::size_t{8} << 20;
+
 struct TextWindow {
     std::string title;
+    // Read it freely; change it through the edits below, which keep the paragraph index (SetText
+    // puts a whole new text in).
     std::string text;
     std::size_t selectionStart = 0;  // byte offsets into text, start <= end
     std::size_t selectionEnd = 0;
@@ -38,6 +47,12 @@ struct TextWindow {
     // The handle and window reference the library holds: the addresses of these two tags.
     char handleTag = 0;
     char windowTag = 0;
+
+    // The scrollback limit: paragraphs and bytes (KeepScrollback).
+    std::size_t scrollbackLines = kDefaultScrollbackLines;
+    std::size_t scrollbackBytes = kDefaultScrollbackBytes;
+    // Paragraphs the limit has taken from the front so far.
+    std::uint64_t droppedParagraphs = 0;
 
     // Edits. Each one that changes the text can be undone by the next Undo.
     // Replaces the selection with the bytes and puts the insertion point after them.
@@ -58,6 +73,13 @@ struct TextWindow {
     void IndentLeft();
     // Swaps the text and selection with those before the last edit: a second Undo redoes.
     void Undo();
+    // The whole text replaced, the insertion point at its end, nothing to undo.
+    void SetText(std::string replacement);
+    // Past either scrollback limit, the oldest paragraphs go (the front of a single paragraph
+    // longer than the byte limit, too), down to 7/8 of the limits, so that the text is moved
+    // once in many lines rather than at every line. A selection in what went moves to the end of
+    // the text, where a terminal's next line goes; an edit there can no longer be undone.
+    void KeepScrollback();
 
     void SelectAll();
     // Start and end are clamped to the text and put in order.
@@ -68,6 +90,7 @@ struct TextWindow {
     zep::TextLocation LocationOf(std::size_t offset) const;
     // The byte offset of a location, clamped to its paragraph and to the text.
     std::size_t OffsetOf(const zep::TextLocation& location) const;
+    std::size_t ParagraphCount() const;
 
 private:
     // What Undo puts back: `removed` in place of the `insertedLength` bytes at `start`, and the
@@ -84,8 +107,16 @@ private:
     std::vector<std::size_t> TouchedParagraphs() const;
     // Replaces bytes [start, end) with the given ones, the insertion point after them.
     void Replace(std::size_t start, std::size_t end, std::string_view bytes);
+    // Replaces the bytes and keeps the paragraph index: the selection is the caller's.
+    void ReplaceText(std::size_t start, std::size_t end, std::string_view bytes);
+    // The index, made again from the text when an edit did not keep it (or the text was assigned).
+    const std::vector<std::size_t>& Breaks() const;
 
     std::optional<Edit> undo_;
+    // The offsets of the text's CRs in order, for a text of indexedSize_ bytes; an index for
+    // another size is out of date.
+    mutable std::vector<std::size_t> breaks_;
+    mutable std::size_t indexedSize_ = 0;
 };
 
 // Text as the window keeps it (paragraphs ended by CR) from a file's CR LF, LF or CR line ends,

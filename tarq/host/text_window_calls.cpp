@@ -49,10 +49,13 @@ std::int64_t SetStatusArea(Host& host, const std::int64_t* items) {
     });
 }
 
+// What the extension inserts is what a terminal takes in line after line: past the scrollback
+// limit, the oldest lines go.
 std::int64_t InsertText(Host& host, const std::int64_t* items) {
     if (items[2] < 0 || (items[2] > 0 && !items[1])) return kNullAddress;
     return Edit(host, items, [&](TextWindow& window) {
         window.Insert(Address<const char>(items[1]), static_cast<std::size_t>(items[2]));
+        window.KeepScrollback();
     });
 }
 

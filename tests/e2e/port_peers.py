@@ -122,6 +122,19 @@ def opened_elsewhere(device):
     return False
 
 
+def write_all(fd, data, timeout=20.0):
+    """The far end writes all of `data` as fast as the line takes it, as a pySerial write does: True
+    once it all went, False when the line held it back for `timeout` seconds."""
+    end = time.monotonic() + tarq.patience(timeout)
+    while data and time.monotonic() < end:
+        if select.select([], [fd], [], 0.05)[1]:
+            try:
+                data = data[os.write(fd, data):]
+            except BlockingIOError:
+                pass
+    return not data
+
+
 def wait_for(condition, timeout=5.0):
     end = time.monotonic() + tarq.patience(timeout)
     while time.monotonic() < end:

@@ -81,6 +81,22 @@ class Hints(unittest.TestCase):
         # Once, when the port changed hands; choosing the terminal's port itself is no news.
         self.assertEqual(err, "note: ZTK2 window: Terminal port: Off line.  Operations port: COM1 (open).\n")
 
+    @tarq.skip_under_wine("the driver's overrun is shown by the fault command, which needs the POSIX stand-in")
+    def test_bytes_the_driver_lost_are_told_once_where_the_user_looks(self):
+        lost = ("Bytes received on COM1 were lost: its input overran while they waited to be read. Give the port "
+                "a larger buffer (ZTK2 buffer=100000) or a handshake (ZTK2 in=1 or in=2).")
+        timed_out = "error 134: Timed out while reading.\n"
+        # A time-out without a loss, then one after the driver's overrun (CE_OVERRUN), then another.
+        status, out, err = tarq.run("--loopback", "COM1", "-c", "Variable v; ZTKOperationsPort2 COM1",
+                                    "-c", "ZTKRead2/O=0.1 v", "-c", "fault COM1 lineerror 2", "-c", "ZTKRead2/O=0.1 v",
+                                    "-c", "ZTKRead2/O=0.1 v")
+        self.assertEqual(out, timed_out + lost + "\n" + timed_out + timed_out)
+        self.assertEqual(status, 1)
+        # The terminal's status says it at its next look, half a second at most.
+        status, out, err = tarq.run("--loopback", "COM1", "-c", "ZTKTerminalPort2 COM1", "-c", 'type "x"',
+                                    "-c", "fault COM1 lineerror 1", "-c", "wait 1", "-c", "window status")
+        self.assertEqual((status, out), (0, "Terminal port: COM1 (open).  Operations port: Off line.  " + lost + "\n"))
+
     def test_help_for_every_read_says_how_long_it_waits_without_a_time_out(self):
         for name in ("ZTKRead2", "ZTKReadWave2", "ZTKReadBinary2", "ZTKReadBinaryWave2", "ZTKReadHex2",
                      "ZTKReadHexWave2"):

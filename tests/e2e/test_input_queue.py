@@ -1,9 +1,10 @@
 """The input queue a port keeps as a Windows driver does, of the size the `buffer` setting asks for:
 the far end writes while nobody reads, without being held back, and a later read gets every byte
-in order; more than the queue holds keeps the first bytes and reports the overrun (CE_RXOVER, line
-status 1)."""
+in order; more than the queue holds waits in the line, which holds the far end back, and follows
+when the queue has room: nothing is lost and no overrun is reported."""
 import os
 import select
+import threading
 import time
 import unittest
 
@@ -59,16 +60,18 @@ class InputQueue(unittest.TestCase):
         self.assertEqual(self.read_bytes(len(sent)), sent)
         self.assertEqual(self.session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK"), ["0"])
 
-    def test_more_than_the_queue_holds_keeps_the_first_bytes_and_reports_the_overrun(self):
+    def test_more_than_the_queue_holds_waits_in_the_line_and_follows_in_order(self):
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTK2 buffer=5000",
                                           "ZTKOpenPort2 COM1"), [])
         sent = pattern(40000)
-        self.assertEqual(send_without_being_held_back(self.master, sent), len(sent))
-        self.assertTrue(self.taken_in())
-        line_status = "ZTKGetStatus2 0, 1, %d; print V_ZTK"
-        self.assertEqual(self.session.run(line_status % 0, line_status % 1, line_status % 0), ["1", "1", "0"])
-        self.assertEqual(self.read_bytes(5000), sent[:5000])
-        self.assertEqual(self.session.run("ZTKGetStatus2 0, 0, 0", "print V_ZTK"), ["0"], "the rest was dropped")
+        first = send_without_being_held_back(self.master, sent, patience=0.2)
+        self.assertLess(first, len(sent), "the far end is held back")
+        rest = threading.Thread(target=send_without_being_held_back, args=(self.master, sent[first:], 5))
+        rest.start()
+        got = self.read_bytes(len(sent))
+        rest.join()
+        self.assertTrue(got == sent)
+        self.assertEqual(self.session.run("ZTKGetStatus2 0, 1, 0", "print V_ZTK"), ["0"], "no overrun")
 
 
 if __name__ == "__main__":

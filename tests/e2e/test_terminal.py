@@ -239,6 +239,23 @@ class OnLine(unittest.TestCase):
         session.keys("window status", "Enter")
         self.assertTrue(session.wait_for_line(COM1_OPEN), session.screen())
 
+    @needs_tmux
+    @tarq.skip_under_wine("the driver's overrun is shown by the fault command, which needs the POSIX stand-in")
+    def test_terminal_mode_shows_what_the_status_says_of_the_line(self):
+        session = Tmux("--loopback", "COM1")
+        self.addCleanup(session.close)
+        self.assertTrue(session.wait_for_line("tarq>", timeout=15), session.screen())
+        session.keys("ZTKTerminalPort2 COM1; fault COM1 lineerror 1", "Enter")
+        session.keys("terminal", "Enter")
+        self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in session.screen())),
+                        session.screen())
+        session.keys("x")  # opens the port; the driver then reports its overrun
+        lost = "[Bytes received on COM1 were lost: its input overran"
+        self.assertTrue(wait_for(lambda: any(l.startswith(lost) for l in session.screen())), session.screen())
+        screen = lines_after(session.screen(), "Terminal mode:")
+        self.assertEqual(sum(l.startswith("[") for l in screen), 1, screen)
+        self.assertNotIn("Terminal port: COM1 (open)", "".join(screen), "the ports' state is no news")
+
 
 if __name__ == "__main__":
     unittest.main()

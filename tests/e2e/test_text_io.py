@@ -93,9 +93,7 @@ class TextIo(unittest.TestCase):
         numbers = [rng.uniform(-1e6, 1e6) for _ in range(200_000)]
         numbers[::97] = [float(i) for i in range(len(numbers[::97]))]
         data = (",".join(repr(n) for n in numbers) + "\r").encode()
-        # Nothing holds the far end back: the port's input queue keeps what the parser has not
-        # taken yet, as a driver's would for an instrument that sends it all at once.
-        self.assertEqual(self.session.run("Make/N=200000 w", "ZTK2 buffer=%d" % len(data), "ZTKOpenPort2 COM1"), [])
+        self.assertEqual(self.session.run("Make/N=200000 w", "ZTKOpenPort2 COM1"), [])
         feeder = threading.Thread(target=self.send, args=(data,))
         feeder.start()
         out = self.session.run("ZTKReadWave2/O=60 w", "print V_ZTK", "print w", timeout=120)

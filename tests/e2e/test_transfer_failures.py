@@ -9,11 +9,10 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import tarq_harness as tarq
-from port_peers import PtyMap, Session, wait_for
+from port_peers import PtyMap, Session, wait_for, write_all
 
 ALERT_END = "answer: OK (the default; no answer was queued)"
 
@@ -38,23 +37,14 @@ class TransferFailureTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.directory, True)
         self.session = Session(self.map.directory)
         self.addCleanup(self.session.close)
-        # The far end writes far faster than a line carries, and nothing holds it back: the port's
-        # input queue must keep what comes between two of tarq's idle messages.
-        self.assertEqual(self.run_lines("ZTK2 /P=COM1 buffer=1000000", 'menu "Terminal Port" "COM1"'), [])
+        self.assertEqual(self.run_lines('menu "Terminal Port" "COM1"'), [])
 
     def run_lines(self, *lines, timeout=10.0):
         return self.session.run(*lines, timeout=timeout)
 
-    def send(self, data, timeout=20.0):
+    def send(self, data):
         """The far end sends all of `data` as fast as the line takes it."""
-        end = time.monotonic() + timeout
-        while data and time.monotonic() < end:
-            if select.select([], [self.peer], [], 0.05)[1]:
-                try:
-                    data = data[os.write(self.peer, data):]
-                except BlockingIOError:
-                    pass
-        self.assertEqual(data, b"", "the line did not take everything")
+        self.assertTrue(write_all(self.peer, data), "the line did not take everything")
 
     def receive_all(self, quiet=0.3):
         data = b""

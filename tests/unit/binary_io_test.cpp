@@ -162,8 +162,6 @@ TEST_F(BinaryIoTest, AFailedWaveReadKeepsWhatCameInPlaceAndTellsTheHostAllTheSam
 TEST_F(BinaryIoTest, ALargeReadTakesExactlyItsBytesAfterThoseAlreadyBuffered) {
     std::string sent(9000, '\0');
     for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 + i / 256);
-    // Room for all of it: a far end that nothing holds back loses what a full queue cannot take.
-    ASSERT_TRUE(SetupComm(GetPortByName("COM1")->handle, 1 << 16, 4096));
     port->Send(sent.substr(0, 2000));
     ASSERT_TRUE(port->WaitQueued(2000));
     Host().Data().SetVariable("a", {false, 0, 0});

@@ -530,6 +530,42 @@ TEST(UartStandInTest, TheOutputQueueIsCountedAndClearedAsWindowsDoes) {
     CloseHandle(writeBlock.hEvent);
 }
 
+// The line errors come from the driver's counters, each once, as a change between two queries:
+// bytes lost because the driver's buffer was full (buf_overrun) are CE_RXOVER, a UART's own
+// overrun CE_OVERRUN. A pty keeps no counters (TIOCGICOUNT fails there) and reports none.
+TEST(UartStandInTest, LineErrorsAreTheChangesOfTheDriversCounters) {
+    DeviceMap map;
+    map.AddPty("COM3");
+    UartStandIn uart;
+    HANDLE port = Open("COM3");
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    DWORD errors = 99;
+    ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+    EXPECT_EQ(errors, 0u);
+    struct Case {
+        int serial_icounter_struct::*counter;
+        DWORD error;
+    };
+    const Case cases[] = {{&serial_icounter_struct::buf_overrun, CE_RXOVER},
+                          {&serial_icounter_struct::overrun, CE_OVERRUN},
+                          {&serial_icounter_struct::frame, CE_FRAME},
+                          {&serial_icounter_struct::parity, CE_RXPARITY},
+                          {&serial_icounter_struct::brk, CE_BREAK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        UartQueue::counters.*c.counter += 3;
+        ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+        EXPECT_EQ(errors, c.error);
+        ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+        EXPECT_EQ(errors, 0u) << "told once";
+    }
+    UartQueue::counters.overrun += 1;
+    UartQueue::counters.buf_overrun += 1;
+    ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+    EXPECT_EQ(errors, static_cast<DWORD>(CE_RXOVER | CE_OVERRUN));
+    CloseHandle(port);
+}
+
 // --- The input queue --------------------------------------------------------------------------
 
 // Writes everything from the far end without blocking, waiting for room at most `patience`
@@ -613,31 +649,76 @@ TEST_F(PortTest, TheQueueTakesInWhatArrivesWhileNobodyReadsAndAReadGetsItAllInOr
     }
 }
 
-TEST_F(PortTest, AFullQueueKeepsTheFirstBytesDropsTheNewestAndReportsAnOverrun) {
-    constexpr DWORD kSize = 5000;
-    PlainLine(port);
-    ASSERT_TRUE(SetupComm(port, kSize, 4096));
-    const std::string sent = Pattern(40000);
-    ASSERT_EQ(SendWithoutBeingHeldBack(pty->Master(), sent), sent.size()) << "a full queue holds nobody back";
-    // The line is still once the port holds exactly the queue's size for a while: the kernel
-    // has nothing left, the rest was dropped.
-    int still = 0;
-    for (int look = 0; look < 2000 && still < 20; ++look) {
-        still = PlatformSerialInputWaiting("COM3") == kSize ? still + 1 : 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Reads everything the far end sent, taking what the port holds as it comes while `sender`
+// goes on: what a full queue left in the kernel follows once there is room.
+std::string ReadWhileSending(HANDLE port, OVERLAPPED& block, std::size_t total) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got.size() < total && std::chrono::steady_clock::now() < end) {
+        const std::string more = ReadEverything(port, block);
+        if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        got += more;
     }
+    return got;
+}
+
+// A full queue stops taking bytes in, with or without an input handshake: the kernel keeps what
+// comes, and on a pty (or a USB CDC-ACM adapter) that holds the far end back as if nobody read.
+// Nothing read is dropped and no overrun is reported: when room comes, the rest follows in order.
+TEST_F(PortTest, AFullQueueStopsTakingBytesInSoTheLineHoldsTheSenderBackAndLosesNothing) {
+    constexpr DWORD kSize = 5000;
+    for (const bool inputHandshake : {false, true}) {
+        SCOPED_TRACE(inputHandshake ? "input handshake" : "no handshake");
+        PlainLine(port, inputHandshake);
+        ASSERT_TRUE(SetupComm(port, kSize, 4096));
+        const std::string sent = Pattern(60000);
+        const std::size_t first = SendWithoutBeingHeldBack(pty->Master(), sent, std::chrono::milliseconds(100));
+        EXPECT_LT(first, sent.size()) << "the far end is held back";
+        DWORD errors = 0;
+        EXPECT_EQ(WaitInQueue(port, kSize, &errors).cbInQue, kSize) << "the queue holds its size, no more";
+        EXPECT_EQ(errors, 0u);
+        // The rest waits in the kernel (which counts only what its line discipline holds).
+        EXPECT_GT(PlatformSerialInputWaiting("COM3"), static_cast<long long>(kSize));
+        std::thread sender([&] { pty->Send(sent.substr(first)); });
+        const std::string got = ReadWhileSending(port, readBlock, sent.size());
+        sender.join();
+        EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size();
+        ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+        EXPECT_EQ(errors, 0u);
+    }
+}
+
+// SetupComm keeps every byte the queue holds: a larger queue takes them along, and a smaller one
+// than what it holds keeps them all and takes nothing more in until it has been read below its
+// new size; then it works at that size.
+TEST_F(PortTest, ResizingTheQueueKeepsEveryByteItHolds) {
+    PlainLine(port);
+    ASSERT_TRUE(SetupComm(port, 10000, 4096));
+    const std::string sent = Pattern(9000);
+    pty->Send(sent);
     DWORD errors = 0;
+    ASSERT_EQ(WaitInQueue(port, 9000, &errors).cbInQue, 9000u);
+    ASSERT_TRUE(SetupComm(port, 20000, 4096));
+    ASSERT_TRUE(SetupComm(port, 1000, 4096));
+    pty->Send("after");
+    ASSERT_TRUE(pty->WaitQueued(9005));
     COMSTAT status{};
     ASSERT_TRUE(ClearCommError(port, &errors, &status));
-    EXPECT_EQ(status.cbInQue, kSize);
-    EXPECT_EQ(errors, static_cast<DWORD>(CE_RXOVER));
-    EXPECT_TRUE(ReadEverything(port, readBlock) == sent.substr(0, kSize));
-    ASSERT_TRUE(ClearCommError(port, &errors, &status));
-    EXPECT_EQ(errors, 0u) << "reported once";
-    // Room again: what comes now is kept.
-    pty->Send("next");
-    ASSERT_TRUE(pty->WaitQueued(4));
-    EXPECT_EQ(ReadEverything(port, readBlock), "next");
+    EXPECT_EQ(status.cbInQue, 9000u) << "nothing more comes in while the queue holds more than its size";
+    EXPECT_EQ(errors, 0u);
+    std::string got(8500, '\0');
+    DWORD count = 0;
+    ASSERT_TRUE(ReadFile(port, got.data(), 8500, &count, &readBlock));
+    ASSERT_EQ(count, 8500u);
+    // Below its size again: the bytes the kernel kept come in behind the others.
+    EXPECT_EQ(WaitInQueue(port, 505, &errors).cbInQue, 505u);
+    got += ReadEverything(port, readBlock);
+    EXPECT_TRUE(got == sent + "after");
+    // At its new size: a burst beyond it waits in the kernel.
+    pty->Send(Pattern(3000));
+    ASSERT_TRUE(pty->WaitQueued(3000));
+    EXPECT_EQ(WaitInQueue(port, 1000, &errors).cbInQue, 1000u);
+    EXPECT_TRUE(ReadWhileSending(port, readBlock, 3000) == Pattern(3000));
 }
 
 // A waiting read takes what comes straight from the line, as a driver fills a waiting request
@@ -745,29 +826,6 @@ TEST_F(PortTest, WaitsLeaveTheHostsSignalsAlone) {
     EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 20), WAIT_TIMEOUT);
     ASSERT_TRUE(CancelIoEx(port, nullptr));
     EXPECT_TRUE(SignalHandling() == before);
-}
-
-TEST_F(PortTest, WithAnInputHandshakeAFullQueueHoldsTheSenderOffInsteadOfDropping) {
-    PlainLine(port, true);
-    ASSERT_TRUE(SetupComm(port, 1000, 4096));
-    const std::string sent = Pattern(60000);
-    const std::size_t first = SendWithoutBeingHeldBack(pty->Master(), sent, std::chrono::milliseconds(100));
-    EXPECT_LT(first, sent.size()) << "the far end is held off";
-    DWORD errors = 0;
-    // The queue is full; the kernel holds the rest back.
-    EXPECT_GE(WaitInQueue(port, 1000, &errors).cbInQue, 1000u);
-    EXPECT_EQ(errors & CE_RXOVER, 0u);
-    // Reading makes room; the rest follows, nothing lost.
-    std::string got;
-    std::thread sender([&] { pty->Send(sent.substr(first)); });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (got.size() < sent.size() && std::chrono::steady_clock::now() < end) {
-        const std::string more = ReadEverything(port, readBlock);
-        if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        got += more;
-    }
-    sender.join();
-    EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size();
 }
 
 TEST_F(PortTest, ACommEventAndAPurgeWorkOnTheQueue) {

@@ -487,9 +487,16 @@ TEST_F(PortsTest, AWriteStartedWhileAnotherRunsWaitsForItAndKeepsTheOrder) {
     EXPECT_EQ(done, 1);
 }
 
-TEST_F(PortsTest, AbortOrDeadlineWhileWritingCancelsThePortsIO) {
+// Mended: a write given up purged the port's input too, and with it what had been received and
+// not yet read, which had nothing to do with the write.
+TEST_F(PortsTest, AbortOrDeadlineWhileWritingGivesUpTheOutputAndKeepsTheInput) {
     StartWith({"COM1"});
     PortRecord* port = Open("COM1");
+    pty["COM1"]->Send("answer");
+    ASSERT_TRUE(pty["COM1"]->WaitQueued(6));
+    ASSERT_EQ(ReadAvailable(port), 6);
+    pty["COM1"]->Send("more");
+    ASSERT_TRUE(pty["COM1"]->WaitQueued(4));
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
     EXPECT_EQ(WriteChars(port, TicksFromNow(3), "late", 4), kWriteTimeout);
     EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
@@ -500,6 +507,10 @@ TEST_F(PortsTest, AbortOrDeadlineWhileWritingCancelsThePortsIO) {
     EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
     PlatformClearSerialFaults();
     EXPECT_EQ(pty["COM1"]->Receive(1, std::chrono::milliseconds(50)), "");
+    char got[10] = {};
+    std::uint64_t count = sizeof got;
+    EXPECT_EQ(ReadChars(port, TicksFromNow(60), got, &count), 0);
+    EXPECT_EQ(std::string(got, count), "answermore");
 }
 
 // --- Reads ----------------------------------------------------------------------------------
@@ -565,6 +576,38 @@ TEST_F(PortsTest, AReadWhoseDeadlineLiesBeyondTheClocksWrapWaitsForIt) {
     EXPECT_GE(waited, std::chrono::milliseconds(250));
     EXPECT_LT(waited, std::chrono::milliseconds(1500));
     EXPECT_LT(::TickCount(), 1000u) << "the clock has wrapped";
+}
+
+// A read that times out while the driver reports received bytes lost (its buffer full, or the
+// device's own overrun) says so in the history, once for each loss; a time-out without one, or
+// a loss already told, adds nothing to the time-out.
+TEST_F(PortsTest, AReadThatTimesOutAfterTheDriverLostBytesSaysSoOnce) {
+    pty["COM1"] = &map.AddPty("COM1");
+    UartStandIn uart;  // the driver's counters, before the port opens
+    ASSERT_TRUE(StartHost());
+    PortRecord* port = Open("COM1");
+    const std::string told =
+        "Bytes received on COM1 were lost: its input overran while they waited to be read. Give the port a larger "
+        "buffer (ZTK2 buffer=100000) or a handshake (ZTK2 in=1 or in=2).\r";
+    struct Case {
+        int serial_icounter_struct::*counter;  // what the driver counts, or none
+        std::string notice;
+    };
+    const Case cases[] = {{nullptr, ""},
+                          {&serial_icounter_struct::overrun, told},
+                          {nullptr, ""},
+                          {&serial_icounter_struct::buf_overrun, told},
+                          {&serial_icounter_struct::frame, ""}};
+    for (const Case& c : cases) {
+        if (c.counter) UartQueue::counters.*c.counter += 2;
+        history.clear();
+        char buffer[4];
+        std::uint64_t count = 4;
+        EXPECT_EQ(ReadChars(port, TicksFromNow(3), buffer, &count), kReadTimeout);
+        EXPECT_EQ(history, c.notice);
+    }
+    // Kept for the status query all the same.
+    EXPECT_EQ(GetErrorFlags(port, 0), 0x0001u | 0x0020u | 0x0040u);
 }
 
 TEST_F(PortsTest, CtrlBreakEndsAWaitingRead) {
@@ -799,8 +842,7 @@ TEST_F(PortsTest, ReadingAMegabyteByteByByteMakesOneSystemReadPerKilobyte) {
     std::string sent(kTotal, '\0');
     for (std::size_t i = 0; i < kTotal; ++i) sent[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     PtyPair& far = *pty["COM1"];
-    // The far end is not held back by a reader that takes its time: the input queue keeps it all.
-    ASSERT_TRUE(SetupComm(port->handle, kTotal, 4096));
+    // Far more than the input queue holds: the line holds the far end back meanwhile.
     std::thread writer([&] { far.Send(sent); });
     std::string got(kTotal, '\0');
     {

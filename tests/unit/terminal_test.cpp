@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -303,6 +305,89 @@ TEST_F(TerminalTest, LocationsAreParagraphsAndPositions) {
     window.Select(window.text.size(), window.text.size());
     window.Insert(longParagraph.data(), longParagraph.size());
     EXPECT_EQ(window.LocationOf(window.text.size()).position, 32767);
+}
+
+// Where a scan of the text finds an offset, and the offset of a location: what the window's
+// paragraph index must answer after any edit.
+zep::TextLocation ScannedLocation(const std::string& text, std::size_t offset) {
+    zep::TextLocation location{};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < offset; ++i)
+        if (text[i] == '\r') ++location.paragraph, start = i + 1;
+    location.position = static_cast<std::int16_t>(std::min<std::size_t>(offset - start, 32767));
+    return location;
+}
+
+TEST(TextWindowTest, TheParagraphIndexFollowsEveryKindOfEdit) {
+    tarq::TextWindow window;
+    std::mt19937 random(5);
+    const auto pick = [&](std::size_t below) { return static_cast<std::size_t>(random() % (below + 1)); };
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t a = pick(window.text.size()), b = pick(window.text.size());
+        window.Select(a, b);
+        switch (random() % 8) {
+            case 0: window.Insert("ab\rc\r", 5); break;
+            case 1: window.Insert("xyz", 3); break;
+            case 2: window.DeleteSelection(); break;
+            case 3: window.Key(tarq::kSpecialReturn, "\r"); break;
+            case 4: window.DeleteBackward(); break;
+            case 5: window.Undo(); break;
+            case 6: random() % 2 ? window.IndentRight() : window.IndentLeft(); break;
+            default: if (round % 50 == 0) window.SetText(std::string(pick(20), '\r') + "tail"); break;
+        }
+        ASSERT_EQ(window.ParagraphCount(), static_cast<std::size_t>(std::count(window.text.begin(), window.text.end(), '\r')) + 1);
+        for (std::size_t offset = 0; offset <= window.text.size(); ++offset) {
+            const zep::TextLocation expected = ScannedLocation(window.text, offset);
+            const zep::TextLocation found = window.LocationOf(offset);
+            ASSERT_EQ(found.paragraph, expected.paragraph) << "round " << round << " offset " << offset;
+            ASSERT_EQ(found.position, expected.position) << "round " << round << " offset " << offset;
+            ASSERT_EQ(window.OffsetOf(found), offset) << "round " << round;
+        }
+    }
+}
+
+// Past the scrollback limit the oldest lines go, down to 7/8 of it; the insertion point stays at
+// the end, where the next line goes, and every line inserted was in the text until then.
+TEST(TextWindowTest, TheScrollbackKeepsTheNewestLines) {
+    tarq::TextWindow window;
+    window.scrollbackLines = 16;
+    for (int line = 0; line < 100; ++line) {
+        const std::string text = "line " + std::to_string(line) + "\r";
+        window.Insert(text.data(), text.size());
+        window.KeepScrollback();
+        ASSERT_LE(window.ParagraphCount(), 16u);
+        ASSERT_EQ(window.droppedParagraphs + window.ParagraphCount() - 1, static_cast<std::uint64_t>(line + 1));
+        ASSERT_EQ(window.selectionStart, window.text.size());
+    }
+    EXPECT_EQ(window.text.substr(0, 8), "line " + std::to_string(window.droppedParagraphs) + "\r");
+    window.Undo();
+    EXPECT_EQ(window.text.substr(window.text.size() - 8), "line 98\r") << "the last line's insert can be undone";
+
+    // A selection in what goes moves to the end; a paragraph longer than the byte limit loses its
+    // front, whole characters at a time.
+    window.scrollbackBytes = 64;
+    const std::string accents = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+                                "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
+    window.Select(window.text.size(), window.text.size());
+    for (int i = 0; i < 4; ++i) window.Insert(accents.data(), accents.size());
+    window.Select(0, 3);
+    window.KeepScrollback();
+    EXPECT_LE(window.text.size(), 56u);
+    EXPECT_EQ(window.ParagraphCount(), 1u);
+    EXPECT_EQ(window.text.size() % 2, 0u) << "no half of a character is left";
+    EXPECT_EQ(window.text.substr(0, 2), "\xc3\xa9");
+    EXPECT_EQ(window.selectionStart, window.text.size());
+    EXPECT_EQ(window.selectionEnd, window.text.size());
+}
+
+// The library's received lines go through the same limit, and typing does not.
+TEST_F(TerminalTest, ReceivedLinesKeepTheWindowWithinItsScrollback) {
+    OnLine(0);
+    Window().scrollbackLines = 10;
+    for (int line = 0; line < 40; ++line) Receive("answer " + std::to_string(line) + "\r\n");
+    EXPECT_LE(Window().ParagraphCount(), 10u);
+    EXPECT_EQ(Window().droppedParagraphs + Window().ParagraphCount() - 1, 40u);
+    EXPECT_EQ(Window().text.substr(Window().text.size() - 10), "answer 39\r");
 }
 
 TEST_F(TerminalTest, EditMessagesCutCopyPasteClearAndUndoOnce) {

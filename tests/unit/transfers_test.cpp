@@ -27,6 +27,7 @@
 #include "terminal/terminal_window.h"
 #include "terminal/transfer_files.h"
 #include "terminal/transfers.h"
+#include "uart_stand_in.h"
 
 namespace ztk::testing {
 namespace {
@@ -214,7 +215,9 @@ TEST_F(TransfersTest, AnEmptyFileStopsAtTheNextIdleMessage) {
     EXPECT_FALSE(HeldOpen(folder / "empty.txt"));
 }
 
-TEST_F(TransfersTest, WhatArrivesWhileSendingStaysInThePortAndTheEndDiscardsIt) {
+// Mended: the end of a file send purged the port's input, and with it the instrument's answers to
+// the commands the file held.
+TEST_F(TransfersTest, WhatArrivesWhileSendingWaitsInThePortAndShowsOnceTheSendHasEnded) {
     WriteWhole(folder / "out.txt", "abc");
     Choose(folder / "out.txt");
     StartSendingFile();
@@ -224,7 +227,30 @@ TEST_F(TransfersTest, WhatArrivesWhileSendingStaysInThePortAndTheEndDiscardsIt) 
     Host().Idle();
     ASSERT_EQ(port->transfer, kNoTransfer);
     Host().Idle();
-    EXPECT_EQ(Window().text, "") << "the end of a file send cancelled the port's input";
+    EXPECT_EQ(Window().text, "reply");
+}
+
+// A send the user stops (a file or the window's text) gives up the output still under way, and
+// only that: what the instrument answered meanwhile shows in the window next.
+TEST_F(TransfersTest, AStoppedSendPurgesItsOutputAndKeepsWhatWasReceived) {
+    for (const bool file : {true, false}) {
+        SCOPED_TRACE(file ? "file" : "text");
+        Window().SetText(Pattern(600));
+        WriteWhole(folder / "out.txt", Pattern(600));
+        if (file) Choose(folder / "out.txt");
+        file ? StartSendingFile() : StartSendingText();
+        ASSERT_EQ(port->transfer, file ? kSendingFile : kSendingText);
+        PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);  // the line holds
+        Host().Idle();
+        Receive("answer");
+        StopTransfer();
+        EXPECT_EQ(port->writeOverlapped.hEvent, nullptr) << "the chunk's write was given up";
+        PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 0);
+        Window().SetText("");
+        Host().Idle();
+        EXPECT_EQ(Window().text, "answer");
+        EXPECT_TRUE(writes.empty());
+    }
 }
 
 TEST_F(TransfersTest, AWriteThatFailsStopsTheTransferAndIsReported) {
@@ -257,9 +283,8 @@ TEST_F(TransfersTest, AReceivedFileHoldsTheBytesAsTheyCameAndTheWindowShowsNone)
     Host().Idle();
     EXPECT_EQ(transfers.doneCount, static_cast<std::int64_t>(lines.size()));
 
-    // A megabyte of random bytes from a far end that writes as fast as the line takes them, and
-    // that nothing holds back: the port's input queue keeps what the idle messages have not taken.
-    ASSERT_TRUE(SetupComm(port->handle, 2 << 20, 4096));
+    // A megabyte of random bytes from a far end that writes as fast as the line takes them, far
+    // more than the port's input queue holds: the line holds the far end back meanwhile.
     std::mt19937 random(11);
     std::string noise(1 << 20, '\0');
     for (char& byte : noise) byte = static_cast<char>(random());
@@ -382,6 +407,41 @@ TEST_F(TransfersTest, ACaptureStoppedByTheUserLeavesWhatCameAfterItToTheWindow) 
     Host().Idle();
     EXPECT_EQ(ReadWhole(folder / "in.txt"), "in the file");
     EXPECT_EQ(Window().text, " and not");
+}
+
+// The driver lost bytes while the capture ran (its buffer overflowed): the status area says so at
+// the next look, and the capture's end says that its file misses bytes, once.
+TEST_F(TransfersTest, ACaptureThatLostBytesOnTheLineSaysSoWhenItEnds) {
+    UartStandIn uart;  // the driver's counters, before the port opens
+    tarq::HoldTickCount(1000);
+    const std::string path = folder / "in.txt";
+    Choose(path);
+    StartReceivingFile();
+    Receive("first");
+    Host().Idle();
+    UartQueue::counters.buf_overrun += 100;
+    Receive(" second");
+    Host().Idle();
+    EXPECT_EQ(Window().statusText.find("lost"), std::string::npos) << "looked at every half second";
+    tarq::HoldTickCount(1030);
+    Host().Idle();
+    const std::string told =
+        "Bytes received on COM1 were lost: its input overran while they waited to be read. Give the port a larger "
+        "buffer (ZTK2 buffer=100000) or a handshake (ZTK2 in=1 or in=2).";
+    EXPECT_EQ(Window().statusText, "Terminal port: COM1 (open).  Operations port: Off line.  " + told);
+    StopTransfer();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Receiving into \"" + path + "\" has ended. It holds the 12 bytes that arrived, but "
+                             "not all that was sent. " + told);
+    EXPECT_EQ(ReadWhole(path), "first second");
+
+    // Told once: the next capture, with no new loss, ends without a word.
+    Choose(path);
+    StartReceivingFile();
+    tarq::HoldTickCount(1100);
+    Host().Idle();
+    StopTransfer();
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(TransfersTest, ACaptureWhoseFileCannotBeClosedIsReported) {
@@ -566,7 +626,7 @@ TEST_F(TransfersTest, NothingStartsWithoutATerminalPortOrWhileATransferRuns) {
 
 TEST_F(TransfersTest, TheSelectionOrElseTheWholeTextGoesOut) {
     const std::string text = Pattern(300);
-    Window().text = text;
+    Window().SetText(text);
     Window().Select(5, 12);
     StartSendingText();
     ASSERT_EQ(port->transfer, kSendingText);
@@ -585,7 +645,7 @@ TEST_F(TransfersTest, AnEmptyWindowStartsNoTextTransfer) {
     StartSendingText();
     EXPECT_EQ(port->transfer, kNoTransfer);
     EXPECT_EQ(transfers.text, nullptr);
-    Window().text = "abc";
+    Window().SetText("abc");
     Window().Select(3, 3);
     StartSendingText();
     EXPECT_EQ(port->transfer, kSendingText) << "an insertion point sends everything";

@@ -1,11 +1,13 @@
 // A pseudo-terminal made to look like a UART through the platform's replaceable system calls, for
-// what a pty cannot show: a transmit queue the kernel counts, and a clear that drops it. fstat
-// gives the device a serial driver's major number; TIOCOUTQ answers the queue the test sets,
-// which each query shrinks by `sentPerQuery` as a line moving at its rate would; every flush of
-// the output is counted and empties the queue. The platform looks at the device when it opens
-// it, so open the port after making the stand-in.
+// what a pty cannot show: a transmit queue the kernel counts, a clear that drops it, and the
+// driver's error counters. fstat gives the device a serial driver's major number; TIOCOUTQ
+// answers the queue the test sets, which each query shrinks by `sentPerQuery` as a line moving at
+// its rate would; every flush of the output is counted and empties the queue; TIOCGICOUNT answers
+// the counters the test sets (overruns, say). The platform looks at the device when it opens it,
+// so open the port after making the stand-in.
 #pragma once
 
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -24,6 +26,8 @@ struct UartQueue {
     static inline std::atomic<int> sentPerQuery{0};
     static inline std::atomic<int> queries{0};
     static inline std::atomic<int> outputFlushes{0};
+    // Read by the platform on the thread that asks for the line status: the test's own.
+    static inline serial_icounter_struct counters{};
 };
 
 class UartStandIn {
@@ -33,6 +37,7 @@ public:
         UartQueue::sentPerQuery = 0;
         UartQueue::queries = 0;
         UartQueue::outputFlushes = 0;
+        UartQueue::counters = {};
         PlatformSetSystemCall("fstat", reinterpret_cast<void*>(&Fstat));
         PlatformSetSystemCall("ioctl", reinterpret_cast<void*>(&Ioctl));
         PlatformSetSystemCall("tcflush", reinterpret_cast<void*>(&Tcflush));
@@ -59,6 +64,10 @@ private:
         va_start(arguments, request);
         void* argument = va_arg(arguments, void*);
         va_end(arguments);
+        if (request == TIOCGICOUNT) {
+            *static_cast<serial_icounter_struct*>(argument) = UartQueue::counters;
+            return 0;
+        }
         if (request != TIOCOUTQ) return ::ioctl(fd, request, argument);
         ++UartQueue::queries;
         const int now = UartQueue::unsent;

@@ -31,12 +31,15 @@ void Drain(int fd) {
     }
 }
 
+// A queue of no bytes would never take one in: it holds one at least.
+DWORD QueueSize(DWORD asked) { return asked ? asked : 1; }
+
 }  // namespace
 
 bool InputQueue::Start(int fd, DWORD size) {
     fd_ = fd;
-    capacity_ = size;
-    bytes_.reset(new (std::nothrow) char[size ? size : 1]);
+    capacity_ = limit_ = QueueSize(size);
+    bytes_.reset(new (std::nothrow) char[capacity_]);
     ready_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (!bytes_ || ready_ < 0 || wake_ < 0) {
@@ -90,11 +93,12 @@ void InputQueue::Run() {
         bool reading;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            reading = failure_ == ERROR_SUCCESS && !(holdOff_ && count_ >= capacity_) && !direct_;
+            reading = failure_ == ERROR_SUCCESS && !FullLocked() && !direct_;
         }
         // Asleep until input comes, or until Stop, a reader of a full queue or the end of a
-        // direct read wakes us; a failed line, a queue that holds the sender off and a line a
-        // waiting request reads itself are not looked at meanwhile.
+        // direct read wakes us; a failed line, a full queue (the kernel holds what comes, and
+        // the device holds the sender back) and a line a waiting request reads itself are not
+        // looked at meanwhile.
         pollfd wanted[2] = {{wake_, POLLIN, 0}, {fd_, POLLIN, 0}};
         if (::poll(wanted, reading ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
@@ -116,25 +120,14 @@ InputQueue::Intake InputQueue::TakeIn() {
 }
 
 InputQueue::Intake InputQueue::TakeInLocked(ReadCall read) {
-    if (failure_ != ERROR_SUCCESS || direct_) return Intake::kStop;
-    // The tail of the ring up to its end, or, when the queue is full, bytes read only to drop.
-    char* into = overflow_;
-    std::size_t room = sizeof overflow_;
-    if (count_ < capacity_) {
-        const DWORD tail = (head_ + count_) % capacity_;
-        into = bytes_.get() + tail;
-        room = capacity_ - count_ < capacity_ - tail ? capacity_ - count_ : capacity_ - tail;
-    } else if (holdOff_) {
-        return Intake::kStop;
-    }
-    const ssize_t got = read(fd_, into, room);
+    if (failure_ != ERROR_SUCCESS || direct_ || FullLocked()) return Intake::kStop;
+    // Never more than the queue has room for: what is read is kept.
+    const DWORD tail = (head_ + count_) % capacity_;
+    const DWORD room = limit_ - count_ < capacity_ - tail ? limit_ - count_ : capacity_ - tail;
+    const ssize_t got = read(fd_, bytes_.get() + tail, room);
     if (got > 0) {
-        if (into == overflow_) {
-            dropped_ = true;
-        } else {
-            if (count_ == 0) MarkReady(true);
-            count_ += static_cast<DWORD>(got);
-        }
+        if (count_ == 0) MarkReady(true);
+        count_ += static_cast<DWORD>(got);
         return Intake::kMore;
     }
     if (got < 0 && errno == EINTR) return Intake::kMore;
@@ -155,7 +148,7 @@ void InputQueue::LookWhenEmpty() {
 DWORD InputQueue::Take(char* destination, DWORD size, DWORD* failure) {
     std::lock_guard<std::mutex> hold(lock_);
     if (!direct_) LookWhenEmpty();
-    const bool wasFull = count_ >= capacity_;
+    const bool wasFull = FullLocked();
     DWORD taken = 0;
     while (taken < size && count_ > 0) {
         DWORD chunk = size - taken;
@@ -169,10 +162,11 @@ DWORD InputQueue::Take(char* destination, DWORD size, DWORD* failure) {
     if (count_ == 0) {
         head_ = 0;  // the next bytes go in at the start, in one piece
         if (failure_ == ERROR_SUCCESS) MarkReady(false);
+        ShrinkWhenEmptyLocked();
         // Only once the queue is empty: its bytes are older than the descriptor's.
         if (direct_ && taken < size) taken += ReadDescriptorLocked(destination + taken, size - taken);
     }
-    if (wasFull && taken > 0 && holdOff_) Wake();
+    if (wasFull && !FullLocked()) Wake();  // the reader takes the line up again
     *failure = taken == 0 ? failure_ : ERROR_SUCCESS;
     return taken;
 }
@@ -211,44 +205,57 @@ bool InputQueue::Count(DWORD* count, DWORD* failure) {
     return *failure == ERROR_SUCCESS;
 }
 
+bool InputQueue::Full() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return FullLocked();
+}
+
 bool InputQueue::Purge() {
     std::lock_guard<std::mutex> hold(lock_);
-    const bool wasFull = count_ >= capacity_;
+    const bool wasFull = FullLocked();
     count_ = 0;
     head_ = 0;
     if (failure_ == ERROR_SUCCESS) MarkReady(false);
-    if (wasFull && holdOff_) Wake();
+    ShrinkWhenEmptyLocked();
+    if (wasFull) Wake();
     return os::calls.tcflush(fd_, TCIFLUSH) == 0;
 }
 
 bool InputQueue::Resize(DWORD size) {
-    std::unique_ptr<char[]> resized(new (std::nothrow) char[size ? size : 1]);
+    size = QueueSize(size);
+    std::unique_ptr<char[]> resized;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        // Too small for what is held: the ring stays as it is until it empties.
+        if (size < count_ || size == capacity_) {
+            limit_ = size;
+            Wake();  // a reader of a full queue may have room now
+            return true;
+        }
+    }
+    resized.reset(new (std::nothrow) char[size]);
     if (!resized) return false;
     std::lock_guard<std::mutex> hold(lock_);
-    const DWORD kept = count_ < size ? count_ : size;
-    if (kept < count_) dropped_ = true;
-    for (DWORD i = 0; i < kept; ++i) resized[i] = bytes_[(head_ + i) % capacity_];
+    if (size < count_) {  // the reader took more in meanwhile, up to the old size: keep the ring
+        limit_ = size;
+        return true;
+    }
+    for (DWORD i = 0; i < count_; ++i) resized[i] = bytes_[(head_ + i) % capacity_];
     bytes_ = std::move(resized);
-    capacity_ = size;
+    capacity_ = limit_ = size;
     head_ = 0;
-    count_ = kept;
-    if (count_ == 0 && failure_ == ERROR_SUCCESS) MarkReady(false);
-    Wake();  // a reader holding the sender off may have room now
+    Wake();  // a reader of a full queue may have room now
     return true;
 }
 
-void InputQueue::HoldOffWhenFull(bool holdOff) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (holdOff_ == holdOff) return;
-    holdOff_ = holdOff;
-    Wake();
-}
-
-DWORD InputQueue::TakeErrors() {
-    std::lock_guard<std::mutex> hold(lock_);
-    const bool dropped = dropped_;
-    dropped_ = false;
-    return dropped ? CE_RXOVER : 0;
+void InputQueue::ShrinkWhenEmptyLocked() {
+    if (count_ != 0 || capacity_ <= limit_) return;
+    // Without the memory for a smaller ring, the larger one serves as well.
+    std::unique_ptr<char[]> smaller(new (std::nothrow) char[limit_]);
+    if (!smaller) return;
+    bytes_ = std::move(smaller);
+    capacity_ = limit_;
+    head_ = 0;
 }
 
 }  // namespace platform

@@ -4,9 +4,11 @@
 //
 // One reader thread per open port sleeps in poll() until the descriptor has input (never
 // spinning), and moves what came into the queue; the port's requests take from the queue on the
-// caller's thread. Everything the two threads share is behind one lock. A full queue drops the
-// newest bytes (CE_RXOVER), unless an input handshake is on: then the reader stops taking bytes
-// in, so that the kernel's buffer fills and its handshake holds the sender off, as a driver does.
+// caller's thread. Everything the two threads share is behind one lock. The queue never throws
+// away a byte it has read: the reader takes at most the room the queue has, and a full queue
+// stops reading, so that the kernel's buffer fills and the device does what it does with nobody
+// reading: a pty or a USB CDC-ACM adapter holds the sender back, a UART's handshake holds it off,
+// a UART without one counts an overrun (which ClearCommError reports from the driver's counters).
 //
 // While a read request waits, bytes go to it straight from the descriptor, as a driver fills a
 // waiting request before it queues anything: the reader stands aside, and the request's own
@@ -49,16 +51,16 @@ public:
     // The bytes waiting, or false with the line's failure in *failure once it failed and nothing
     // is waiting any more.
     bool Count(DWORD* count, DWORD* failure);
+    // True while the queue holds its size: the reader takes nothing in, the kernel keeps it.
+    bool Full();
     // Drops what is queued, and what the kernel holds (tcflush TCIFLUSH) under the same lock, so
     // that no byte the reader is moving survives the purge: false (errno set) when tcflush fails.
     bool Purge();
-    // Makes the queue `size` bytes, keeping the oldest bytes that fit (the rest count as
-    // dropped): false when there is no memory for it (the queue is then unchanged).
+    // Makes the queue `size` bytes. Every byte it holds is kept: a queue made smaller than what
+    // it holds takes nothing more in until it has been read down below the new size, and gives
+    // its memory back once it is empty. False when there is no memory for a larger queue (the
+    // queue is then unchanged).
     bool Resize(DWORD size);
-    // With an input handshake on, a full queue holds the sender off instead of dropping bytes.
-    void HoldOffWhenFull(bool holdOff);
-    // CE_RXOVER when bytes were dropped since the last call, else 0.
-    DWORD TakeErrors();
     // A descriptor that polls readable (POLLIN) exactly while bytes are waiting or the line has
     // failed: what a caller waiting for input sleeps on.
     int ReadyDescriptor() const { return ready_; }
@@ -68,7 +70,7 @@ private:
 
     void Run();
     // Moves one read's worth from the descriptor into the queue: kStop when the reader should
-    // stop reading (the line failed, or the queue is full and holds the sender off).
+    // stop reading (the line failed, the queue is full, or a waiting read reads the line).
     Intake TakeIn();
     using ReadCall = ssize_t (*)(int, void*, size_t);
     Intake TakeInLocked(ReadCall read);
@@ -79,6 +81,9 @@ private:
     // number read. A hang-up or failure becomes the line's failure.
     DWORD ReadDescriptorLocked(char* destination, DWORD size);
     void MarkReady(bool ready);  // called with the lock held
+    // A queue emptied after a Resize to less than it held goes down to its size (lock held).
+    void ShrinkWhenEmptyLocked();
+    bool FullLocked() const { return count_ >= limit_; }
     void Wake();
 
     int fd_ = -1;
@@ -89,12 +94,10 @@ private:
 
     std::mutex lock_;
     std::unique_ptr<char[]> bytes_;
-    DWORD capacity_ = 0;
-    DWORD head_ = 0;   // the oldest byte
+    DWORD capacity_ = 0;  // of the ring; more than limit_ only until a shrunk queue empties
+    DWORD limit_ = 0;     // the size asked for: the reader stops taking bytes in there
+    DWORD head_ = 0;      // the oldest byte
     DWORD count_ = 0;
-    bool dropped_ = false;
-    char overflow_[4096];  // where bytes a full queue drops are read to
-    bool holdOff_ = false;
     DWORD failure_ = ERROR_SUCCESS;  // the line's failure, once it failed
     bool readySignalled_ = false;    // what ready_ shows now
     bool direct_ = false;            // set only by the requests' thread, so it reads it unlocked

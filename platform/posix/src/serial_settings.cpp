@@ -194,9 +194,6 @@ BOOL SetCommState(HANDLE file, LPDCB dcb) {
     if (const DWORD error = platform::ApplyDcb(*port, *dcb)) return Fail(error);
     port->dcb = *dcb;
     port->dcb.DCBlength = sizeof(DCB);
-    // Where the kernel has an input handshake (IXOFF, CRTSCTS), a full queue leaves the bytes to
-    // the kernel, whose handshake then holds the sender off, rather than dropping them.
-    port->input.HoldOffWhenFull(dcb->fInX || dcb->fOutxCtsFlow || dcb->fRtsControl == RTS_CONTROL_HANDSHAKE);
     return TRUE;
 }
 

@@ -48,7 +48,8 @@ BOOL ClearCommError(HANDLE file, LPDWORD errors, LPCOMSTAT status) {
     int unsent = 0;
     if (os::calls.ioctl(port->fd, TIOCOUTQ, &unsent) != 0) unsent = 0;
     if (port->write.active) unsent += static_cast<int>(port->write.size - port->write.done);
-    DWORD found = platform::CountedErrors(*port) | port->input.TakeErrors();
+    // Overruns are the driver's to count: the input queue never drops a byte it has read.
+    DWORD found = platform::CountedErrors(*port);
     found |= static_cast<DWORD>(platform::TakeSerialFault(port->name, PLATFORM_FAULT_LINE_ERRORS, 0));
     if (errors) *errors = found;
     if (status) {
@@ -72,9 +73,11 @@ long long PlatformSerialInputWaiting(const char* portName) {
             DWORD queued = 0;
             DWORD failure = ERROR_SUCCESS;
             port->input.Count(&queued, &failure);
-            // A waiting read leaves what comes in the line until it takes it.
+            // What the queue does not take in waits in the kernel: while a read reads the line
+            // itself, and while the queue is full. Otherwise the reader is taking it in.
             int inLine = 0;
-            if (port->input.ReadsDirect() && ioctl(port->fd, FIONREAD, &inLine) == 0) queued += static_cast<DWORD>(inLine);
+            if ((port->input.ReadsDirect() || port->input.Full()) && ioctl(port->fd, FIONREAD, &inLine) == 0)
+                queued += static_cast<DWORD>(inLine);
             found->waiting = static_cast<long long>(queued);
         },
         &search);
