@@ -33,12 +33,6 @@ def patience(seconds):
     return seconds * 4 if UNDER_WINE else seconds
 
 
-def skip_in_guest(reason):
-    """Leaves a test out of the real-driver guest: for what a real driver does differently and
-    another test shows there."""
-    return unittest.skipIf(IN_GUEST, "in the real-driver guest: " + reason)
-
-
 def guest_only(test):
     """A test that needs the real-driver guest's devices."""
     return unittest.skipUnless(IN_GUEST, "needs the real-driver guest (scripts/test-real-drivers)")(test)

@@ -2,7 +2,8 @@
 device disappears between two operations, a write under hardware handshake never completes. Each
 must end with an error code or a clean stop, never a crash or a hang, and the port must work again
 once it is reopened on a fresh device. A read on a line that hangs up ends at once with the
-failure, deadline or not, keeping what it took."""
+failure, deadline or not, keeping what it took. In the real-driver guest the hang-up is the USB
+adapter's unplug, and the fresh device the adapter plugged back in (port_peers.PtyMap.hang_up)."""
 import os
 import re
 import select

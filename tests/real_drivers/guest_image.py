@@ -207,6 +207,9 @@ def prepare(cache):
         for deb in debs[2:]:
             unpack(deb, udev)
     open(os.path.join(image, READY), "w").close()
+    for other in os.listdir(cache):  # images of kernels the package lists no longer name
+        if other != version and os.path.exists(os.path.join(cache, other, READY)):
+            shutil.rmtree(os.path.join(cache, other), ignore_errors=True)
     log("ready")
     return image
 

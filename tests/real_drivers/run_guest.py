@@ -21,7 +21,7 @@ import guest_image
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 # More than a slow machine needs for every suite; a guest that hangs must not hold CI for long.
-GUEST_TIME_LIMIT = 1500
+GUEST_TIME_LIMIT = 1200
 
 
 def qemu_command(image, initramfs, results):

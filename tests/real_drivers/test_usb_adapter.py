@@ -20,9 +20,9 @@ from port_peers import Session, wait_for
 
 # A failed device, as the host reports a Windows error (31 on POSIX).
 DEVICE_FAILED = re.compile(r"^error 100\d{3}: Windows error \d+(\.|: .+)$")
-ALERT = "== ZTK2 Error =="
-# An unplug ends what waits on the adapter at once: within this much of the cable being pulled
-# (the kernel takes the device away in about a tenth of that), far below every deadline here.
+# An unplug ends what waits on the adapter at once: within this much of the kernel taking the
+# device away (ZTK2 looks at a waiting port ten times a second; the rest is the emulator's pace
+# on a busy machine). Nothing here has a deadline of its own.
 AT_ONCE = 3.0
 
 
@@ -76,11 +76,11 @@ class AdapterTest(unittest.TestCase):
         return data
 
     def unplug(self):
-        """Pulls the adapter out; the moment it was pulled."""
-        pulled = time.monotonic()
+        """Pulls the adapter out; the moment the kernel had taken it away."""
         usb_adapter.unplug()
+        gone = time.monotonic()
         self.close_far_end()  # hung up with the gadget's disconnect
-        return pulled
+        return gone
 
 
 class Identity(AdapterTest):
@@ -129,14 +129,28 @@ class Unplug(AdapterTest):
         """tarq has printed nothing since the line was typed: the work goes on."""
         self.assertEqual(select.select([self.session.process.stdout], [], [], 0.3)[0], [], "it has ended already")
 
-    def assertEndsAtOnce(self, pulled, *lines):
+    def assertEndsAtOnce(self, gone, *lines):
         """What the lines print once the work under way has ended; it ended at once."""
         printed = self.session.run(*lines, timeout=AT_ONCE + 5)
-        self.assertLess(time.monotonic() - pulled, AT_ONCE, printed)
+        self.assertLess(time.monotonic() - gone, AT_ONCE, printed)
         return printed
 
-    def transfer_items(self):
-        return [line.strip() for line in self.session.run("menu") if line.strip()[:3] in ("8 S", "9 R", "9 S")]
+    def assertTransferEndsAtOnce(self, gone, item):
+        """The menu shows `item` again soon after the device went, and an alert told of the failure: what
+        the session printed meanwhile."""
+        printed = []
+
+        def ended():
+            lines = self.session.run("menu")
+            printed.extend(lines)
+            return item in [line.strip() for line in lines]
+
+        self.assertTrue(wait_for(ended, timeout=AT_ONCE + 5), printed[-12:])
+        self.assertLess(time.monotonic() - gone, AT_ONCE)
+        # The host's alert for a Windows error: "ZTK2 Error: error 100031: Windows error 31: ..."
+        self.assertTrue([line for line in printed if re.match(r"ZTK2 Error: error 100\d{3}: Windows error \d+", line)],
+                        printed[-12:])
+        return printed
 
     def test_a_read_without_a_deadline(self):
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
@@ -148,7 +162,8 @@ class Unplug(AdapterTest):
         self.assertEqual(printed[1:], ['"partial", 0'])
 
     def test_a_write_the_instrument_does_not_read(self):
-        self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "Make/Y=72/N=4000000 big = 7"), [])
+        # More than the driver, the gadget and the far end's tty take in.
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "Make/Y=72/N=1000000 big = 7", timeout=30), [])
         self.start_line(self.session, "ZTKWriteBinaryWave2 big")
         self.assertEqual(len(self.receive(1000)), 1000, "the write has begun")
         self.assertStillUnderWay()
@@ -159,24 +174,20 @@ class Unplug(AdapterTest):
     def test_a_file_send(self):
         path = os.path.join(self.transfers, "out.bin")
         with open(path, "wb") as file:
-            file.write(os.urandom(4_000_000))
+            file.write(os.urandom(1_000_000))
         self.session.run('menu "Terminal Port" "COM1"', 'answer file "%s"' % path, 'menu "ZTK2" "Send File..."')
         self.assertEqual(len(self.receive(1000)), 1000, "the send has begun")
-        pulled = self.unplug()
-        self.assertTrue(wait_for(lambda: "8 Send File..." in self.transfer_items(), timeout=AT_ONCE + 5))
-        self.assertLess(time.monotonic() - pulled, AT_ONCE)
+        self.assertTransferEndsAtOnce(self.unplug(), "8 Send File...")
 
     @unittest.expectedFailure
     def test_a_capture(self):
-        """A capture goes on when its device fails, with no alert; stopping it with the failure is
-        still to come."""
+        """A capture goes on when its device fails, with no alert; stopping it with the failure
+        alert is still to come."""
         path = os.path.join(self.transfers, "capture.bin")
         self.session.run('menu "Terminal Port" "COM1"', 'answer file "%s"' % path, 'menu "ZTK2" "Receive File..."')
         self.send(b"before the unplug\r\n")
         self.assertTrue(wait_for(lambda: os.path.getsize(path) == 19), "the capture reached the file")
-        pulled = self.unplug()
-        self.assertTrue(wait_for(lambda: "9 Receive File..." in self.transfer_items(), timeout=AT_ONCE + 5))
-        self.assertLess(time.monotonic() - pulled, AT_ONCE)
+        self.assertTransferEndsAtOnce(self.unplug(), "9 Receive File...")
         with open(path, "rb") as file:
             self.assertEqual(file.read(), b"before the unplug\r\n")
 
