@@ -247,6 +247,8 @@ int main(int argc, char** argv) {
             }
             return PlatformSerialBytesMoved() - before == text.size();
         });
+        if (!row[3].library.complete)
+            std::printf("  the window took %llu of %zu bytes\n", PlatformSerialBytesMoved() - before, text.size());
         ztk::SetTerminalPort(nullptr);
         if (bench::RunOperation(host, "ZTKClosePort2", "COM1") != 0) return 1;
     }
