@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
     }
     host.Shutdown();
 
-    std::printf("CPU per MB with the far end paced like a line (10 ms steps), %.0f s a row\n", seconds);
+    std::printf("CPU per MB with the far end paced like a line (10 ms steps), %.1f s a row\n", seconds);
     for (const Row& row : rows) Report(row);
     return 0;
 }
