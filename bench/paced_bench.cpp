@@ -179,30 +179,13 @@ int main(int argc, char** argv) {
         const std::string binary = BinaryBytes(size & ~std::size_t{1});
         const std::string text = TextBytes(size, &lines);
         const std::string at = std::string(" at ") + rate.name;
-        rows.push_back({"ZTKReadBinaryWave2 /TYPE=16" + at,
-                        std::string("binary_read_") + rate.key,
-                        {},
-                        {},
-                        binary.size(),
-                        binary.size() / rate.bytesPerSecond});
-        rows.push_back({"ZTKWriteBinaryWave2 /TYPE=16" + at,
-                        std::string("binary_write_") + rate.key,
-                        {},
-                        {},
-                        binary.size(),
-                        binary.size() / rate.bytesPerSecond});
-        rows.push_back({"ZTKReadWave2 (numbers, one a line)" + at,
-                        std::string("text_read_") + rate.key,
-                        {},
-                        {},
-                        text.size(),
-                        text.size() / rate.bytesPerSecond});
-        rows.push_back({"tarq idling, ZTK2 window on the port" + at,
-                        std::string("window_") + rate.key,
-                        {},
-                        {},
-                        text.size(),
-                        text.size() / rate.bytesPerSecond});
+        const auto addRow = [&](const std::string& name, const std::string& key, std::size_t bytes) {
+            rows.push_back({name + at, key + "_" + rate.key, {}, {}, bytes, bytes / rate.bytesPerSecond});
+        };
+        addRow("ZTKReadBinaryWave2 /TYPE=16", "binary_read", binary.size());
+        addRow("ZTKWriteBinaryWave2 /TYPE=16", "binary_write", binary.size());
+        addRow("ZTKReadWave2 (numbers, one a line)", "text_read", text.size());
+        addRow("tarq idling, ZTK2 window on the port", "window", text.size());
         Row* row = &rows[rows.size() - 4];
 
         // The plain loops first, on our own descriptor of the pty, while no port has it open.
@@ -247,12 +230,14 @@ int main(int argc, char** argv) {
             }
             return PlatformSerialBytesMoved() - before == text.size();
         });
+        if (!row[3].library.complete)
+            std::printf("  the window took %llu of %zu bytes\n", PlatformSerialBytesMoved() - before, text.size());
         ztk::SetTerminalPort(nullptr);
         if (bench::RunOperation(host, "ZTKClosePort2", "COM1") != 0) return 1;
     }
     host.Shutdown();
 
-    std::printf("CPU per MB with the far end paced like a line (10 ms steps), %.0f s a row\n", seconds);
+    std::printf("CPU per MB with the far end paced like a line (10 ms steps), %.1f s a row\n", seconds);
     for (const Row& row : rows) Report(row);
     return 0;
 }
