@@ -238,6 +238,11 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "[tarq] Capturing into " + capture)
         far.send(b"captured\r\n")
         self.assertTrue(wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) == 10))
+        # Back in terminal mode, the banner tells of the capture that runs.
+        session.keys("C-]")
+        session.keys("terminal", literal=True)
+        session.keys("Enter")
+        self.shows(session, 'Receiving into "%s": 10 bytes. (Ctrl+T s or r stops it)' % capture)
         self.command(session, "r")
         self.shows(session, 'ZTK2: receiving into "%s" stopped: 10 bytes written.' % capture)
         self.command(session, "s")
