@@ -7,9 +7,10 @@ namespace tarq {
 
 ExamplePort HelpExamplePort() {
     const auto ports = SerialPortMap();
-    if (ports.empty()) return {"COM1", "Example (COM1 stands for a serial port; this machine lists none):"};
+    // One line on an 80-column console: the example's lines follow it.
+    if (ports.empty()) return {"COM1", "Example (COM1 stands for a port; this machine lists none):"};
     const std::string& port = ports.front().first;
-    return {port, "Example (on " + port + ", a port of this machine; an instrument that echoes shows what it shows):"};
+    return {port, "Example (on " + port + ", a port of this machine):"};
 }
 
 }  // namespace tarq

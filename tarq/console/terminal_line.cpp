@@ -63,6 +63,9 @@ TerminalLine ReadTerminalLine(Host& host) {
     const TextWindow* window = FindTerminalWindow(host);
     if (!window) return line;
     const std::string part = TerminalStatusPart(window->statusText);
+    // After the two ports' sentences the status area tells of a transfer that runs.
+    const std::size_t operations = window->statusText.find(".  ", part.size() + 1);
+    if (operations != std::string::npos) line.transfer = window->statusText.substr(operations + 3);
     if (part.rfind(kStatusStart, 0) != 0) return line;
     std::string port = part.substr(std::strlen(kStatusStart));
     const std::size_t state = port.rfind(" (");
@@ -78,9 +81,12 @@ std::vector<std::string> TerminalBanner(const TerminalLine& line) {
         return {"Terminal mode, OFF LINE: keys only edit the ZTK2 window; nothing is sent.",
                 "To go on line: Ctrl+] to leave, then ZTKTerminalPort2 COMn (ports lists them), then terminal.",
                 "Ctrl+] leaves, Ctrl+T ? lists the command keys."};
-    return {"Terminal mode on " + line.port + " (" + line.settings + "), on line: keys go to the port" +
-                (line.open ? "." : " (it opens at the first key)."),
-            "Ctrl+] leaves, Ctrl+T ? lists the command keys, Ctrl+T c breaks off a wait."};
+    std::vector<std::string> lines = {"Terminal mode on " + line.port + " (" + line.settings +
+                                      "), on line: keys go to the port" +
+                                      (line.open ? "." : " (it opens at the first key).")};
+    if (!line.transfer.empty()) lines.push_back(line.transfer + " (Ctrl+T s or r stops it)");
+    lines.push_back("Ctrl+] leaves, Ctrl+T ? lists the command keys, Ctrl+T c breaks off a wait.");
+    return lines;
 }
 
 std::string TerminalLineChange(const TerminalLine& before, const TerminalLine& now) {

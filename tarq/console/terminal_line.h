@@ -15,6 +15,7 @@ struct TerminalLine {
     std::string settings;  // "9600 8N1, echo off, line end CR"; empty off line
     bool echo = false;
     int lineEnd = 0;       // 0 CR, 1 LF, 2 CR LF, as the settings keyword terminalEOL
+    std::string transfer;  // the send or capture that runs, as the status area tells it; or empty
 };
 
 // The part of a status area that is about the terminal ("Terminal port: COM1 (open)").

@@ -178,7 +178,7 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
     KeyReader keys;
     auto lastIdle = std::chrono::steady_clock::now();
     bool ended = false;
-    bool commandPending = false;  // the terminal took a Ctrl+T as a break: the next key is its letter
+    bool commandPending = false;  // Ctrl+T came (as a key or as a break): the next key is its letter
     while (!ended && !stop()) {
         const auto interval = host.IdleInterval();
         const int byte = keys.Next(static_cast<int>(interval.count()));
@@ -193,9 +193,7 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
             } else if (byte == kLeaveKey) {
                 break;
             } else if (byte == kCommandKey) {
-                const int letter = keys.Next(-1);
-                if (letter == -2) break;
-                RunCommandKey(session, static_cast<unsigned char>(letter));
+                commandPending = true;  // the letter is the next key; idle messages go on meanwhile
             } else {
                 KeyEvent event{};
                 const bool isKey = byte == kEscape ? ReadEscapeKey(keys, &event, &ended)

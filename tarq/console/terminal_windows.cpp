@@ -43,7 +43,7 @@ public:
     InputState Wait(int milliseconds) {
         EnterCriticalSection(&lock_);
         if (buffer_.empty() && !ended_)
-            SleepConditionVariableCS(&changed_, &lock_, static_cast<DWORD>(std::max(milliseconds, 0)));
+            SleepConditionVariableCS(&changed_, &lock_, milliseconds < 0 ? INFINITE : static_cast<DWORD>(milliseconds));
         const bool ready = !buffer_.empty() || ended_;
         LeaveCriticalSection(&lock_);
         return ready ? InputState::kReady : InputState::kQuiet;

@@ -118,9 +118,9 @@ class Reads(BinaryTest):
         self.assertEqual(self.run_lines("Variable a; Variable/C z; Variable b; Variable c",
                                         "ZTKReadBinary2/TYPE=32/Y={1, 10} a; print V_ZTK, a",
                                         "ZTKReadBinary2/TYPE=5 z; print V_ZTK, z",
-                                        "ZTKReadBinary2/TYPE=32/B/O=0.2 b, c; print V_ZTK, b",
-                                        "ZTKReadBinary2/O=0.1 a; print V_ZTK, a",
-                                        "ZTKReadBinary2/O=0.1/Q a; print V_ZTK"),
+                                        "ZTKReadBinary2/TYPE=32/B/O=0.2 b, c", "print V_ZTK, b",
+                                        "ZTKReadBinary2/O=0.1 a", "print V_ZTK, a",
+                                        "ZTKReadBinary2/O=0.1/Q a", "print V_ZTK"),
                          ["1, 60", "2, cmplx(1.25, -3)", E134, "1, -7", E134, "0, 60", "0"])
 
     def test_strings_of_a_length_or_up_to_a_terminator(self):
@@ -144,8 +144,8 @@ class Reads(BinaryTest):
     def test_variables_of_the_wrong_kind(self):
         self.send(b"\x07xyz")
         self.assertEqual(self.run_lines("Variable n; String s",
-                                        "ZTKReadBinary2 n, s, n; print V_ZTK, n",
-                                        "ZTKReadBinary2/S=3 s, n; print V_ZTK, s"),
+                                        "ZTKReadBinary2 n, s, n", "print V_ZTK, n",
+                                        "ZTKReadBinary2/S=3 s, n", "print V_ZTK, s"),
                          [E95, "1, 7", E94, '1, "xyz"'])
 
 
@@ -178,8 +178,8 @@ class Types(BinaryTest):
                 with self.subTest(line=operation.format(flag)):
                     self.assertEqual(self.run_lines("Variable V_ZTK = 9", operation.format(flag), "print V_ZTK"), [error, "0"])
         self.send(b"\x05\x06")
-        self.assertEqual(self.run_lines("ZTKReadBinaryWave2 w, t; print V_ZTK", "ZTKWriteBinaryWave2 w, t; print V_ZTK",
-                                        "ZTKWriteBinaryWave2 t; print V_ZTK"), [E374, "1", E374, "1", E374, "0"])
+        self.assertEqual(self.run_lines("ZTKReadBinaryWave2 w, t", "print V_ZTK", "ZTKWriteBinaryWave2 w, t", "print V_ZTK",
+                                        "ZTKWriteBinaryWave2 t", "print V_ZTK"), [E374, "1", E374, "1", E374, "0"])
         self.assertSent(b"\x05\x06")
 
     def test_the_string_mode_does_not_look_at_the_type(self):

@@ -13,9 +13,9 @@ from test_terminal import Tmux, needs_tmux, wait_for
 
 PROMPT = "tarq> "
 
-# The Windows editor is tarq's own small one: in-memory history, no search or word keys.
-windows_editor = tarq.skip_under_wine("the Windows prompt keeps its history in memory and has no Ctrl+R, "
-                                      "Ctrl+W or Alt+B/F (libedit is the POSIX prompt's); this test on Linux covers it")
+# The Windows editor is tarq's own small one: no word keys.
+windows_editor = tarq.skip_under_wine("the Windows prompt has no Ctrl+W or Alt+B/F (libedit is the POSIX "
+                                      "prompt's); this test on Linux covers them")
 # Seen with Wine 8 in a tmux pane: Wine's console keeps a screen of its own and draws it on the
 # pane, and a redraw that moves the cursor up over a wrapped line lands a row lower each time.
 wine_console = tarq.skip_under_wine("Wine's console draws a wrapped line's redraw a row lower each time (it "
@@ -28,6 +28,9 @@ class Prompt(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.state, True)
 
     def session(self, *arguments):
+        # The history lives in $XDG_STATE_HOME/tarq on Linux, in the preferences folder on Windows.
+        if tarq.UNDER_WINE:
+            arguments = ("--prefs", self.state) + arguments
         session = Tmux(*arguments, environment={"XDG_STATE_HOME": self.state})
         self.addCleanup(session.close)
         self.assertTrue(session.wait_for_line(PROMPT.rstrip()), session.screen())
@@ -41,7 +44,6 @@ class Prompt(unittest.TestCase):
         self.assertTrue(session.wait_for_line(line, timeout), "%r not in %r" % (line, session.screen()))
 
     @needs_tmux
-    @windows_editor
     def test_history_lasts_across_sessions_and_ctrl_r_finds_a_line_in_it(self):
         first = self.session()
         self.type_line(first, "print 1234")
@@ -49,7 +51,7 @@ class Prompt(unittest.TestCase):
         self.type_line(first, 'print "second"')
         self.assert_shows(first, '"second"')
         self.type_line(first, "quit")
-        history = os.path.join(self.state, "tarq", "history")
+        history = os.path.join(self.state, "history") if tarq.UNDER_WINE else os.path.join(self.state, "tarq", "history")
         self.assertTrue(wait_for(lambda: os.path.exists(history)), os.listdir(self.state))
 
         second = self.session()

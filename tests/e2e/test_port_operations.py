@@ -80,7 +80,7 @@ class Selections(MapTest):
                     f"{operation}; print S_ZTK",
                     f"{operation} COM1; print S_ZTK; {operation}; print S_ZTK",
                     f"{operation} com2; print S_ZTK",
-                    f'S_ZTK = "before"; {operation} COM97; print S_ZTK',
+                    f'S_ZTK = "before"; {operation} COM97', "print S_ZTK",
                     f"{operation}; print S_ZTK",
                     f"{operation} nOnE; print S_ZTK; {operation}; print S_ZTK",
                     f"{operation} modem; {operation}; print S_ZTK",
@@ -147,7 +147,7 @@ class Status(MapTest):
 
     def test_without_an_operations_port_every_query_fails_and_leaves_v_ztk(self):
         status, out, _ = self.run_tarq("ZTKGetStatus2 0, 0, 0", "print V_ZTK",
-                                       "V_ZTK = 7; ZTKGetStatus2 0, 1, 0; print V_ZTK",
+                                       "V_ZTK = 7; ZTKGetStatus2 0, 1, 0", "print V_ZTK",
                                        "ZTKOperationsPort2 COM1; ZTKOperationsPort2 none; ZTKGetStatus2 0, 0, 0",
                                        "print V_ZTK")
         self.assertEqual((status, out.splitlines()), (1, [E10035, "0", E10035, "7", E10035, "7"]))
@@ -157,7 +157,7 @@ class Status(MapTest):
         self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKTerminalPort2 Modem"), [])
         self.assertFalse(self.map.is_open_by_tarq("COM1"))  # choosing does not open
         # Even a query that then fails on its parameters has taken the port.
-        self.assertEqual(session.run("Variable V_ZTK = 5; ZTKGetStatus2 2, 0, 0; print V_ZTK",
+        self.assertEqual(session.run("Variable V_ZTK = 5; ZTKGetStatus2 2, 0, 0", "print V_ZTK",
                                      "ZTKTerminalPort2; print S_ZTK"), [E10020, "5", '"None"'])
         self.assertTrue(self.map.is_open_by_tarq("COM1"))
 
@@ -165,7 +165,7 @@ class Status(MapTest):
                           "Linux covers it")
     def test_an_operations_port_that_cannot_open(self):
         status, out, _ = self.run_tarq("ZTKOperationsPort2 COM3; ZTKTerminalPort2 COM3",
-                                       "Variable V_ZTK = 5; ZTKGetStatus2 0, 0, 0; print V_ZTK",
+                                       "Variable V_ZTK = 5; ZTKGetStatus2 0, 0, 0", "print V_ZTK",
                                        "ZTKTerminalPort2; print S_ZTK")
         self.assertEqual((status, out.splitlines()), (1, [E10041, "5", '"COM3"']))
 

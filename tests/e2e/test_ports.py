@@ -134,9 +134,11 @@ class DeviceMap(unittest.TestCase):
             "not mapped: %s/dev/ttyS1" % root,
             "    driver serial8250",
         ])
-        # The example names the map in force and the first port name free in it.
-        self.assertEqual(err, "hint: a device gets a port name from a link in the device map, e.g. ln -s "
-                              "%s/dev/ttyS1 %s/COM1\n" % (root, self.directory))
+        # First the map that was read, then the example: the map in force and the first port name
+        # free in it.
+        self.assertEqual(err, "note: ports from the device map %s\n"
+                              "hint: a device gets a port name from a link in the device map, e.g. ln -s "
+                              "%s/dev/ttyS1 %s/COM1\n" % (self.directory, root, self.directory))
 
     def test_an_adapter_that_just_appeared_shows_as_not_mapped_with_its_stable_path(self):
         make_tree(self.root, MACHINE_FILES, MACHINE_LINKS)

@@ -96,8 +96,11 @@ class StopSignalsDuringWaits(SignalTest):
     def test_a_stop_signal_ends_terminal_mode_with_a_write_the_line_holds(self):
         expected_prefs = self.prefs_directory("reference")
         commands = ["ZTKTerminalPort2 COM1", 'menu "Terminal Port" "COM1"']
+        # Terminal mode reads the port's settings from ZTK2's settings dialog, showing the port in it,
+        # and ZTK2 keeps the dialog's place and the port last shown: the reference session does so too.
+        look = ['answer dialog choose 4 "COM1"', "answer dialog cancel", "settings"]
         status, _, err = tarq.run("--devices", self.map.directory, "--prefs", expected_prefs,
-                                  *sum((["-c", c] for c in commands), []))
+                                  *sum((["-c", c] for c in commands + look), []))
         self.assertEqual(status, 0, err)
         for number, sent in enumerate((signal.SIGTERM, signal.SIGHUP)):
             with self.subTest(signal=sent.name):

@@ -103,8 +103,15 @@ class TerminalMode(unittest.TestCase):
     def test_ctrl_c_and_other_control_keys_reach_the_far_end_and_ctrl_bracket_still_leaves(self):
         far, session = self.on_line()
         session.keys("ab", literal=True)
-        session.keys("C-c", "C-d", "C-z", "C-\\")
-        self.assertTrue(far.wait_for(b"ab\x03\x04\x1a\x1c"), far.got)
+        if tarq.UNDER_WINE:
+            # Wine's console on a terminal leaves the terminal's signal keys on: Ctrl+C reaches the
+            # program as a console control event, Ctrl+Z and Ctrl+\ stop or quit Wine itself, so no
+            # program under it can pass them on. The Linux run covers them; here another control key.
+            session.keys("C-d")
+            self.assertTrue(far.wait_for(b"ab\x04"), far.got)
+        else:
+            session.keys("C-c", "C-d", "C-z", "C-\\")
+            self.assertTrue(far.wait_for(b"ab\x03\x04\x1a\x1c"), far.got)
         session.keys("C-]")
         self.shows(session, "Left terminal mode.")
         session.keys("print 77", literal=True)
@@ -238,6 +245,11 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "[tarq] Capturing into " + capture)
         far.send(b"captured\r\n")
         self.assertTrue(wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) == 10))
+        # Back in terminal mode, the banner tells of the capture that runs.
+        session.keys("C-]")
+        session.keys("terminal", literal=True)
+        session.keys("Enter")
+        self.shows(session, 'Receiving into "%s": 10 bytes. (Ctrl+T s or r stops it)' % capture)
         self.command(session, "r")
         self.shows(session, 'ZTK2: receiving into "%s" stopped: 10 bytes written.' % capture)
         self.command(session, "s")
