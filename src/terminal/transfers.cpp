@@ -61,8 +61,9 @@ int ReleaseTransferData() {
 void NoteTransferEnd(int kind, bool stopped);
 
 // Stops the transfer, then tells the user what failed it, that its capture's file could not be
-// closed, or that the capture lost bytes on the line, in one alert.
-void EndTransfer(FileFailure failure) {
+// closed, or that the capture lost bytes on the line, in one alert. `told`: the caller says why it
+// ended in an alert of its own, which gives the count.
+void EndTransfer(FileFailure failure, bool told = false) {
     const int kind = transfers.kind;
     if (PortRecord* terminal = GetTerminalPort()) terminal->lastReceived = 0;
     const PortRecord* capturing = nullptr;
@@ -86,7 +87,7 @@ void EndTransfer(FileFailure failure) {
         failure = {FileTrouble::kCloseFailed, closeFailure, kFileNotClosed};
     RefreshStatusArea();
     // A failure's alert gives the count; an ending the user chose gets it in the history.
-    if (failure.trouble == FileTrouble::kNone) NoteTransferEnd(kind, true);
+    if (failure.trouble == FileTrouble::kNone && !told) NoteTransferEnd(kind, true);
     const std::string lost = kind == kReceivingFile && transfers.bytesLost && capturing ? OverrunText(capturing) : "";
     transfers.bytesLost = false;
     AlertTransferFailure(failure, transfers.path, transfers.doneCount, transfers.doneCount + transfers.remainingCount,
@@ -144,14 +145,15 @@ int NextChunkSize() {
 
 // The file is sent. What came in meanwhile stays, for the window to show next, and so does the
 // end of the file: purging the output as a stop does would throw away the last chunks still on
-// their way out.
-void EndFileSend(PortRecord* port) {
+// their way out. `told`: the end was already said in words of its own (a send that quitting cut
+// short), so the usual line would only repeat it.
+void EndFileSend(PortRecord* port, bool told = false) {
     port->lastReceived = 0;
     ClearErrorFlags(port);
     port->transfer = kNoTransfer;
     ReleaseTransferData();  // read only: its close has nothing to lose
     RefreshStatusArea();
-    NoteTransferEnd(kSendingFile, false);
+    if (!told) NoteTransferEnd(kSendingFile, false);
 }
 
 void SendFileStep(PortRecord* port) {
@@ -298,9 +300,9 @@ void StopTransferAtQuit() {
             // The chunks already handed over go out as at any close, so they count as sent.
             const bool drained = DrainOutput(port);
             const std::int64_t total = transfers.doneCount + transfers.remainingCount;
-            if (transfers.remainingCount > 0 || !drained)
-                NoteSendCutByQuit(transfers.path, transfers.doneCount, total, drained);
-            EndFileSend(port);
+            const bool cut = transfers.remainingCount > 0 || !drained;
+            if (cut) NoteSendCutByQuit(transfers.path, transfers.doneCount, total, drained);
+            EndFileSend(port, cut);
             return;
         }
     }
@@ -347,7 +349,7 @@ void StopTransferForLostDevice(PortRecord* port, const char* words) {
     std::string what = kind == kReceivingFile ? std::string("Receiving into \"") + transfers.path + "\""
                        : kind == kSendingFile ? std::string("Sending \"") + transfers.path + "\""
                                               : std::string("Sending the window's text");
-    EndTransfer({});
+    EndTransfer({}, true);
     AlertTransferStoppedByLoss(what.c_str(), words, kind == kReceivingFile, done, total);
 }
 

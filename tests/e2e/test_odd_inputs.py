@@ -120,7 +120,8 @@ class AbsurdNumbers(unittest.TestCase):
         self.assertEqual(self.session.run("ZTKRead2/N=0 s; print s, V_ZTK"), ['"", 1'])
         for count in ("-1", "NaN", "2.5", "1e19", "Inf"):
             with self.subTest(count=count):
-                self.assertEqual(self.session.run("V_ZTK = 9; ZTKRead2/N=%s s; print s, V_ZTK" % count),
+                # A line stops at its first failed command: the print comes on a line of its own.
+                self.assertEqual(self.session.run("V_ZTK = 9; ZTKRead2/N=%s s" % count, "print s, V_ZTK"),
                                  [E10050, '"", 9'])
         self.assertEqual(self.session.run("ZTKRead2/N=2 s, v; print s, v, V_ZTK"), ['"12", 34, 2'])
 

@@ -247,12 +247,12 @@ class OnLine(unittest.TestCase):
         self.assertTrue(session.wait_for_line("tarq>", timeout=15), session.screen())
         session.keys("ZTKTerminalPort2 COM1; fault COM1 lineerror 1", "Enter")
         session.keys("terminal", "Enter")
-        self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in session.screen())),
+        self.assertTrue(wait_for(lambda: any(l.startswith("Ctrl+] leaves") for l in session.screen())),
                         session.screen())
         session.keys("x")  # opens the port; the driver then reports its overrun
         lost = "[Bytes received on COM1 were lost: its input overran"
         self.assertTrue(wait_for(lambda: any(l.startswith(lost) for l in session.screen())), session.screen())
-        screen = lines_after(session.screen(), "Terminal mode:")
+        screen = lines_after(session.screen(), "Ctrl+] leaves")
         self.assertEqual(sum(l.startswith("[") for l in screen), 1, screen)
         self.assertNotIn("Terminal port: COM1 (open)", "".join(screen), "the ports' state is no news")
 

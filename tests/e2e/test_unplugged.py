@@ -154,7 +154,9 @@ class TerminalPort(Unplugging):
         self.assertEqual(self.receive(1), b"a")
 
     def window_status(self):
-        return self.run_lines("window status")[0]
+        # A moment of idle time first: tarq sends idle messages only while its input is quiet, and
+        # a caller that asks again every few milliseconds would leave the window none to look in.
+        return self.run_lines("wait 0.05", "window status")[-1]
 
     def test_the_window_tells_the_loss_at_once_and_takes_the_device_back(self):
         device = self.unplug()
@@ -229,7 +231,7 @@ class TerminalMode(Unplugging):
         screen.keys("ZTKTerminalPort2 COM1", "Enter")
         screen.keys("answer alert ok", "Enter")  # for the alert that tells the loss
         screen.keys("terminal", "Enter")
-        self.assertTrue(wait_for(lambda: any(l.startswith("Terminal mode:") for l in screen.screen())),
+        self.assertTrue(wait_for(lambda: any(l.startswith("Ctrl+] leaves") for l in screen.screen())),
                         screen.screen())
         screen.keys("a", literal=True)
         self.assertEqual(self.receive(1), b"a")
