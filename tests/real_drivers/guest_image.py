@@ -186,6 +186,7 @@ def prepare(cache):
     if os.path.exists(os.path.join(image, READY)):
         return image
     log("preparing %s in %s" % (version, image))
+    started = time.monotonic()
     shutil.rmtree(image, ignore_errors=True)
     os.makedirs(os.path.join(image, "modules"))
     with tempfile.TemporaryDirectory(dir=cache, prefix="unpack-") as work:
@@ -210,7 +211,7 @@ def prepare(cache):
     for other in os.listdir(cache):  # images of kernels the package lists no longer name
         if other != version and os.path.exists(os.path.join(cache, other, READY)):
             shutil.rmtree(os.path.join(cache, other), ignore_errors=True)
-    log("ready")
+    log("ready after %.0f s" % (time.monotonic() - started))
     return image
 
 
