@@ -49,7 +49,8 @@ class OddFilesInTheFileDialogs(unittest.TestCase):
                 self.fail("tarq hung on %s, and the first SIGTERM did not end it" % path)
         return process.returncode, out.decode("latin-1"), err.decode("latin-1")
 
-    @tarq.skip_under_wine("Wine shows a FIFO and a device to a Windows program as a plain file")
+    @tarq.skip_under_wine("Wine shows a FIFO or a device node to a Windows program as a plain file, which Windows "
+                          "itself has no way to name (opening the FIFO there fails at once)")
     def test_a_fifo_or_a_device_is_refused_for_what_it_is(self):
         fifo = os.path.join(self.folder, "fifo")
         os.mkfifo(fifo)
