@@ -192,10 +192,12 @@ int main(int argc, char** argv) {
         host.Idle();
         std::this_thread::sleep_for(host.IdleInterval());
     };
-    while (bench::Seconds(bench::Clock::now() - start) < seconds) {
+    for (bool running = true; running;) {
         idle();
         const auto now = bench::Clock::now();
-        if (bench::Seconds(now - sliceStart) < sliceSeconds) continue;
+        running = bench::Seconds(now - start) < seconds;
+        // The run's end closes its last slice, unless that would be a sliver.
+        if (bench::Seconds(now - sliceStart) < (running ? sliceSeconds : sliceSeconds / 2)) continue;
         const double cpu = ProcessCpuSeconds(), farCpu = far.CpuSeconds();
         slices.push_back({cpu - sliceCpu - (farCpu - sliceFarCpu), bench::Seconds(now - sliceStart),
                           ResidentMegabytes(), LinesShown(*window)});
