@@ -179,10 +179,8 @@ class Unplug(AdapterTest):
         self.assertEqual(len(self.receive(1000)), 1000, "the send has begun")
         self.assertTransferEndsAtOnce(self.unplug(), "8 Send File...")
 
-    @unittest.expectedFailure
     def test_a_capture(self):
-        """A capture goes on when its device fails, with no alert; stopping it with the failure
-        alert is still to come."""
+        """The capture stops with the alert that tells the loss, and its file keeps what came."""
         path = os.path.join(self.transfers, "capture.bin")
         self.session.run('menu "Terminal Port" "COM1"', 'answer file "%s"' % path, 'menu "ZTK2" "Receive File..."')
         self.send(b"before the unplug\r\n")
@@ -191,11 +189,9 @@ class Unplug(AdapterTest):
         with open(path, "rb") as file:
             self.assertEqual(file.read(), b"before the unplug\r\n")
 
-    @unittest.expectedFailure
     def test_the_adapter_comes_back_under_its_name_and_the_next_exchange_works(self):
-        """A port keeps a failed device open until it is closed, so the adapter comes back under
-        the next number, and every operation fails until the port is closed; letting a failed
-        device go, and opening it again when it is back, is still to come."""
+        """The port lets a failed device go at once, so the adapter comes back under its own name,
+        and the next operation opens it again with no close or reset."""
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
         self.start_line(self.session, "String s; ZTKRead2 s")
         self.assertEndsAtOnce(self.unplug(), "print V_ZTK")

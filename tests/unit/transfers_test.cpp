@@ -193,14 +193,14 @@ TEST_F(TransfersTest, QuittingInTheMiddleOfASendTellsHowMuchOfTheFileWent) {
                            "taken them all.\r");
     EXPECT_EQ(port->transfer, kNoTransfer);
 
-    // A send that had handed over the whole file has nothing to tell.
+    // A send that had handed over the whole file has ended, and says so as any finished send does.
     history.clear();
     WriteWhole(path, "abc");
     Choose(path);
     StartSendingFile();
     Host().Idle();
     StopTransferAtQuit();
-    EXPECT_EQ(history, "");
+    EXPECT_EQ(history, "ZTK2: sending \"" + path + "\" ended: 3 bytes sent.\r");
     EXPECT_EQ(port->transfer, kNoTransfer);
 }
 
@@ -428,7 +428,8 @@ TEST_F(TransfersTest, ACaptureThatLostBytesOnTheLineSaysSoWhenItEnds) {
     const std::string told =
         "Bytes received on COM1 were lost: its input overran while they waited to be read. Give the port a larger "
         "buffer (ZTK2 buffer=100000) or a handshake (ZTK2 in=1 or in=2).";
-    EXPECT_EQ(Window().statusText, "Terminal port: COM1 (open).  Operations port: Off line.  " + told);
+    EXPECT_EQ(Window().statusText,
+              "Terminal port: COM1 (open).  Operations port: Off line.  Receiving into \"" + path + "\": 12 bytes.  " + told);
     StopTransfer();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Receiving into \"" + path + "\" has ended. It holds the 12 bytes that arrived, but "
