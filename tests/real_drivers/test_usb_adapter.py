@@ -20,6 +20,8 @@ from port_peers import Session, wait_for
 
 # A failed device, as the host reports a Windows error (31 on POSIX).
 DEVICE_FAILED = re.compile(r"^error 100\d{3}: Windows error \d+(\.|: .+)$")
+# The words that tell the loss, once, before the operation's own error.
+DEVICE_GONE = re.compile(r"^COM1 \(/dev/serial/by-id/[^)]+\) went away: unplugged or switched off\?$")
 # An unplug ends what waits on the adapter at once: within this much of the kernel taking the
 # device away (ZTK2 looks at a waiting port ten times a second; the rest is the emulator's pace
 # on a busy machine). Nothing here has a deadline of its own.
@@ -147,9 +149,8 @@ class Unplug(AdapterTest):
 
         self.assertTrue(wait_for(ended, timeout=AT_ONCE + 5), printed[-12:])
         self.assertLess(time.monotonic() - gone, AT_ONCE)
-        # The host's alert for a Windows error: "ZTK2 Error: error 100031: Windows error 31: ..."
-        self.assertTrue([line for line in printed if re.match(r"ZTK2 Error: error 100\d{3}: Windows error \d+", line)],
-                        printed[-12:])
+        # The alert that tells the loss and how far the transfer got.
+        self.assertTrue([line for line in printed if "has stopped: COM1 (" in line and "went away" in line], printed[-12:])
         return printed
 
     def test_a_read_without_a_deadline(self):
@@ -158,8 +159,9 @@ class Unplug(AdapterTest):
         self.send(b"partial")
         self.assertStillUnderWay()  # and the bytes have reached the port
         printed = self.assertEndsAtOnce(self.unplug(), "print s, V_ZTK")
-        self.assertRegex(printed[0], DEVICE_FAILED)
-        self.assertEqual(printed[1:], ['"partial", 0'])
+        self.assertRegex(printed[0], DEVICE_GONE)
+        self.assertRegex(printed[1], DEVICE_FAILED)
+        self.assertEqual(printed[2:], ['"partial", 0'])
 
     def test_a_write_the_instrument_does_not_read(self):
         # More than the driver, the gadget and the far end's tty take in.
@@ -168,8 +170,9 @@ class Unplug(AdapterTest):
         self.assertEqual(len(self.receive(1000)), 1000, "the write has begun")
         self.assertStillUnderWay()
         printed = self.assertEndsAtOnce(self.unplug(), "print V_ZTK")
-        self.assertRegex(printed[0], DEVICE_FAILED)
-        self.assertEqual(printed[1:], ["0"])
+        self.assertRegex(printed[0], DEVICE_GONE)
+        self.assertRegex(printed[1], DEVICE_FAILED)
+        self.assertEqual(printed[2:], ["0"])
 
     def test_a_file_send(self):
         path = os.path.join(self.transfers, "out.bin")
