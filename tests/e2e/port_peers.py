@@ -185,3 +185,14 @@ class Session:
                 self.process.kill()
                 self.process.communicate()
         return self.process.returncode
+
+
+def one_port_session(test, *arguments):
+    """Gives the test a map with COM1 (`test.map`) and a tarq session on it (`test.session`), both
+    closed when the test ends: the far end of COM1."""
+    test.map = PtyMap()
+    test.addCleanup(test.map.close)
+    far = test.map.add("COM1")
+    test.session = Session(test.map.directory, *arguments)
+    test.addCleanup(test.session.close)
+    return far

@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from port_peers import PtyMap, Session
+from port_peers import one_port_session
 
 E17 = "error 17: Unknown number type."
 E94 = "error 94: Expected a string variable."
@@ -22,11 +22,7 @@ class BinaryTest(unittest.TestCase):
     arguments = ()
 
     def setUp(self):
-        self.map = PtyMap()
-        self.addCleanup(self.map.close)
-        self.peer = self.map.add("COM1")
-        self.session = Session(self.map.directory, *self.arguments)
-        self.addCleanup(self.session.close)
+        self.peer = one_port_session(self, *self.arguments)
         self.assertEqual(self.run_lines("ZTKOperationsPort2 COM1"), [])
 
     def run_lines(self, *lines):

@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from port_peers import PtyMap, Session
+from port_peers import one_port_session
 
 SIZE = 102_400
 
@@ -56,11 +56,7 @@ class LateReader:
 
 class DrainTest(unittest.TestCase):
     def setUp(self):
-        self.map = PtyMap()
-        self.addCleanup(self.map.close)
-        self.peer = self.map.add("COM1")
-        self.session = Session(self.map.directory)
-        self.addCleanup(self.session.close)
+        self.peer = one_port_session(self)
         self.reader = LateReader(self.peer)
         self.addCleanup(self.reader.stop)
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1",

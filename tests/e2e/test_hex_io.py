@@ -6,7 +6,7 @@ import os
 import time
 import unittest
 
-from port_peers import PtyMap, Session, wait_for
+from port_peers import one_port_session, wait_for
 from tarq_harness import skip_under_wine
 
 E134 = "error 134: Timed out while reading."
@@ -20,11 +20,7 @@ E2006 = "error 2006: The text is too long for its buffer."
 
 class HexTest(unittest.TestCase):
     def setUp(self):
-        self.map = PtyMap()
-        self.addCleanup(self.map.close)
-        self.peer = self.map.add("COM1")
-        self.session = Session(self.map.directory)
-        self.addCleanup(self.session.close)
+        self.peer = one_port_session(self)
         self.assertEqual(self.run_lines("ZTKOperationsPort2 COM1"), [])
 
     def run_lines(self, *lines):

@@ -9,7 +9,7 @@ import time
 import unittest
 
 import tarq_harness as tarq
-from port_peers import PtyMap, Session, wait_for
+from port_peers import one_port_session, wait_for
 
 
 def pattern(size):
@@ -33,11 +33,7 @@ def send_without_being_held_back(master, data, patience=0.5):
                       "the far end back once it is full")
 class InputQueue(unittest.TestCase):
     def setUp(self):
-        self.map = PtyMap()
-        self.addCleanup(self.map.close)
-        self.master = self.map.add("COM1")
-        self.session = Session(self.map.directory)
-        self.addCleanup(self.session.close)
+        self.master = one_port_session(self)
 
     def taken_in(self):
         """True once the port's reader has taken everything from the kernel (the count that

@@ -37,8 +37,7 @@ class Prompt(unittest.TestCase):
         return session
 
     def type_line(self, session, text):
-        session.keys(text, literal=True)
-        session.keys("Enter")
+        session.type_line(text)
 
     def assert_shows(self, session, line, timeout=5.0):
         self.assertTrue(session.wait_for_line(line, timeout), "%r not in %r" % (line, session.screen()))
@@ -72,15 +71,13 @@ class Prompt(unittest.TestCase):
         session = self.session()
         session.keys("print 11, 22, 33", literal=True)
         session.keys("C-w")
-        session.keys("44", literal=True)
-        session.keys("Enter")
+        session.type_line("44")
         self.assert_shows(session, "11, 22, 44")
         session.keys("print 1, 2", literal=True)
         session.keys("M-b", "M-b")
         session.keys("7", literal=True)
         session.keys("M-f")
-        session.keys("8", literal=True)
-        session.keys("Enter")
+        session.type_line("8")
         self.assert_shows(session, "718, 2")
 
     @needs_tmux
@@ -207,8 +204,7 @@ class Prompt(unittest.TestCase):
     def test_keys_typed_while_a_read_waits_run_after_it(self):
         session = self.session("--loopback", "COM1")
         self.type_line(session, "ZTKOperationsPort2 COM1; Variable v")
-        session.keys("ZTKRead2/O=2/Q v", literal=True)
-        session.keys("Enter")
+        session.type_line("ZTKRead2/O=2/Q v")
         # Typed while the read waits for data that never comes.
         self.type_line(session, "print 4242")
         self.assert_shows(session, "4242", timeout=10)

@@ -16,7 +16,7 @@ import time
 import unittest
 
 import tarq_harness as tarq
-from port_peers import PtyMap, Session, wait_for
+from port_peers import one_port_session, PtyMap, Session, wait_for
 
 E10049 = "error 10049: Buffer size must be from 32 to 100,000,000 bytes"
 E10050 = "error 10050: The item length /N must be a whole number from 0 to 9.2e18."
@@ -88,11 +88,7 @@ class OddFilesInTheFileDialogs(unittest.TestCase):
 
 class AbsurdNumbers(unittest.TestCase):
     def setUp(self):
-        self.map = PtyMap()
-        self.addCleanup(self.map.close)
-        self.peer = self.map.add("COM1")
-        self.session = Session(self.map.directory)
-        self.addCleanup(self.session.close)
+        self.peer = one_port_session(self)
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "Variable v = 7; String s = \"old\""), [])
 
     def test_a_time_out_beyond_the_longest_deadline_waits(self):

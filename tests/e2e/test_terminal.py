@@ -41,6 +41,11 @@ class Tmux:
     def keys(self, *keys, literal=False):
         subprocess.run(self.server + ["send-keys"] + (["-l"] if literal else []) + list(keys), check=True)
 
+    def type_line(self, text):
+        """Types text as it stands (no key names in it) and presses Return."""
+        self.keys(text, literal=True)
+        self.keys("Enter")
+
     def screen(self):
         """The lines of the pane, trailing blanks dropped (as tmux gives them)."""
         done = subprocess.run(self.server + ["capture-pane", "-p"], capture_output=True)

@@ -90,8 +90,7 @@ class TerminalMode(unittest.TestCase):
     def on_line(self):
         far = FarEnd(self)
         session = self.start("--devices", far.ports.directory)
-        session.keys("ZTKOpenPort2 COM1; ZTKTerminalPort2 COM1; terminal", literal=True)
-        session.keys("Enter")
+        session.type_line("ZTKOpenPort2 COM1; ZTKTerminalPort2 COM1; terminal")
         self.shows(session, "Terminal mode on COM1")
         return far, session
 
@@ -114,8 +113,7 @@ class TerminalMode(unittest.TestCase):
             self.assertTrue(far.wait_for(b"ab\x03\x04\x1a\x1c"), far.got)
         session.keys("C-]")
         self.shows(session, "Left terminal mode.")
-        session.keys("print 77", literal=True)
-        session.keys("Enter")
+        session.type_line("print 77")
         self.assertTrue(session.wait_for_line("77"), session.screen())
 
     @needs_tmux
@@ -124,8 +122,7 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "Terminal mode on COM1 (9600 8N2, echo on, line end CR), on line: keys go to the port.")
         session.keys("C-]")
         self.shows(session, "Left terminal mode.")
-        session.keys('ZTKOperationsPort2 COM1; ZTKWrite2 "x"; terminal', literal=True)
-        session.keys("Enter")
+        session.type_line('ZTKOperationsPort2 COM1; ZTKWrite2 "x"; terminal')
         self.shows(session, "Terminal mode, OFF LINE: keys only edit the ZTK2 window; nothing is sent.")
         self.shows(session, "To go on line: Ctrl+] to leave, then ZTKTerminalPort2 COMn")
         session.keys("zz", literal=True)
@@ -152,8 +149,7 @@ class TerminalMode(unittest.TestCase):
         self.assertTrue(far.wait_for(b"qw\n"), far.got)
         self.command(session, "b")
         self.shows(session, "Baud rate for COM1")
-        session.keys("19200", literal=True)
-        session.keys("Enter")
+        session.type_line("19200")
         self.shows(session, "[tarq] COM1 now 19200 8N2")
         if not tarq.UNDER_WINE:
             speed = termios.tcgetattr(far.ports.slaves["COM1"])[4]
@@ -186,8 +182,7 @@ class TerminalMode(unittest.TestCase):
         self.assert_screen(session, lambda screen: any(re.match(r"\[\d\d:\d\d:\d\d\.\d\d\d\] hello$", line)
                                                        for line in screen), "a timestamped line")
         session.keys("C-]")
-        session.keys("window text", literal=True)
-        session.keys("Enter")
+        session.type_line("window text")
         self.shows(session, '"AB\\rhello\\r"')
 
     @needs_tmux
@@ -198,8 +193,7 @@ class TerminalMode(unittest.TestCase):
         log = os.path.join(folder, "session.log")
         self.command(session, "g")
         self.shows(session, "Session log file")
-        session.keys(log, literal=True)
-        session.keys("Enter")
+        session.type_line(log)
         self.shows(session, "[tarq] Session log to " + log)
         far.send(b"one\r\ntwo\r\n")
         self.shows(session, "two")
@@ -240,22 +234,19 @@ class TerminalMode(unittest.TestCase):
             file.write(b"0123456789" * 30)
         self.command(session, "r")
         self.shows(session, "Capture into file")
-        session.keys(capture, literal=True)
-        session.keys("Enter")
+        session.type_line(capture)
         self.shows(session, "[tarq] Capturing into " + capture)
         far.send(b"captured\r\n")
         self.assertTrue(wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) == 10))
         # Back in terminal mode, the banner tells of the capture that runs.
         session.keys("C-]")
-        session.keys("terminal", literal=True)
-        session.keys("Enter")
+        session.type_line("terminal")
         self.shows(session, 'Receiving into "%s": 10 bytes. (Ctrl+T s or r stops it)' % capture)
         self.command(session, "r")
         self.shows(session, 'ZTK2: receiving into "%s" stopped: 10 bytes written.' % capture)
         self.command(session, "s")
         self.shows(session, "File to send")
-        session.keys(source, literal=True)
-        session.keys("Enter")
+        session.type_line(source)
         self.assertTrue(far.wait_for(b"0123456789" * 30), far.got)
         self.shows(session, 'ZTK2: sending "%s" ended: 300 bytes sent.' % source)
 
@@ -265,19 +256,16 @@ class TerminalMode(unittest.TestCase):
     def test_ctrl_t_breaks_off_a_key_the_line_holds_up(self):
         far, session = self.on_line()
         session.keys("C-]")
-        session.keys("fault COM1 writepending 1000000; terminal", literal=True)
-        session.keys("Enter")
+        session.type_line("fault COM1 writepending 1000000; terminal")
         self.shows(session, "Terminal mode on COM1")
         session.keys("k", literal=True)
         time.sleep(0.3)
         self.command(session, "c")
         self.shows(session, "[tarq] Ctrl+Break")
         session.keys("C-]")
-        session.keys("fault clear", literal=True)
-        session.keys("Enter")
+        session.type_line("fault clear")
         self.shows(session, "Left terminal mode.")
-        session.keys("print 99", literal=True)
-        session.keys("Enter")
+        session.type_line("print 99")
         self.assertTrue(session.wait_for_line("99"), session.screen())
 
     @needs_tmux
@@ -288,8 +276,7 @@ class TerminalMode(unittest.TestCase):
         session = self.start("--devices", far.ports.directory)
         holder = os.open(far.ports.device("COM1"), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         self.addCleanup(os.close, holder)
-        session.keys("ZTKTerminalPort2 COM1; ZTKClosePort2 COM1; terminal", literal=True)
-        session.keys("Enter")
+        session.type_line("ZTKTerminalPort2 COM1; ZTKClosePort2 COM1; terminal")
         self.shows(session, "Terminal mode on COM1")
         fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
         session.keys("k", literal=True)

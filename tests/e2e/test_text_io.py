@@ -6,7 +6,7 @@ import threading
 import time
 import unittest
 
-from port_peers import PtyMap, Session
+from port_peers import one_port_session
 
 E134 = "error 134: Timed out while reading."
 E2006 = "error 2006: The text is too long for its buffer."
@@ -15,11 +15,7 @@ E414 = "error 414: Index out of range."
 
 class TextIo(unittest.TestCase):
     def setUp(self):
-        self.map = PtyMap()
-        self.addCleanup(self.map.close)
-        self.far = self.map.add("COM1")
-        self.session = Session(self.map.directory)
-        self.addCleanup(self.session.close)
+        self.far = one_port_session(self)
         self.session.run("ZTKOperationsPort2 COM1")
 
     def send(self, data):

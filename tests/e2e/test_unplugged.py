@@ -13,7 +13,7 @@ import time
 import unittest
 
 import tarq_harness as tarq
-from port_peers import PtyMap, Session, wait_for
+from port_peers import one_port_session, PtyMap, Session, wait_for
 
 ALERT_END = "answer: OK (the default; no answer was queued)"
 # A failed device as the host reports it: 31 on POSIX; under Wine 21, or 109 from a pending read.
@@ -28,11 +28,7 @@ def gone_words(device=None):
 
 class Unplugging(unittest.TestCase):
     def setUp(self):
-        self.map = PtyMap()
-        self.addCleanup(self.map.close)
-        self.peer = self.map.add("COM1")
-        self.session = Session(self.map.directory)
-        self.addCleanup(self.session.close)
+        self.peer = one_port_session(self)
 
     def run_lines(self, *lines, timeout=10.0):
         return self.session.run(*lines, timeout=timeout)
