@@ -59,8 +59,8 @@ class InputQueue(unittest.TestCase):
     def test_more_than_the_queue_holds_waits_in_the_line_and_follows_in_order(self):
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM1", "ZTK2 buffer=5000",
                                           "ZTKOpenPort2 COM1"), [])
-        # Well past the queue and all a USB adapter's chain holds before it throttles: about 36 KB
-        # in cdc_acm's receive requests, the tty layer and g_serial's send buffer and requests.
+        # Well past the queue and all a USB adapter's chain holds before it throttles: 31 to 39 KB
+        # were measured in cdc_acm's receive requests, the tty layer and g_serial's send buffer.
         sent = pattern(100000)
         first = send_without_being_held_back(self.master, sent, patience=0.2)
         self.assertLess(first, len(sent), "the far end is held back")
