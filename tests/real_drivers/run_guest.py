@@ -1,7 +1,8 @@
 """Boots the real-driver guest once and runs test suites in it against a build's tarq: one qemu
 (TCG, one CPU) with Debian's kernel, the host's root shared read-only over virtio-9p under a
 tmpfs overlay, a 16550 UART on ttyS1 with a host pseudo-terminal behind it, and a results folder
-shared writable. The guest's console is this program's output. Ends with the summary line
+shared writable. The guest's console is this program's output. What the UART's far end sends,
+the host sends (uart_feeder.py), on the guest's request. Ends with the summary line
 "N passed, N failed, N skipped" (an expected failure counts as skipped), each skip and expected
 failure with its reason, and a non-zero status when a test failed or the guest did not report.
 
@@ -14,9 +15,11 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import guest_image
+import uart_feeder
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -24,7 +27,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 GUEST_TIME_LIMIT = 1200
 
 
-def qemu_command(image, initramfs, results):
+def qemu_command(image, initramfs, results, uart):
     return [
         "qemu-system-x86_64", "-accel", "tcg", "-smp", "1", "-m", "1536",
         "-nodefaults", "-no-reboot", "-display", "none", "-serial", "stdio",
@@ -32,8 +35,8 @@ def qemu_command(image, initramfs, results):
         "-append", "console=ttyS0 quiet panic=-1 ztk2_session=" + os.path.join(HERE, "guest_session"),
         "-virtfs", "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap",
         "-virtfs", "local,path=%s,mount_tag=results,security_model=none,multidevs=remap" % results,
-        # The guest's ttyS1: a 16550 whose far end is a pseudo-terminal on the host.
-        "-chardev", "pty,id=uart", "-device", "isa-serial,chardev=uart",
+        # The guest's ttyS1: a 16550 whose far end is a pseudo-terminal of this program's.
+        "-chardev", "serial,id=uart,path=" + uart, "-device", "isa-serial,chardev=uart",
     ]
 
 
@@ -86,10 +89,15 @@ def main():
         write_request(results, image, os.path.abspath(arguments.build), arguments.suites)
         started = time.monotonic()
         print("== booting the guest", flush=True)
+        uart, device = os.openpty()
+        threading.Thread(target=uart_feeder.serve, args=(uart, results), daemon=True).start()
+        guest = subprocess.Popen(qemu_command(image, initramfs, results, os.ttyname(device)), stdin=subprocess.DEVNULL)
+        os.close(device)
         try:
-            subprocess.run(qemu_command(image, initramfs, results), stdin=subprocess.DEVNULL,
-                           timeout=GUEST_TIME_LIMIT)
+            guest.wait(timeout=GUEST_TIME_LIMIT)
         except subprocess.TimeoutExpired:
+            guest.kill()
+            guest.wait()
             print("the guest did not finish within %d s" % GUEST_TIME_LIMIT)
         print("== the guest ran for %.0f s" % (time.monotonic() - started), flush=True)
         try:

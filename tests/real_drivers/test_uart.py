@@ -1,5 +1,6 @@
 """What only a real UART shows, on the real-driver guest's 16550 (ttyS1, the kernel's 8250 driver):
-in loop mode (TIOCM_LOOP) the chip wires RTS to CTS and its output to its input, so a CTS
+with nobody reading, more than ZTK2's queue and the kernel hold overruns the driver's buffer, and
+ZTK2 shows that in the line status and tells it in words; in loop mode (TIOCM_LOOP) the chip wires RTS to CTS and its output to its input, so a CTS
 output handshake set with ZTK2 really holds a write while CTS is off and lets it finish once CTS
 is on, and what the write sent then comes back. Run by scripts/test-real-drivers; skipped
 elsewhere.
@@ -18,6 +19,7 @@ import time
 import unittest
 
 import tarq_harness as tarq
+import uart_feeder
 from port_peers import Session
 
 UART = "/dev/ttyS1"
@@ -81,6 +83,40 @@ class LoopMode(unittest.TestCase):
         lines = self.session.run("ZTKReadBinaryWave2/O=10/TYPE=72 got", "print V_ZTK", "print got")
         self.assertEqual(lines[0], "1")
         self.assertTrue(bytes(int(value) for value in lines[1].strip("{}").split(", ")) == sent)
+
+
+@tarq.guest_only
+class Overrun(unittest.TestCase):
+    """The UART's far end is the host (uart_feeder.py). qemu's 16550 takes from it only what its
+    receive FIFO has room for, so the chip itself never overruns here; the kernel's buffer does,
+    once the driver has filled it for a reader that does not come."""
+
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="ztk2-uart-")
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        os.symlink(UART, os.path.join(self.directory, "COM2"))
+        self.session = Session(self.directory)
+        self.addCleanup(self.session.close)
+
+    def test_what_nobody_reads_overruns_the_driver_and_is_told_in_words(self):
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM2", "ZTKOpenPort2 COM2"), [])
+        status, sent = "0", 0
+        # The driver's buffer took 1.3 MB (in the kernel's flip buffers); the emulated chip takes
+        # about 50 KB a second. Sent in steps, so that the test sends little more than it needs.
+        while status == "0" and sent < 8 << 20:
+            went = uart_feeder.ask_for(os.environ["ZTK2_GUEST_RESULTS"], 128 << 10)
+            self.assertEqual(went, 128 << 10, "the UART takes what it is sent, whoever reads")
+            sent += went
+            status = self.session.run("ZTKGetStatus2 0, 1, 0", "print V_ZTK")[0]
+        self.assertEqual(int(status) & 0x21, 0x01, "the driver's queue overran (CE_RXOVER), after %d bytes" % sent)
+        # What waited is dropped, so that the read below has nothing and times out: a read that
+        # times out after an overrun tells it, once.
+        words = ("Bytes received on COM2 were lost: its input overran while they waited to be read. Give the "
+                 "port a larger buffer (ZTK2 buffer=100000) or a handshake (ZTK2 in=1 or in=2).")
+        lines = self.session.run("ZTK2 killio", "Make/Y=72/N=100000 got", "ZTKReadBinaryWave2/O=0.5/TYPE=72 got",
+                                 "ZTKReadBinaryWave2/O=0.5/TYPE=72 got")
+        self.assertEqual(lines.count(words), 1, lines)
+        self.assertEqual(lines[0], words, lines)
 
 
 if __name__ == "__main__":
