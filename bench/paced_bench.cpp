@@ -7,7 +7,8 @@
 // and beside each, while a plain blocking read() or write() loop moves the same bytes on the same
 // pty (the port closed meanwhile; for the numbers, a read() and strtod loop). The goal: each
 // operation at most twice its plain loop's CPU per MB at 3,000,000 baud.
-//   paced_bench [SECONDS]   (default 3: each row's time on the line)
+//   paced_bench [SECONDS [KEY]]   (default 3: each row's time on the line; KEY, e.g. binary_write,
+//                                  runs only the rows whose key starts with it, to profile one)
 #include <fcntl.h>
 
 #include <algorithm>
@@ -165,6 +166,8 @@ void Report(const Row& row) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::max(0.5, std::atof(argv[1])) : 3;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto runs = [&](const Row& row) { return row.key.compare(0, only.size(), only) == 0; };
     bench::Pty pty;
     bench::DeviceMapOf map(pty);
     tarq::Host host{tarq::HostOptions{}};
@@ -187,16 +190,20 @@ int main(int argc, char** argv) {
         addRow("ZTKReadWave2 (numbers, one a line)", "text_read", text.size());
         addRow("tarq idling, ZTK2 window on the port", "window", text.size());
         Row* row = &rows[rows.size() - 4];
+        const auto paced = [&](const Row& which, const std::string& bytes, bool farEndSends,
+                               const std::function<bool()>& near) {
+            return runs(which) ? Paced(pty, rate, bytes, farEndSends, near) : Cost{};
+        };
 
         // The plain loops first, on our own descriptor of the pty, while no port has it open.
-        row[0].plain = Paced(pty, rate, binary, true, [&] { return PlainRead(pty.slave, binary.size()); });
+        row[0].plain = paced(row[0], binary, true, [&] { return PlainRead(pty.slave, binary.size()); });
         row[1].plain =
-            Paced(pty, rate, binary, false, [&] { return bench::WriteAll(pty.slave, binary.data(), binary.size()); });
+            paced(row[1], binary, false, [&] { return bench::WriteAll(pty.slave, binary.data(), binary.size()); });
         std::vector<double> parsed;
         parsed.reserve(lines);
         row[2].plain =
-            Paced(pty, rate, text, true, [&] { return PlainReadNumbers(pty.slave, text.size(), lines, parsed); });
-        row[3].plain = Paced(pty, rate, text, true, [&] { return PlainRead(pty.slave, text.size()); });
+            paced(row[2], text, true, [&] { return PlainReadNumbers(pty.slave, text.size(), lines, parsed); });
+        row[3].plain = paced(row[3], text, true, [&] { return PlainRead(pty.slave, text.size()); });
 
         const std::int64_t points[tarq::kWaveDimensions] = {static_cast<std::int64_t>(binary.size() / 2)};
         const std::int64_t numbers[tarq::kWaveDimensions] = {static_cast<std::int64_t>(lines)};
@@ -208,20 +215,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string timeOut = " /O=" + std::to_string(static_cast<int>(4 * seconds + 5));
-        row[0].library = Paced(pty, rate, binary, true, [&] {
+        row[0].library = paced(row[0], binary, true, [&] {
             return bench::RunOperation(host, "ZTKReadBinaryWave2", "/TYPE=16" + timeOut + " w") == 0;
         });
         // The wave holds the bytes just read as values: written back, they are the same bytes.
-        row[1].library = Paced(pty, rate, binary, false, [&] {
+        row[1].library = paced(row[1], binary, false, [&] {
             return bench::RunOperation(host, "ZTKWriteBinaryWave2", "/TYPE=16" + timeOut + " w") == 0;
         });
-        row[2].library = Paced(pty, rate, text, true,
+        row[2].library = paced(row[2], text, true,
                                [&] { return bench::RunOperation(host, "ZTKReadWave2", timeOut + " t") == 0; });
         // The window reads nothing but what the idle messages show, so the platform's count of
         // bytes moved is what it took.
         ztk::SetTerminalPort(ztk::GetPortByName("COM1"));
         const unsigned long long before = PlatformSerialBytesMoved();
-        row[3].library = Paced(pty, rate, text, true, [&] {
+        row[3].library = paced(row[3], text, true, [&] {
             const auto start = bench::Clock::now();
             while (PlatformSerialBytesMoved() - before < text.size() &&
                    bench::Seconds(bench::Clock::now() - start) < 3 * row[3].seconds + 1) {
@@ -230,7 +237,7 @@ int main(int argc, char** argv) {
             }
             return PlatformSerialBytesMoved() - before == text.size();
         });
-        if (!row[3].library.complete)
+        if (runs(row[3]) && !row[3].library.complete)
             std::printf("  the window took %llu of %zu bytes\n", PlatformSerialBytesMoved() - before, text.size());
         ztk::SetTerminalPort(nullptr);
         if (bench::RunOperation(host, "ZTKClosePort2", "COM1") != 0) return 1;
@@ -238,6 +245,7 @@ int main(int argc, char** argv) {
     host.Shutdown();
 
     std::printf("CPU per MB with the far end paced like a line (10 ms steps), %.1f s a row\n", seconds);
-    for (const Row& row : rows) Report(row);
+    for (const Row& row : rows)
+        if (runs(row)) Report(row);
     return 0;
 }

@@ -5,8 +5,8 @@
 // until input comes (WaitingRead) or until PollUserAbort next looks at the clock and keyboard,
 // so a silent line costs a few system calls a tenth of a second. A read attempt that fails
 // (rather than finding nothing yet) ends the read, and so does a device whose status fails when
-// a read finds nothing: a device that is gone would otherwise be polled until the deadline, or
-// for ever.
+// a round of waiting finds nothing: a device that is gone would otherwise be polled until the
+// deadline, or for ever.
 #include <cstring>
 
 #include "host/helpers.h"
@@ -80,22 +80,28 @@ int TakeInForRead(PortRecord* port, char* destination, std::uint64_t needed, std
 }
 
 // Takes in what has arrived, or sleeps on the waiting read until input comes or the next look at
-// the clock and keyboard is due: 0, or the failure as a host code.
+// the clock and keyboard is due: 0, or the failure as a host code. The device's status is asked
+// for once a round has gone by with nothing, not each time the line falls silent: on a line that
+// sends in bursts the wait ends with the next one, and a device that is gone is told within a
+// round all the same.
 int TakeInOrWait(PortRecord* port, WaitingRead& waiting, char* destination, std::uint64_t needed,
                  std::uint64_t* taken) {
     // While the waiting read is under way it is the attempt: it takes the next bytes to come.
-    if (!waiting.UnderWay()) {
+    if (waiting.UnderWay()) {
+        if (const int failure = DeviceFailure(port)) return failure;
+    } else {
         std::uint64_t direct = 0;
         if (const int failure = TakeInForRead(port, destination, needed, &direct)) return failure;
         *taken += direct;
         if (direct > 0 || port->inputCount > 0) return 0;
     }
-    if (const int failure = DeviceFailure(port)) return failure;
     const DWORD milliseconds = MillisecondsUntilAbortPoll();
     if (milliseconds == 0) return 0;
     if (!waiting.UnderWay()) {
+        const std::uint64_t before = *taken;
         if (const int failure = waiting.Start(destination, needed, taken)) return failure;
-        if (!waiting.UnderWay()) return 0;  // it ended at once
+        // A read that ended at once with nothing waits no round: the device is asked now.
+        if (!waiting.UnderWay()) return *taken > before || port->inputCount > 0 ? 0 : DeviceFailure(port);
     }
     return waiting.Wait(milliseconds, taken);
 }

@@ -31,7 +31,10 @@ void WaitForWrite(PortRecord* port, DWORD milliseconds) {
 // what has been received stays for the next read.
 int FinishWrite(PortRecord* port, std::uint32_t deadline) {
     int done = 0;
-    if (const int error = PollWrite(port, &done)) return error;
+    // A write still running is waited for first: the wait moves it on as soon as the device has
+    // room, where a look before it would mostly find the device full and ask for its status.
+    const bool running = port->writeOverlapped.hEvent && !HasOverlappedIoCompleted(&port->writeOverlapped);
+    if (!running) return PollWrite(port, &done);
     while (!done) {
         WaitForWrite(port, MillisecondsUntilAbortPoll());
         const int abort = PollUserAbort(deadline);

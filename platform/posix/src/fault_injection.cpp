@@ -2,6 +2,7 @@
 // from another thread while the library polls, hence the lock.
 #include "fault_injection.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -11,6 +12,9 @@ namespace platform {
 namespace {
 
 std::mutex faultLock;
+// False until a fault is set to anything but its default: the serial calls consult faults at
+// every step of a transfer, and without any set that costs no lock and no lookup.
+std::atomic<bool> faultsSet{false};
 
 std::map<std::string, std::map<int, long long>>& Faults() {
     static auto* faults = new std::map<std::string, std::map<int, long long>>;
@@ -28,6 +32,10 @@ bool Known(int fault) { return fault >= PLATFORM_FAULT_LINE_ERRORS && fault <= P
 
 long long Default(int fault) { return fault == PLATFORM_FAULT_CTS ? -1 : 0; }
 
+void NoteSet(int fault, long long value) {
+    if (value != Default(fault)) faultsSet.store(true, std::memory_order_release);
+}
+
 long long Get(const std::string& key, int fault) {
     auto port = Faults().find(key);
     if (port == Faults().end()) return Default(fault);
@@ -38,6 +46,7 @@ long long Get(const std::string& key, int fault) {
 }  // namespace
 
 long long SerialFault(const std::string& port, int fault) {
+    if (!faultsSet.load(std::memory_order_acquire)) return Default(fault);
     std::lock_guard<std::mutex> hold(faultLock);
     return Get(Key(port), fault);
 }
@@ -45,13 +54,17 @@ long long SerialFault(const std::string& port, int fault) {
 void SetSerialFault(const std::string& port, int fault, long long value) {
     std::lock_guard<std::mutex> hold(faultLock);
     Faults()[Key(port)][fault] = value;
+    NoteSet(fault, value);
 }
 
 long long TakeSerialFault(const std::string& port, int fault, long long value) {
+    // With none set, the fault is at its default, and setting the default changes nothing.
+    if (!faultsSet.load(std::memory_order_acquire) && value == Default(fault)) return value;
     std::lock_guard<std::mutex> hold(faultLock);
     const std::string key = Key(port);
     const long long old = Get(key, fault);
     Faults()[key][fault] = value;
+    NoteSet(fault, value);
     return old;
 }
 
@@ -71,4 +84,5 @@ long long PlatformGetSerialFault(const char* portName, int fault) {
 void PlatformClearSerialFaults(void) {
     std::lock_guard<std::mutex> hold(platform::faultLock);
     platform::Faults().clear();
+    platform::faultsSet.store(false, std::memory_order_release);
 }
