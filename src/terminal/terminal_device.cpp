@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <string>
 
 #include "core/errors.h"
 #include "core/extension.h"
@@ -53,14 +54,7 @@ void TellLoss(PortRecord* port, const char* more = "") {
     AlertError(text);
 }
 
-void ShowBack(const PortRecord* port) {
-    if (!extension.terminalText) return;
-    char status[kStatusTextSize];
-    FormatStatusText(status);
-    char text[kStatusTextSize + kPortNameSize + 16];
-    std::snprintf(text, sizeof text, "%s is back.  %s", port->name, status);
-    TUSetStatusArea(extension.terminalText, text, 0, -1);
-}
+void ShowBack(const PortRecord* port) { ShowStatusNews(std::string(port->name) + " is back."); }
 
 }  // namespace
 

@@ -78,17 +78,21 @@ void RefreshStatusArea() {
     TUSetStatusArea(extension.terminalText, text, 0, -1);
 }
 
+void ShowStatusNews(const std::string& news) {
+    if (!extension.terminalText) return;
+    // The ports' state stays first, so that whoever reads the area finds it where it always is.
+    char text[kStatusTextSize];
+    FormatStatusText(text);
+    std::string whole = std::string(text) + "  " + news;
+    whole.resize(std::min(whole.size(), static_cast<std::size_t>(kStatusTextSize - 1)));
+    TUSetStatusArea(extension.terminalText, whole.c_str(), 0, -1);
+}
+
 void LookForLostBytes(PortRecord* port) {
     extension.terminalLineLookedAt = TickCount();
     if (!TakeUntoldOverrun(port)) return;
     if (port->transfer == kReceivingFile) transfers.bytesLost = true;
-    if (!extension.terminalText) return;
-    // Said until the status next changes: the ports' state stays first, the loss after it.
-    char text[kStatusTextSize];
-    FormatStatusText(text);
-    std::string whole = std::string(text) + "  " + OverrunText(port);
-    whole.resize(std::min(whole.size(), static_cast<std::size_t>(kStatusTextSize - 1)));
-    TUSetStatusArea(extension.terminalText, whole.c_str(), 0, -1);
+    ShowStatusNews(OverrunText(port));
 }
 
 int HandleTerminalKey(const unsigned char* keyEvent) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ports/port_record.h"
 
@@ -18,6 +19,8 @@ constexpr int kDisplayChunk = 256;
 void FormatStatusText(char text[kStatusTextSize]);
 // Passes the status text to the terminal window's status area.
 void RefreshStatusArea();
+// The status text with news of the line after it ("COM3 is back."), until the status next changes.
+void ShowStatusNews(const std::string& news);
 
 // Edit message 1509 with the host's key-event record: answers 1 when the window itself was given
 // the key, else 0.

@@ -66,24 +66,6 @@ bool ReadEscapeKey(KeyReader& keys, KeyEvent* event, bool* ended) {
     return false;
 }
 
-// The window's status area is not on the screen. Beyond the ports' state, which the user changes
-// and knows, and a running transfer's count, which changes all the time and is one Ctrl+T i
-// away, the library says there what happened on the line (received bytes lost, say): that part
-// is shown as a line of its own when it changes.
-std::string StatusNews(const std::string& status) {
-    const std::size_t ports = status.find("Operations port: ");
-    std::size_t end = ports == std::string::npos ? std::string::npos : status.find(".  ", ports);
-    if (end == std::string::npos) return {};
-    std::string news = status.substr(end + 3);
-    for (const char* transfer : {"Sending ", "Receiving into "}) {
-        if (news.rfind(transfer, 0) != 0) continue;
-        end = news.find(".  ");
-        news = end == std::string::npos ? std::string() : news.substr(end + 3);
-        break;
-    }
-    return news;
-}
-
 }  // namespace
 
 void TerminalSession::Print(const std::string& text) {
@@ -104,12 +86,17 @@ bool TerminalSession::SendKeyEvent(const KeyEvent& event) {
 void TerminalSession::FollowLine() {
     const TextWindow* window = FindTerminalWindow(host);
     if (!window) return;
-    if (StatusNews(window->statusText) != shownNews) {
-        shownNews = StatusNews(window->statusText);
+    // The status area is not on the screen. Beyond the ports' state, which the user changes and
+    // knows, and a running transfer's count, which changes all the time and is one Ctrl+T i away,
+    // the library says there what happened on the line (received bytes lost, say): that part is
+    // shown as a line of its own when it changes.
+    StatusParts parts = SplitStatus(window->statusText);
+    if (parts.news != shownNews) {
+        shownNews = std::move(parts.news);
         if (!shownNews.empty()) Print("[" + shownNews + "]");
     }
-    if (TerminalStatusPart(window->statusText) == shownStatus) return;
-    shownStatus = TerminalStatusPart(window->statusText);
+    if (parts.terminal == shownStatus) return;
+    shownStatus = std::move(parts.terminal);
     TerminalLine now = ReadTerminalLine(host);
     const std::string change = TerminalLineChange(line, now);
     line = std::move(now);
@@ -170,7 +157,7 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
     const KeyTerminal raw;
     TextWindow* window = FindTerminalWindow(host);
     if (!window) return;
-    TerminalSession session(console, host, ReadTerminalLine(host), TerminalStatusPart(window->statusText), ScreenRows());
+    TerminalSession session(console, host, ReadTerminalLine(host), SplitStatus(window->statusText).terminal, ScreenRows());
     const OutputOnScreen output(host, session);
     for (const std::string& line : TerminalBanner(session.line)) WriteTerminal(line + "\r\n");
     WriteTerminal(session.mirror.Start(window->text));

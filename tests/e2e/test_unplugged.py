@@ -170,7 +170,7 @@ class TerminalPort(Unplugging):
         self.assertEqual(len(typed), 4, typed)
         self.assertTrue(typed[1].endswith("Typed keys are not sent until it is back."), typed)
         self.plug_back()
-        self.assertTrue(wait_for(lambda: self.window_status().startswith("COM1 is back."), timeout=3),
+        self.assertTrue(wait_for(lambda: self.window_status().endswith("  COM1 is back."), timeout=3),
                         self.window_status())
         self.assertEqual(self.receive(1, timeout=0.2), b"", "no key typed while it waited went out")
         self.assertEqual(self.run_lines('type "k"'), [])
@@ -178,7 +178,7 @@ class TerminalPort(Unplugging):
         os.write(self.peer, b"OK from the instrument\r\n")
         self.assertEqual(self.run_lines('wait 5 until "OK from the instrument"'), [])
         self.assertIn("OK from the instrument", self.run_lines("window text")[0])
-        self.assertEqual(self.window_status(), "COM1 is back.  Terminal port: COM1 (open).  Operations port: Off line.")
+        self.assertEqual(self.window_status(), "Terminal port: COM1 (open).  Operations port: Off line.  COM1 is back.")
 
     def test_a_capture_stops_with_the_loss_and_keeps_what_came(self):
         directory = tempfile.mkdtemp(prefix="ztk2-e2e-unplug-")

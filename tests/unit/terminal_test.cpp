@@ -593,5 +593,33 @@ TEST(TerminalModeTest, TheScreenShowsWhatTheTextGains) {
     for (const auto& [text, written] : steps) EXPECT_EQ(mirror.Update(text), written);
 }
 
+// Terminal mode reads the port, a running transfer and news of the line from the status area; a
+// part it misreads turns into a port taken off line, or into news printed as a transfer.
+TEST(TerminalModeTest, TheStatusAreaSplitsIntoPortTransferAndNews) {
+    const std::string ports = "Terminal port: COM1 (open).  Operations port: COM2 (closed).";
+    const std::string lost = "Received bytes were lost: the line was faster than the computer read it.";
+    struct Case {
+        std::string status, terminal, transfer, news;
+    };
+    const Case cases[] = {
+        {ports, "Terminal port: COM1 (open)", "", ""},
+        {"Terminal port: Off line.  Operations port: Off line.", "Terminal port: Off line", "", ""},
+        {ports + "  COM1 is back.", "Terminal port: COM1 (open)", "", "COM1 is back."},
+        {ports + "  " + lost, "Terminal port: COM1 (open)", "", lost},
+        {ports + "  Sending \"a.  b.txt\": 10 of 20 bytes.", "Terminal port: COM1 (open)",
+         "Sending \"a.  b.txt\": 10 of 20 bytes.", ""},
+        {ports + "  Receiving into \"c.txt\": 5 bytes.  " + lost, "Terminal port: COM1 (open)",
+         "Receiving into \"c.txt\": 5 bytes.", lost},
+        {ports + "  Sending text: 1 of 2 bytes.", "Terminal port: COM1 (open)", "Sending text: 1 of 2 bytes.", ""},
+        {"COM1 is back.  " + ports, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const tarq::StatusParts parts = tarq::SplitStatus(c.status);
+        EXPECT_EQ(parts.terminal, c.terminal) << c.status;
+        EXPECT_EQ(parts.transfer, c.transfer) << c.status;
+        EXPECT_EQ(parts.news, c.news) << c.status;
+    }
+}
+
 }  // namespace
 }  // namespace ztk::testing
