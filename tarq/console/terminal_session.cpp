@@ -106,7 +106,7 @@ void TerminalSession::FollowLine() {
 bool TerminalSession::ShowWindow() {
     const TextWindow* window = FindTerminalWindow(host);
     if (!window) return false;
-    WriteTerminal(mirror.Update(window->text));
+    WriteTerminal(mirror.Update(*window));
     if (log.Running()) {
         std::string problem;
         const std::string path = log.Path();
@@ -160,7 +160,7 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
     TerminalSession session(console, host, ReadTerminalLine(host), SplitStatus(window->statusText).terminal, ScreenRows());
     const OutputOnScreen output(host, session);
     for (const std::string& line : TerminalBanner(session.line)) WriteTerminal(line + "\r\n");
-    WriteTerminal(session.mirror.Start(window->text));
+    WriteTerminal(session.mirror.Start(*window));
 
     KeyReader keys;
     auto lastIdle = std::chrono::steady_clock::now();
@@ -196,12 +196,14 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
         const auto now = std::chrono::steady_clock::now();
         if (byte < 0 || now - lastIdle >= interval) {
             if (!(window = FindTerminalWindow(host))) break;
-            const std::size_t before = window->text.size();
+            // Counted from the text's whole length, what the scrollback took from the front included.
+            const std::uint64_t before = window->text.size() + window->droppedBytes;
             host.Idle();
             lastIdle = now;
             window = FindTerminalWindow(host);
             if (!window) break;
-            if (window->text.size() > before) session.charactersReceived += window->text.size() - before;
+            const std::uint64_t after = window->text.size() + window->droppedBytes;
+            if (after > before) session.charactersReceived += after - before;
             session.FollowLine();
             if (!session.ShowWindow()) break;
         }
