@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -173,15 +174,13 @@ void SendFileStep(PortRecord* port) {
     StartChunk(port, n);
 }
 
-void ReceiveFileStep(PortRecord* port) {
-    if (ReadAvailable(port) <= 0) return;
-    if (!transfers.file) {
-        StopTransfer();
-        return;
-    }
+// Up to `most` of the port's buffered input into the capture's file: what the file took leaves
+// the input and counts; the rest stays. The failure, if the file took less.
+FileFailure CaptureBufferedInput(PortRecord* port, std::uint64_t most) {
     std::size_t held = 0;
     const char* received = BufferedInput(port, &held);
-    const std::uint64_t n = std::min<std::uint64_t>(held, kTransferChunk);
+    const std::uint64_t n = std::min<std::uint64_t>(held, most);
+    if (n == 0) return {};
     std::uint64_t written = 0;
     errno = 0;
     const int error = WriteFileBytes(transfers.file, received, n, &written);
@@ -190,8 +189,19 @@ void ReceiveFileStep(PortRecord* port) {
     transfers.doneCount += static_cast<std::int64_t>(written);
     transfers.remainingCount += static_cast<std::int64_t>(written);
     if (written > 0) RefreshStatusArea();
+    if (error) return {FileTrouble::kWriteFailed, reason, error};
+    return {};
+}
+
+void ReceiveFileStep(PortRecord* port) {
+    if (ReadAvailable(port) <= 0) return;
+    if (!transfers.file) {
+        StopTransfer();
+        return;
+    }
     // A full disk, say: the file keeps what it took, the window shows the rest.
-    if (error) EndTransfer({FileTrouble::kWriteFailed, reason, error});
+    const FileFailure failure = CaptureBufferedInput(port, kTransferChunk);
+    if (failure.trouble != FileTrouble::kNone) EndTransfer(failure);
 }
 
 void SendTextStep(PortRecord* port) {
@@ -330,27 +340,17 @@ std::string DescribeTransfer() {
 
 void StopTransferForLostDevice(PortRecord* port, const char* words) {
     const int kind = port->transfer;
-    if (kind == kReceivingFile && transfers.file) {
-        std::size_t held = 0;
-        const char* received = BufferedInput(port, &held);
-        std::uint64_t written = 0;
-        errno = 0;
-        const int error = held ? WriteFileBytes(transfers.file, received, held, &written) : 0;
-        const int reason = errno;
-        TakeBufferedInput(port, static_cast<std::size_t>(written));
-        transfers.doneCount += static_cast<std::int64_t>(written);
-        if (error) {
-            EndTransfer({FileTrouble::kWriteFailed, reason, error});
-            return;
-        }
-    }
+    // What came before the loss belongs in the file; a file that cannot take it is said in the
+    // loss's alert, which is the one the user must read: the port is gone either way.
+    FileFailure unwritten;
+    if (kind == kReceivingFile && transfers.file) unwritten = CaptureBufferedInput(port, SIZE_MAX);
     const std::int64_t done = transfers.doneCount;
     const std::int64_t total = transfers.doneCount + transfers.remainingCount;
     std::string what = kind == kReceivingFile ? std::string("Receiving into \"") + transfers.path + "\""
                        : kind == kSendingFile ? std::string("Sending \"") + transfers.path + "\""
                                               : std::string("Sending the window's text");
     EndTransfer({}, true);
-    AlertTransferStoppedByLoss(what.c_str(), words, kind == kReceivingFile, done, total);
+    AlertTransferStoppedByLoss(what.c_str(), words, kind == kReceivingFile, done, total, unwritten);
 }
 
 void TransferStep(PortRecord* port) {
