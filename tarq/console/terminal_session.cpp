@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "command_keys.h"
 #include "console.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr int kSequenceMilliseconds = 30;
 constexpr unsigned char kLeaveKey = 0x1D;  // Ctrl+]
 constexpr unsigned char kEscape = 0x1B;
+constexpr const char* kWaitingForDevice = "(waiting for its device)";
 
 // Bytes typed at the console, with a look at what follows an ESC.
 class KeyReader {
@@ -66,6 +68,16 @@ bool ReadEscapeKey(KeyReader& keys, KeyEvent* event, bool* ended) {
     return false;
 }
 
+// Typed text, Return, Enter, Tab and Escape go to the line; Delete only edits the window, and
+// the library has nothing to send for the other special keys.
+bool KeyGoesToTheLine(const KeyEvent& event) {
+    std::int16_t special = 0;
+    std::memcpy(&special, event.data() + zep::kKeyEventSpecialOffset, sizeof special);
+    if (special == 0) return event[zep::kKeyEventTextOffset] != 0;
+    return special == kSpecialReturn || special == kSpecialEnter || special == kSpecialTab ||
+           special == kSpecialEscape;
+}
+
 }  // namespace
 
 void TerminalSession::Print(const std::string& text) {
@@ -78,8 +90,17 @@ void TerminalSession::Print(const std::string& text) {
 bool TerminalSession::SendKeyEvent(const KeyEvent& event) {
     TextWindow* window = FindTerminalWindow(host);
     if (!window) return false;
+    const std::uint64_t alerts = host.UserDialogs().AlertsShown();
     const CommandKeyBreaks breaks;
     SendKey(host, *window, event);
+    // Sent when the key has bytes for the line and nothing refused them: no alert (a write that
+    // failed or was broken off, a port that would not open, the first key while the port waits
+    // for its device) and no wait for the device now (the write that found it gone, the keys
+    // after that first one).
+    window = FindTerminalWindow(host);
+    if (!line.port.empty() && KeyGoesToTheLine(event) && host.UserDialogs().AlertsShown() == alerts && window &&
+        !SplitStatus(window->statusText).terminal.ends_with(kWaitingForDevice))
+        ++keysSent;
     return breaks.TookCommandKey();
 }
 
@@ -185,10 +206,7 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
                 KeyEvent event{};
                 const bool isKey = byte == kEscape ? ReadEscapeKey(keys, &event, &ended)
                                                    : (event = KeyEventOfByte(static_cast<unsigned char>(byte)), true);
-                if (isKey && !stop()) {
-                    commandPending = session.SendKeyEvent(event);
-                    if (!session.line.port.empty()) ++session.keysSent;
-                }
+                if (isKey && !stop()) commandPending = session.SendKeyEvent(event);
             }
             if (!session.ShowWindow()) break;
         }
