@@ -71,7 +71,9 @@ private:
             DWORD count = 0;
             BOOL read;
             if (console) {
-                read = ReadKeys(reader->handle_, &keys);
+                // Keys past a chunk (a long paste) are handed over before the console is waited on
+                // again: they are typed already, and the next event may be a long way off.
+                read = keys.empty() ? ReadKeys(reader->handle_, &keys) : TRUE;
                 count = static_cast<DWORD>(std::min(keys.size(), sizeof chunk));
                 std::memcpy(chunk, keys.data(), count);
                 keys.erase(0, count);
