@@ -35,23 +35,29 @@ struct DeviceWatch {
 
 DeviceWatch watch;
 
+// An alert that says what happened to the port's device, followed by `more`.
+void AlertLoss(const PortRecord* port, const char* more) {
+    char words[kLossTextSize];
+    DescribeLoss(port, words);
+    char text[kLossTextSize + 64];
+    std::snprintf(text, sizeof text, "%s%s", words, more);
+    AlertError(text);
+}
+
 // Once per loss: a transfer on the port stops with an alert that says why and how far it got;
-// otherwise an alert says what happened, followed by `more`. The status area already shows the
-// port waiting.
+// otherwise AlertLoss. The status area already shows the port waiting.
 void TellLoss(PortRecord* port, const char* more = "") {
     if (watch.told == port) return;
     watch.told = port;
     watch.keyTold = false;
     watch.lastOpenAttempt = TickCount();
-    char words[kLossTextSize];
-    DescribeLoss(port, words);
     if (port->transfer != kNoTransfer) {
+        char words[kLossTextSize];
+        DescribeLoss(port, words);
         StopTransferForLostDevice(port, words);
         return;
     }
-    char text[kLossTextSize + 64];
-    std::snprintf(text, sizeof text, "%s%s", words, more);
-    AlertError(text);
+    AlertLoss(port, more);
 }
 
 void ShowBack(const PortRecord* port) { ShowStatusNews(std::string(port->name) + " is back."); }
@@ -87,15 +93,10 @@ bool KeyWaitsForDevice(PortRecord* port) {
     if (!WaitingForDevice(port)) return false;
     if (watch.keyTold && watch.told == port) return true;
     constexpr const char* kNotSent = " Typed keys are not sent until it is back.";
-    if (watch.told != port) {
+    if (watch.told != port)
         TellLoss(port, kNotSent);
-    } else {
-        char words[kLossTextSize];
-        DescribeLoss(port, words);
-        char text[kLossTextSize + 64];
-        std::snprintf(text, sizeof text, "%s%s", words, kNotSent);
-        AlertError(text);
-    }
+    else
+        AlertLoss(port, kNotSent);
     watch.keyTold = true;
     return true;
 }
