@@ -61,6 +61,18 @@ int ReleaseTransferData() {
 
 void NoteTransferEnd(int kind, bool stopped);
 
+// The transfer's file, quoted, and its counts, as its alerts, status and history line give them.
+struct TransferWords {
+    std::string file;
+    std::string done;
+    std::string total;
+};
+
+TransferWords CurrentTransferWords() {
+    return {std::string("\"") + transfers.path + "\"", std::to_string(transfers.doneCount),
+            std::to_string(transfers.doneCount + transfers.remainingCount)};
+}
+
 // Stops the transfer, then tells the user what failed it, that its capture's file could not be
 // closed, or that the capture lost bytes on the line, in one alert. `told`: the caller says why it
 // ended in an alert of its own, which gives the count.
@@ -99,9 +111,7 @@ void EndTransfer(FileFailure failure, bool told = false) {
 // stopped send's last chunk may have been cut off on its way out, so its count is what was
 // handed to the port.
 void NoteTransferEnd(int kind, bool stopped) {
-    const std::string file = std::string("\"") + transfers.path + "\"";
-    const std::string done = std::to_string(transfers.doneCount);
-    const std::string total = std::to_string(transfers.doneCount + transfers.remainingCount);
+    const auto [file, done, total] = CurrentTransferWords();
     std::string text;
     if (kind == kSendingFile && stopped)
         text = "ZTK2: sending " + file + " stopped after " + done + " of " + total + " bytes were handed to the port.";
@@ -327,9 +337,7 @@ void StopTransfer() { EndTransfer({}); }
 std::string DescribeTransfer() {
     const PortRecord* port = GetTerminalPort();
     if (!port || port->transfer == kNoTransfer) return {};
-    const std::string file = std::string("\"") + transfers.path + "\"";
-    const std::string done = std::to_string(transfers.doneCount);
-    const std::string total = std::to_string(transfers.doneCount + transfers.remainingCount);
+    const auto [file, done, total] = CurrentTransferWords();
     switch (port->transfer) {
         case kSendingFile: return "  Sending " + file + ": " + done + " of " + total + " bytes.";
         case kReceivingFile: return "  Receiving into " + file + ": " + done + " bytes.";
@@ -346,9 +354,10 @@ void StopTransferForLostDevice(PortRecord* port, const char* words) {
     if (kind == kReceivingFile && transfers.file) unwritten = CaptureBufferedInput(port, SIZE_MAX);
     const std::int64_t done = transfers.doneCount;
     const std::int64_t total = transfers.doneCount + transfers.remainingCount;
-    std::string what = kind == kReceivingFile ? std::string("Receiving into \"") + transfers.path + "\""
-                       : kind == kSendingFile ? std::string("Sending \"") + transfers.path + "\""
-                                              : std::string("Sending the window's text");
+    const std::string file = CurrentTransferWords().file;
+    const std::string what = kind == kReceivingFile ? "Receiving into " + file
+                             : kind == kSendingFile ? "Sending " + file
+                                                    : std::string("Sending the window's text");
     EndTransfer({}, true);
     AlertTransferStoppedByLoss(what.c_str(), words, kind == kReceivingFile, done, total, unwritten);
 }
