@@ -75,6 +75,10 @@ int QueryPortStatus(PortRecord* port, std::int32_t answers[6], int* clearToSendE
 bool TakeUntoldOverrun(PortRecord* port) {
     COMSTAT status{};
     TakeCommStatus(port, &status);  // a device that fails says so to the reads and writes
+    return TakeNotedOverrun(port);
+}
+
+bool TakeNotedOverrun(PortRecord* port) {
     const bool untold = port->overrunUntold != 0;
     port->overrunUntold = 0;
     return untold;

@@ -30,8 +30,6 @@ constexpr std::int16_t kSpecialTab = 202;
 constexpr std::int16_t kSpecialEscape = 204;
 constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
-// How often idle time asks the driver for lost bytes: half a second, a status query each.
-constexpr std::uint32_t kLineLookTicks = 30;
 
 void FormatPortPart(char part[kStatusPartSize], const PortRecord* port) {
     if (!port) {
@@ -88,11 +86,17 @@ void ShowStatusNews(const std::string& news) {
     TUSetStatusArea(extension.terminalText, whole.c_str(), 0, -1);
 }
 
-void LookForLostBytes(PortRecord* port) {
-    extension.terminalLineLookedAt = TickCount();
-    if (!TakeUntoldOverrun(port)) return;
+namespace {
+
+void TellLostBytes(PortRecord* port) {
     if (port->transfer == kReceivingFile) transfers.bytesLost = true;
     ShowStatusNews(OverrunText(port));
+}
+
+}  // namespace
+
+void LookForLostBytes(PortRecord* port) {
+    if (TakeUntoldOverrun(port)) TellLostBytes(port);
 }
 
 int HandleTerminalKey(const unsigned char* keyEvent) {
@@ -196,9 +200,10 @@ void TerminalIdle() {
         TransferStep(port);
     else
         ShowReceivedCharacters(port);
-    if (port->isOpen && TicksSince(extension.terminalLineLookedAt, TickCount()) >= kLineLookTicks)
-        LookForLostBytes(port);
     WatchTerminalDevice(port);
+    // The watch asks for the line's status every few ticks, and that query (as any other the
+    // port layer makes) notes bytes the driver lost: told here, with no query of its own.
+    if (port->isOpen && TakeNotedOverrun(port)) TellLostBytes(port);
 }
 
 bool TerminalSelectionIsEmpty() {

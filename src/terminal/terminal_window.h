@@ -29,7 +29,8 @@ int HandleTerminalKey(const unsigned char* keyEvent);
 int SendTerminalCharacter(PortRecord* port, unsigned char byte);
 
 // The terminal's share of an idle message: show received characters, or move a transfer along;
-// and about every half second, a look for received bytes the driver lost (LookForLostBytes).
+// the device's watch (terminal_device.h); and received bytes the driver lost that its queries
+// noted, told as LookForLostBytes tells them.
 void TerminalIdle();
 // Asks the open terminal port's driver whether it lost received bytes (an input overrun) that
 // nobody was told of: if so, the status area says so, and a capture that runs counts them against

@@ -445,8 +445,7 @@ TEST_F(TransfersTest, ACaptureThatLostBytesOnTheLineSaysSoWhenItEnds) {
     UartQueue::counters.buf_overrun += 100;
     Receive(" second");
     Host().Idle();
-    EXPECT_EQ(Window().statusText.find("lost"), std::string::npos) << "looked at every half second";
-    tarq::HoldTickCount(1030);
+    tarq::HoldTickCount(1006);  // the device watch's next status query, at the latest
     Host().Idle();
     const std::string told =
         "Bytes received on COM1 were lost: its input overran while they waited to be read. Give the port a larger "
