@@ -11,7 +11,7 @@
 
 #include "command_keys.h"
 #include "console.h"
-#include "host/dialog_desk.h"
+#include "host_output.h"
 #include "signals.h"
 #include "terminal.h"
 
@@ -140,37 +140,14 @@ namespace {
 
 // While terminal mode runs, what the host would print (alerts, ZTK2's history) goes below the
 // window's text on a line of its own.
-class OutputOnScreen {
-public:
-    OutputOnScreen(Host& host, TerminalSession& session)
-        : host_(host),
-          dialogs_(host.UserDialogs().GetOutput()),
-          desk_(DialogDesk::Instance().GetOutput()),
-          history_(host.GetHistorySink()) {
-        const auto print = [&session](const std::string& line) { session.Print(line); };
-        host.UserDialogs().SetOutput(print);
-        DialogDesk::Instance().SetOutput(print);
-        host.SetHistorySink([&session](const std::string& text) {
-            std::string lines = text;
-            while (!lines.empty() && (lines.back() == '\r' || lines.back() == '\n')) lines.pop_back();
-            std::replace(lines.begin(), lines.end(), '\r', '\n');
-            session.Print(lines);
-        });
-    }
-    ~OutputOnScreen() {
-        host_.UserDialogs().SetOutput(dialogs_);
-        DialogDesk::Instance().SetOutput(desk_);
-        host_.SetHistorySink(history_);
-    }
-    OutputOnScreen(const OutputOnScreen&) = delete;
-    OutputOnScreen& operator=(const OutputOnScreen&) = delete;
-
-private:
-    Host& host_;
-    Dialogs::Output dialogs_;
-    std::function<void(const std::string&)> desk_;
-    std::function<void(const std::string&)> history_;
-};
+HostOutputRedirect::Lines PrintHistory(TerminalSession& session) {
+    return [&session](const std::string& text) {
+        std::string lines = text;
+        while (!lines.empty() && (lines.back() == '\r' || lines.back() == '\n')) lines.pop_back();
+        std::replace(lines.begin(), lines.end(), '\r', '\n');
+        session.Print(lines);
+    };
+}
 
 }  // namespace
 
@@ -179,7 +156,8 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
     TextWindow* window = FindTerminalWindow(host);
     if (!window) return;
     TerminalSession session(console, host, ReadTerminalLine(host), SplitStatus(window->statusText).terminal, ScreenRows());
-    const OutputOnScreen output(host, session);
+    const HostOutputRedirect output(host, [&session](const std::string& line) { session.Print(line); },
+                                    PrintHistory(session));
     for (const std::string& line : TerminalBanner(session.line)) WriteTerminal(line + "\r\n");
     WriteTerminal(session.mirror.Start(*window));
 
