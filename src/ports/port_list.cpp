@@ -92,13 +92,14 @@ PortRecord* GetPortByName(const char* name) {
 
 namespace {
 
-// Scans the system's port names and adds a record for each one the list lacks: 0, or kNoMemory
-// when a record could not be made (the records made before it stay).
-int AddScannedPorts() {
+// Scans the system's port names and adds a record for each, or with `newOnly` for each one the
+// list lacks (else a name the list has is noticed as a fault): 0, or kNoMemory when a record
+// could not be made (the records made before it stay).
+int AddScannedPorts(bool newOnly) {
     ScanPortNames(ports.scanText, kScanTextLength, &ports.scanCount);
     char name[kPortNameSize];
     for (int index = 0; GetScannedPortName(index, name); ++index) {
-        if (GetPortByName(name)) continue;
+        if (newOnly && GetPortByName(name)) continue;
         PortRecord* port = NewPortRecord(name);
         if (!port) return kNoMemory;
         if (AddZTKPort(port) != 0) ReleasePortRecord(port);
@@ -110,7 +111,7 @@ int AddScannedPorts() {
 
 int BuildPortList() {
     ports.testMode = 0;
-    const int result = AddScannedPorts();
+    const int result = AddScannedPorts(false);
     if (result != 0) {
         DisposePortList();
         ClearScanResult();
@@ -119,7 +120,7 @@ int BuildPortList() {
 }
 
 int AddAppearedPorts() {
-    const int result = AddScannedPorts();
+    const int result = AddScannedPorts(true);
     FillPortSubmenus();
     return result;
 }
