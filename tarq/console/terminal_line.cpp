@@ -64,7 +64,7 @@ StatusParts SplitStatus(const std::string& status) {
     const std::size_t operations = status.find(kOperationsStart);
     if (status.rfind(kStatusStart, 0) != 0 || operations == std::string::npos) return parts;
     parts.terminal = status.substr(0, operations);
-    const std::size_t portsEnd = status.find(".  ", operations);
+    const std::size_t portsEnd = status.find(".  ", operations + std::strlen(kOperationsStart));
     if (portsEnd == std::string::npos) return parts;
     std::string rest = status.substr(portsEnd + 3);
     // A transfer's count ends its sentence; a file's name may hold anything before it.
