@@ -27,7 +27,7 @@ class Declarations(unittest.TestCase):
 
     def test_a_name_that_cannot_be_made_anywhere_makes_none_of_the_names(self):
         status, out, _ = tarq.run("-c", "Make/N=1 b, w", "-c", "Make/N=3 a, b", "-c", "Variable x, w",
-                                  "-c", "Make/N=2 c, c", "-c", "String s, x", "-c", "print a", "-c", "print x",
+                                  "-c", "Make/N=2 c, c", "-c", "String s, b", "-c", "print a", "-c", "print x",
                                   "-c", "print c", "-c", "print s", "-c", "Make/O/N=2 c, c", "-c", "print c")
         self.assertEqual(status, 1)
         self.assertEqual(out.splitlines(), [
