@@ -129,14 +129,10 @@ std::string ScreenMirror::Update(const TextWindow& window) {
     const std::uint64_t dropped = window.droppedBytes - shownDropped_;
     shownDropped_ = window.droppedBytes;
     shown_.erase(0, static_cast<std::size_t>(std::min<std::uint64_t>(dropped, shown_.size())));
-    if (window.rewrites == shownRewrites_ && text.size() >= shown_.size()) {
-        added_ = ShownInView(std::string_view(text).substr(shown_.size()));
-        shown_.append(text, shown_.size());
-        return added_;
-    }
+    // With no edit but appends since, what lies past the shown text is new, with no look at it.
+    const bool onlyAppended = window.rewrites == shownRewrites_;
     shownRewrites_ = window.rewrites;
-    if (text == shown_) return {};
-    if (text.size() >= shown_.size() && text.compare(0, shown_.size(), shown_) == 0) {
+    if (text.size() >= shown_.size() && (onlyAppended || text.compare(0, shown_.size(), shown_) == 0)) {
         added_ = ShownInView(std::string_view(text).substr(shown_.size()));
         shown_.append(text, shown_.size());
         return added_;
