@@ -17,7 +17,6 @@ struct ExtensionState {
     int windowModified;
     std::int16_t saveWithExperiment;
     int shuttingDown;  // once set, every host message is ignored
-    std::uint32_t terminalLineLookedAt;  // tick of the terminal's last look for bytes the driver lost
 };
 
 // One instance per load, living from ZEPMain to the cleanup message.

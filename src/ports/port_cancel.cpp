@@ -16,8 +16,7 @@ void CancelPortIOPurging(PortRecord* port, DWORD purge) {
     if (Tracing() && port->handle)
         TraceEvent(port, "purge%s%s", (purge & PURGE_RXCLEAR) ? " rx" : "", (purge & PURGE_TXCLEAR) ? " tx" : "");
     if (port->handle) PurgeComm(port->handle, purge);
-    EndIo(port, &port->readOverlapped);
-    EndIo(port, &port->writeOverlapped);
+    EndPortRequests(port);
     port->inputCount = 0;
     port->inputStart = 0;
 }

@@ -82,6 +82,8 @@ bool TakeCommStatus(PortRecord* port, COMSTAT* status);
 // of (CE_RXOVER: its queue was full; CE_OVERRUN: the device's own buffer overran). Answering true
 // counts as telling: the caller tells the user, in OverrunText's words.
 bool TakeUntoldOverrun(PortRecord* port);
+// The same without a query of its own: what the port layer's queries have noted so far.
+bool TakeNotedOverrun(PortRecord* port);
 // "Bytes received on COM1 were lost: its input overran. ..." with what to do about it, one
 // sentence after another, without a line end.
 std::string OverrunText(const PortRecord* port);

@@ -90,35 +90,37 @@ PortRecord* GetPortByName(const char* name) {
     return nullptr;
 }
 
-int BuildPortList() {
-    ports.testMode = 0;
+namespace {
+
+// Scans the system's port names and adds a record for each, or with `newOnly` for each one the
+// list lacks (else a name the list has is noticed as a fault): 0, or kNoMemory when a record
+// could not be made (the records made before it stay).
+int AddScannedPorts(bool newOnly) {
     ScanPortNames(ports.scanText, kScanTextLength, &ports.scanCount);
     char name[kPortNameSize];
     for (int index = 0; GetScannedPortName(index, name); ++index) {
+        if (newOnly && GetPortByName(name)) continue;
         PortRecord* port = NewPortRecord(name);
-        if (!port) {
-            DisposePortList();
-            ClearScanResult();
-            return kNoMemory;
-        }
+        if (!port) return kNoMemory;
         if (AddZTKPort(port) != 0) ReleasePortRecord(port);
     }
     return 0;
 }
 
-int AddAppearedPorts() {
-    ScanPortNames(ports.scanText, kScanTextLength, &ports.scanCount);
-    char name[kPortNameSize];
-    int result = 0;
-    for (int index = 0; GetScannedPortName(index, name); ++index) {
-        if (GetPortByName(name)) continue;
-        PortRecord* port = NewPortRecord(name);
-        if (!port) {
-            result = kNoMemory;
-            break;
-        }
-        if (AddZTKPort(port) != 0) ReleasePortRecord(port);
+}  // namespace
+
+int BuildPortList() {
+    ports.testMode = 0;
+    const int result = AddScannedPorts(false);
+    if (result != 0) {
+        DisposePortList();
+        ClearScanResult();
     }
+    return result;
+}
+
+int AddAppearedPorts() {
+    const int result = AddScannedPorts(true);
     FillPortSubmenus();
     return result;
 }

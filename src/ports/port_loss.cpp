@@ -11,6 +11,7 @@
 #include "host/host_calls.h"
 #include "ports/port_io.h"
 #include "ports/port_list.h"
+#include "ports/port_requests.h"
 #include "ports/port_trace.h"
 #include "terminal/terminal_window.h"
 
@@ -69,11 +70,7 @@ int LetGoIfLost(PortRecord* port, int result) {
 }
 
 bool DeviceStillAnswers(PortRecord* port) {
-    COMSTAT status{};
-    if (!port->isOpen || TakeCommStatus(port, &status)) return port->isOpen != 0;
-    const DWORD error = GetLastError();
-    PortFailure(port, error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
-    LetGoIfLost(port, 0);
+    if (port->isOpen) LetGoIfLost(port, DeviceFailure(port));
     return port->isOpen != 0;
 }
 

@@ -14,6 +14,8 @@ namespace {
 
 // A read with no time-outs waits for its full count; for one byte, that is until input comes.
 constexpr COMMTIMEOUTS kReadsWaitForCount{0, 0, 0, 0, 0};
+// Where the system cannot wait for a request's event, a round sleeps this long.
+constexpr DWORD kFallbackSleepMilliseconds = 1;
 
 }  // namespace
 
@@ -22,6 +24,14 @@ HANDLE NewEvent() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
 DWORD LastFailure() {
     const DWORD error = GetLastError();
     return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+}
+
+bool WaitForRequestEvent(const OVERLAPPED* block, DWORD milliseconds) {
+    switch (WaitForSingleObject(block->hEvent, milliseconds)) {
+        case WAIT_OBJECT_0: return true;
+        case WAIT_FAILED: Sleep(kFallbackSleepMilliseconds); return false;
+        default: return false;
+    }
 }
 
 // A purge does not end every request (Wine's leaves a write that waits for room running), and

@@ -21,6 +21,9 @@ DWORD LastFailure();
 // Closes an I/O block's event, first cancelling and collecting its request if that is still
 // under way: the system must be done with the block and the data before either is given up.
 void EndIo(PortRecord* port, OVERLAPPED* block);
+// Sleeps until a request's event is set or `milliseconds` pass: true when it was set. Where the
+// system cannot wait for the event, a short sleep stands in, so that a loop around it never spins.
+bool WaitForRequestEvent(const OVERLAPPED* block, DWORD milliseconds);
 // Cancels and collects a read that went pending: 0 with the bytes it got in *count (our own
 // cancel is no failure), or the Windows error that ended it.
 DWORD EndPendingRead(PortRecord* port, DWORD* count);

@@ -63,16 +63,22 @@ int QueryPortStatus(PortRecord* port, std::int32_t answers[6], int* clearToSendE
     answers[1] = 0;
     answers[2] = 0;
     int done = 1;
-    PollWrite(port, &done);  // a write that has ended is collected here
+    const int writeFailure = PollWrite(port, &done);  // a write that has ended is collected here
     answers[3] = done ? 0 : 1;
     answers[4] = (modemStatus & MS_CTS_ON) ? 1 : 0;
     answers[5] = 0;
-    return 0;
+    // A write that failed for a reason of its own is not the query's failure; one that found the
+    // device gone is, as the query's own would be, and the port lets go of the device.
+    return LetGoIfLost(port, port->deviceState == kDeviceLost ? writeFailure : 0);
 }
 
 bool TakeUntoldOverrun(PortRecord* port) {
     COMSTAT status{};
     TakeCommStatus(port, &status);  // a device that fails says so to the reads and writes
+    return TakeNotedOverrun(port);
+}
+
+bool TakeNotedOverrun(PortRecord* port) {
     const bool untold = port->overrunUntold != 0;
     port->overrunUntold = 0;
     return untold;

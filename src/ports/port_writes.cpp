@@ -17,15 +17,6 @@ namespace ztk {
 
 namespace {
 
-// Where the system cannot wait for a write's event, a loop sleeps this long per round.
-constexpr DWORD kFallbackSleepMilliseconds = 1;
-
-// Sleeps until the write under way ends or `milliseconds` pass.
-void WaitForWrite(PortRecord* port, DWORD milliseconds) {
-    if (WaitForSingleObject(port->writeOverlapped.hEvent, milliseconds) == WAIT_FAILED)
-        Sleep(kFallbackSleepMilliseconds);
-}
-
 // Waits for a write that is still under way; a write that has ended is collected. Its failure,
 // if any, is returned. Deadline and Ctrl+Break give the write up: its output is purged, while
 // what has been received stays for the next read.
@@ -36,7 +27,7 @@ int FinishWrite(PortRecord* port, std::uint32_t deadline) {
     const bool running = port->writeOverlapped.hEvent && !HasOverlappedIoCompleted(&port->writeOverlapped);
     if (!running) return PollWrite(port, &done);
     while (!done) {
-        WaitForWrite(port, MillisecondsUntilAbortPoll());
+        WaitForRequestEvent(&port->writeOverlapped, MillisecondsUntilAbortPoll());
         const int abort = PollUserAbort(deadline);
         if (abort == kUserAbort || abort == 1) {
             if (Tracing()) TraceEvent(port, "error write: %s", abort == kUserAbort ? "Ctrl+Break" : "timed out");

@@ -10,13 +10,6 @@
 
 namespace ztk {
 
-namespace {
-
-// Where the system cannot wait for the read's event, a round sleeps this long.
-constexpr DWORD kFallbackSleepMilliseconds = 1;
-
-}  // namespace
-
 bool WaitingRead::UnderWay() const { return port_->readOverlapped.hEvent != nullptr; }
 
 int WaitingRead::Start(char* destination, std::uint64_t needed, std::uint64_t* taken) {
@@ -46,11 +39,7 @@ int WaitingRead::Start(char* destination, std::uint64_t needed, std::uint64_t* t
 }
 
 int WaitingRead::Wait(DWORD milliseconds, std::uint64_t* taken) {
-    switch (WaitForSingleObject(port_->readOverlapped.hEvent, milliseconds)) {
-        case WAIT_OBJECT_0: return End(taken);
-        case WAIT_FAILED: Sleep(kFallbackSleepMilliseconds); return 0;
-        default: return 0;
-    }
+    return WaitForRequestEvent(&port_->readOverlapped, milliseconds) ? End(taken) : 0;
 }
 
 int WaitingRead::End(std::uint64_t* taken) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <string>
 
 #include "core/errors.h"
 #include "core/extension.h"
@@ -34,33 +35,32 @@ struct DeviceWatch {
 
 DeviceWatch watch;
 
-// Once per loss: a transfer on the port stops with an alert that says why and how far it got;
-// otherwise an alert says what happened, followed by `more`. The status area already shows the
-// port waiting.
-void TellLoss(PortRecord* port, const char* more = "") {
-    if (watch.told == port) return;
-    watch.told = port;
-    watch.keyTold = false;
-    watch.lastOpenAttempt = TickCount();
+// An alert that says what happened to the port's device, followed by `more`.
+void AlertLoss(const PortRecord* port, const char* more) {
     char words[kLossTextSize];
     DescribeLoss(port, words);
-    if (port->transfer != kNoTransfer) {
-        StopTransferForLostDevice(port, words);
-        return;
-    }
     char text[kLossTextSize + 64];
     std::snprintf(text, sizeof text, "%s%s", words, more);
     AlertError(text);
 }
 
-void ShowBack(const PortRecord* port) {
-    if (!extension.terminalText) return;
-    char status[kStatusTextSize];
-    FormatStatusText(status);
-    char text[kStatusTextSize + kPortNameSize + 16];
-    std::snprintf(text, sizeof text, "%s is back.  %s", port->name, status);
-    TUSetStatusArea(extension.terminalText, text, 0, -1);
+// Once per loss: a transfer on the port stops with an alert that says why and how far it got;
+// otherwise AlertLoss. The status area already shows the port waiting.
+void TellLoss(PortRecord* port, const char* more = "") {
+    if (watch.told == port) return;
+    watch.told = port;
+    watch.keyTold = false;
+    watch.lastOpenAttempt = TickCount();
+    if (port->transfer != kNoTransfer) {
+        char words[kLossTextSize];
+        DescribeLoss(port, words);
+        StopTransferForLostDevice(port, words);
+        return;
+    }
+    AlertLoss(port, more);
 }
+
+void ShowBack(const PortRecord* port) { ShowStatusNews(std::string(port->name) + " is back."); }
 
 }  // namespace
 
@@ -93,15 +93,10 @@ bool KeyWaitsForDevice(PortRecord* port) {
     if (!WaitingForDevice(port)) return false;
     if (watch.keyTold && watch.told == port) return true;
     constexpr const char* kNotSent = " Typed keys are not sent until it is back.";
-    if (watch.told != port) {
+    if (watch.told != port)
         TellLoss(port, kNotSent);
-    } else {
-        char words[kLossTextSize];
-        DescribeLoss(port, words);
-        char text[kLossTextSize + 64];
-        std::snprintf(text, sizeof text, "%s%s", words, kNotSent);
-        AlertError(text);
-    }
+    else
+        AlertLoss(port, kNotSent);
     watch.keyTold = true;
     return true;
 }

@@ -30,8 +30,6 @@ constexpr std::int16_t kSpecialTab = 202;
 constexpr std::int16_t kSpecialEscape = 204;
 constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
-// How often idle time asks the driver for lost bytes: half a second, a status query each.
-constexpr std::uint32_t kLineLookTicks = 30;
 
 void FormatPortPart(char part[kStatusPartSize], const PortRecord* port) {
     if (!port) {
@@ -78,17 +76,27 @@ void RefreshStatusArea() {
     TUSetStatusArea(extension.terminalText, text, 0, -1);
 }
 
-void LookForLostBytes(PortRecord* port) {
-    extension.terminalLineLookedAt = TickCount();
-    if (!TakeUntoldOverrun(port)) return;
-    if (port->transfer == kReceivingFile) transfers.bytesLost = true;
+void ShowStatusNews(const std::string& news) {
     if (!extension.terminalText) return;
-    // Said until the status next changes: the ports' state stays first, the loss after it.
+    // The ports' state stays first, so that whoever reads the area finds it where it always is.
     char text[kStatusTextSize];
     FormatStatusText(text);
-    std::string whole = std::string(text) + "  " + OverrunText(port);
+    std::string whole = std::string(text) + "  " + news;
     whole.resize(std::min(whole.size(), static_cast<std::size_t>(kStatusTextSize - 1)));
     TUSetStatusArea(extension.terminalText, whole.c_str(), 0, -1);
+}
+
+namespace {
+
+void TellLostBytes(PortRecord* port) {
+    if (port->transfer == kReceivingFile) transfers.bytesLost = true;
+    ShowStatusNews(OverrunText(port));
+}
+
+}  // namespace
+
+void LookForLostBytes(PortRecord* port) {
+    if (TakeUntoldOverrun(port)) TellLostBytes(port);
 }
 
 int HandleTerminalKey(const unsigned char* keyEvent) {
@@ -192,9 +200,10 @@ void TerminalIdle() {
         TransferStep(port);
     else
         ShowReceivedCharacters(port);
-    if (port->isOpen && TicksSince(extension.terminalLineLookedAt, TickCount()) >= kLineLookTicks)
-        LookForLostBytes(port);
     WatchTerminalDevice(port);
+    // The watch asks for the line's status every few ticks, and that query (as any other the
+    // port layer makes) notes bytes the driver lost: told here, with no query of its own.
+    if (port->isOpen && TakeNotedOverrun(port)) TellLostBytes(port);
 }
 
 bool TerminalSelectionIsEmpty() {

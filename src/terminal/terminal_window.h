@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ports/port_record.h"
 
@@ -18,6 +19,8 @@ constexpr int kDisplayChunk = 256;
 void FormatStatusText(char text[kStatusTextSize]);
 // Passes the status text to the terminal window's status area.
 void RefreshStatusArea();
+// The status text with news of the line after it ("COM3 is back."), until the status next changes.
+void ShowStatusNews(const std::string& news);
 
 // Edit message 1509 with the host's key-event record: answers 1 when the window itself was given
 // the key, else 0.
@@ -26,7 +29,8 @@ int HandleTerminalKey(const unsigned char* keyEvent);
 int SendTerminalCharacter(PortRecord* port, unsigned char byte);
 
 // The terminal's share of an idle message: show received characters, or move a transfer along;
-// and about every half second, a look for received bytes the driver lost (LookForLostBytes).
+// the device's watch (terminal_device.h); and received bytes the driver lost that its queries
+// noted, told as LookForLostBytes tells them.
 void TerminalIdle();
 // Asks the open terminal port's driver whether it lost received bytes (an input overrun) that
 // nobody was told of: if so, the status area says so, and a capture that runs counts them against

@@ -59,9 +59,12 @@ void NoteSendCutByQuit(const char* path, std::int64_t done, std::int64_t total, 
 }
 
 void AlertTransferStoppedByLoss(const char* what, const char* words, bool capture, std::int64_t done,
-                                std::int64_t total) {
+                                std::int64_t total, const FileFailure& unwritten) {
     std::string text = std::string(what) + " has stopped: " + words + " ";
-    if (capture)
+    if (capture && unwritten.trouble != FileTrouble::kNone)
+        text += "The file holds the " + Count(done) + " written to it; the rest of what came before could not be "
+                "written (" + Reason(unwritten) + ").";
+    else if (capture)
         text += "The file holds the " + Count(done) + " received before.";
     else
         text += std::to_string(done) + " of its " + Count(total) + " were sent.";

@@ -30,9 +30,10 @@ struct FileFailure {
 void AlertTransferFailure(const FileFailure& failure, const char* path, std::int64_t done, std::int64_t total,
                           const std::string& lostOnTheLine = {});
 // The port's device went away: `what` is the transfer ("Receiving into \"name\""), `words` the
-// loss; a capture counts the bytes its file holds, a send those sent of `total`.
+// loss; a capture counts the bytes its file holds, and says why when the file could not take all
+// that came before the loss (`unwritten`), a send counts those sent of `total`.
 void AlertTransferStoppedByLoss(const char* what, const char* words, bool capture, std::int64_t done,
-                                std::int64_t total);
+                                std::int64_t total, const FileFailure& unwritten = {});
 
 // The line in the history that tells of a file send cut short by quitting: how much of the file
 // went, or, when the line had not taken it all by the close (`drained` false), how much was

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -60,6 +61,18 @@ int ReleaseTransferData() {
 
 void NoteTransferEnd(int kind, bool stopped);
 
+// The transfer's file, quoted, and its counts, as its alerts, status and history line give them.
+struct TransferWords {
+    std::string file;
+    std::string done;
+    std::string total;
+};
+
+TransferWords CurrentTransferWords() {
+    return {std::string("\"") + transfers.path + "\"", std::to_string(transfers.doneCount),
+            std::to_string(transfers.doneCount + transfers.remainingCount)};
+}
+
 // Stops the transfer, then tells the user what failed it, that its capture's file could not be
 // closed, or that the capture lost bytes on the line, in one alert. `told`: the caller says why it
 // ended in an alert of its own, which gives the count.
@@ -98,9 +111,7 @@ void EndTransfer(FileFailure failure, bool told = false) {
 // stopped send's last chunk may have been cut off on its way out, so its count is what was
 // handed to the port.
 void NoteTransferEnd(int kind, bool stopped) {
-    const std::string file = std::string("\"") + transfers.path + "\"";
-    const std::string done = std::to_string(transfers.doneCount);
-    const std::string total = std::to_string(transfers.doneCount + transfers.remainingCount);
+    const auto [file, done, total] = CurrentTransferWords();
     std::string text;
     if (kind == kSendingFile && stopped)
         text = "ZTK2: sending " + file + " stopped after " + done + " of " + total + " bytes were handed to the port.";
@@ -173,15 +184,13 @@ void SendFileStep(PortRecord* port) {
     StartChunk(port, n);
 }
 
-void ReceiveFileStep(PortRecord* port) {
-    if (ReadAvailable(port) <= 0) return;
-    if (!transfers.file) {
-        StopTransfer();
-        return;
-    }
+// Up to `most` of the port's buffered input into the capture's file: what the file took leaves
+// the input and counts; the rest stays. The failure, if the file took less.
+FileFailure CaptureBufferedInput(PortRecord* port, std::uint64_t most) {
     std::size_t held = 0;
     const char* received = BufferedInput(port, &held);
-    const std::uint64_t n = std::min<std::uint64_t>(held, kTransferChunk);
+    const std::uint64_t n = std::min<std::uint64_t>(held, most);
+    if (n == 0) return {};
     std::uint64_t written = 0;
     errno = 0;
     const int error = WriteFileBytes(transfers.file, received, n, &written);
@@ -190,8 +199,19 @@ void ReceiveFileStep(PortRecord* port) {
     transfers.doneCount += static_cast<std::int64_t>(written);
     transfers.remainingCount += static_cast<std::int64_t>(written);
     if (written > 0) RefreshStatusArea();
+    if (error) return {FileTrouble::kWriteFailed, reason, error};
+    return {};
+}
+
+void ReceiveFileStep(PortRecord* port) {
+    if (ReadAvailable(port) <= 0) return;
+    if (!transfers.file) {
+        StopTransfer();
+        return;
+    }
     // A full disk, say: the file keeps what it took, the window shows the rest.
-    if (error) EndTransfer({FileTrouble::kWriteFailed, reason, error});
+    const FileFailure failure = CaptureBufferedInput(port, kTransferChunk);
+    if (failure.trouble != FileTrouble::kNone) EndTransfer(failure);
 }
 
 void SendTextStep(PortRecord* port) {
@@ -317,9 +337,7 @@ void StopTransfer() { EndTransfer({}); }
 std::string DescribeTransfer() {
     const PortRecord* port = GetTerminalPort();
     if (!port || port->transfer == kNoTransfer) return {};
-    const std::string file = std::string("\"") + transfers.path + "\"";
-    const std::string done = std::to_string(transfers.doneCount);
-    const std::string total = std::to_string(transfers.doneCount + transfers.remainingCount);
+    const auto [file, done, total] = CurrentTransferWords();
     switch (port->transfer) {
         case kSendingFile: return "  Sending " + file + ": " + done + " of " + total + " bytes.";
         case kReceivingFile: return "  Receiving into " + file + ": " + done + " bytes.";
@@ -330,27 +348,18 @@ std::string DescribeTransfer() {
 
 void StopTransferForLostDevice(PortRecord* port, const char* words) {
     const int kind = port->transfer;
-    if (kind == kReceivingFile && transfers.file) {
-        std::size_t held = 0;
-        const char* received = BufferedInput(port, &held);
-        std::uint64_t written = 0;
-        errno = 0;
-        const int error = held ? WriteFileBytes(transfers.file, received, held, &written) : 0;
-        const int reason = errno;
-        TakeBufferedInput(port, static_cast<std::size_t>(written));
-        transfers.doneCount += static_cast<std::int64_t>(written);
-        if (error) {
-            EndTransfer({FileTrouble::kWriteFailed, reason, error});
-            return;
-        }
-    }
+    // What came before the loss belongs in the file; a file that cannot take it is said in the
+    // loss's alert, which is the one the user must read: the port is gone either way.
+    FileFailure unwritten;
+    if (kind == kReceivingFile && transfers.file) unwritten = CaptureBufferedInput(port, SIZE_MAX);
     const std::int64_t done = transfers.doneCount;
     const std::int64_t total = transfers.doneCount + transfers.remainingCount;
-    std::string what = kind == kReceivingFile ? std::string("Receiving into \"") + transfers.path + "\""
-                       : kind == kSendingFile ? std::string("Sending \"") + transfers.path + "\""
-                                              : std::string("Sending the window's text");
+    const std::string file = CurrentTransferWords().file;
+    const std::string what = kind == kReceivingFile ? "Receiving into " + file
+                             : kind == kSendingFile ? "Sending " + file
+                                                    : std::string("Sending the window's text");
     EndTransfer({}, true);
-    AlertTransferStoppedByLoss(what.c_str(), words, kind == kReceivingFile, done, total);
+    AlertTransferStoppedByLoss(what.c_str(), words, kind == kReceivingFile, done, total, unwritten);
 }
 
 void TransferStep(PortRecord* port) {

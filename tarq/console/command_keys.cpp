@@ -175,7 +175,6 @@ void RunCommandKey(TerminalSession& session, unsigned char letter) {
             return;
         case kCommandKey:
             session.SendKeyEvent(KeyEventOfByte(kCommandKey));
-            if (!session.line.port.empty()) ++session.keysSent;
             return;
         default:
             session.Say("Ctrl+T then " + std::string(std::isprint(letter) ? std::string(1, static_cast<char>(letter)) : "that key") +

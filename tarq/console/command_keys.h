@@ -1,4 +1,4 @@
-// Terminal mode's command keys: Ctrl+T and a letter, as in tio and miniterm. Each does what the
+// Terminal mode's command keys: Ctrl+T (kCommandKey, terminal.h) and a letter, as in tio and miniterm. Each does what the
 // ZTK2 menu or the ZTK2 operation does, through the library, and answers in one line.
 #pragma once
 
@@ -7,8 +7,6 @@
 #include "terminal_session.h"
 
 namespace tarq {
-
-constexpr unsigned char kCommandKey = 0x14;  // Ctrl+T
 
 // Carries out Ctrl+T followed by `letter`, telling the user what it did.
 void RunCommandKey(TerminalSession& session, unsigned char letter);

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "completion.h"
 #include "data_commands.h"
+#include "host_output.h"
 #include "host/dialog_desk.h"
 #include "language/lexer.h"
 #include "nearest_names.h"
@@ -144,19 +145,19 @@ void Console::RunInteractive(const std::string& firstLine) {
     host_.UserDialogs().SetAsker([this](const std::string& prompt) { return AskLine(prompt); });
     // What an idle message prints while the prompt waits (an alert, a line of ZTK2's history)
     // goes below the typed line, which is then drawn again.
-    const auto print = [this](const std::string& line) {
-        editor_.MakeRoomForOutput();
-        Print(line);
-    };
-    host_.UserDialogs().SetOutput(print);
-    DialogDesk::Instance().SetOutput(print);
-    host_.SetHistorySink([this](const std::string& text) {
-        editor_.MakeRoomForOutput();
-        std::string lines = text;
-        std::replace(lines.begin(), lines.end(), '\r', '\n');
-        std::fputs(lines.c_str(), stdout);
-        std::fflush(stdout);
-    });
+    const HostOutputRedirect output(
+        host_,
+        [this](const std::string& line) {
+            editor_.MakeRoomForOutput();
+            Print(line);
+        },
+        [this](const std::string& text) {
+            editor_.MakeRoomForOutput();
+            std::string lines = text;
+            std::replace(lines.begin(), lines.end(), '\r', '\n');
+            std::fputs(lines.c_str(), stdout);
+            std::fflush(stdout);
+        });
     editor_.SetCompleter([this](std::string_view beforeCursor) {
         return Complete(beforeCursor, SessionCompletionSources(host_));
     });
@@ -172,9 +173,6 @@ void Console::RunInteractive(const std::string& firstLine) {
         RunCommands(*line);
     }
     host_.UserDialogs().SetAsker(nullptr);
-    host_.UserDialogs().SetOutput(nullptr);
-    DialogDesk::Instance().SetOutput(nullptr);
-    host_.SetHistorySink(nullptr);
 }
 
 std::optional<std::string> Console::AskLine(const std::string& prompt) {

@@ -171,6 +171,19 @@ int ParseTargets(Lexer& lexer, ValueSource* source, const Value& unset, std::vec
     return ExpectEnd(lexer);
 }
 
+// Every name a command makes is checked before any is made: valid and free for the kind, and for
+// a wave without /O new, also when the line names it twice (the second would find the first).
+int CheckTargets(const DataStore& data, const std::vector<Target>& targets, ObjectKind kind, bool replace = true) {
+    for (auto target = targets.begin(); target != targets.end(); ++target) {
+        if (int error = data.CheckNewName(target->name, kind)) return error;
+        if (replace) continue;
+        const auto named = [&](const Target& earlier) { return SameName(earlier.name, target->name); };
+        if (data.KindOf(target->name) != ObjectKind::kNone || std::any_of(targets.begin(), target, named))
+            return kWaveExists;
+    }
+    return 0;
+}
+
 int RunVariable(Host& host, const std::string& arguments) {
     Lexer lexer(arguments);
     StoreValues source(host.Data());
@@ -183,6 +196,7 @@ int RunVariable(Host& host, const std::string& arguments) {
     }
     std::vector<Target> targets;
     if (int error = ParseTargets(lexer, &source, Value(), &targets)) return error;
+    if (int error = CheckTargets(host.Data(), targets, ObjectKind::kVariable)) return error;
     // Every value is checked before any variable is made.
     std::vector<NumericVariable> variables(targets.size(), NumericVariable{isComplex, 0, 0});
     for (std::size_t i = 0; i < targets.size(); ++i)
@@ -201,6 +215,7 @@ int RunString(Host& host, const std::string& arguments) {
     if (int error = ParseTargets(lexer, &source, Value::String(""), &targets)) return error;
     for (const Target& target : targets)
         if (target.value.kind != ValueKind::kString) return kWrongValueType;
+    if (int error = CheckTargets(host.Data(), targets, ObjectKind::kString)) return error;
     for (const Target& target : targets)
         if (int error = host.Data().SetString(target.name, target.value.text)) return error;
     return 0;
@@ -254,6 +269,7 @@ int RunMake(Host& host, const std::string& arguments) {
 
     std::vector<Target> targets;
     if (int error = ParseTargets(lexer, &source, Value(), &targets)) return error;
+    if (int error = CheckTargets(host.Data(), targets, ObjectKind::kWave, overwrite)) return error;
     // Each wave's sizes and value are checked before any wave is made, so that a value that does
     // not fit leaves old waves alone.
     std::vector<std::array<std::int64_t, kWaveDimensions>> shapes;

@@ -225,19 +225,25 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
                 state_->CompleteWord(&line, &cursor);
                 break;
             case 18: {  // Ctrl+R: back through the history for what is typed, as in libedit
+                // A query that stops matching keeps the last line found, marked as failing, and
+                // Return runs that line: libedit's search does the same.
                 std::string query, found;
                 std::size_t at = history.size();
+                bool failing = false;
                 const auto find = [&](std::size_t before) {
+                    failing = !query.empty();
                     for (std::size_t i = std::min(before, history.size()); i-- > 0;)
                         if (history[i].find(query) != std::string::npos) {
                             at = i;
                             found = history[i];
+                            failing = false;
                             return;
                         }
                 };
                 int key = 0;
                 for (;;) {
-                    state_->Redraw("(search)'" + query + "': ", found, found.size());
+                    state_->Redraw(std::string(failing ? "(failed search)'" : "(search)'") + query + "': ", found,
+                                   found.size());
                     key = NextByte(waiting, stop, interval);
                     if (key == 18) {
                         find(at);

@@ -61,8 +61,11 @@ private:
     std::unique_ptr<Saved> saved_;
 };
 
+// Terminal mode's command key, Ctrl+T: the letter after it is a command for tarq.
+constexpr unsigned char kCommandKey = 0x14;
+
 // While it lives (a call into the library from terminal mode, which may wait on a line held up),
-// the command key Ctrl+T taps Ctrl+Break, so that the user can break off the wait.
+// the command key taps Ctrl+Break, so that the user can break off the wait.
 class CommandKeyBreaks {
 public:
     CommandKeyBreaks();

@@ -3,6 +3,7 @@
 // cancelled, so that what tarq tells is what ZTK2 holds (its preferences included).
 #include "terminal_line.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -27,6 +28,8 @@ constexpr int kEchoCombo = 28;
 constexpr int kLineEndCombo = 30;
 
 constexpr const char* kStatusStart = "Terminal port: ";
+constexpr const char* kOperationsStart = ".  Operations port: ";
+constexpr const char* kTransferEnd = " bytes.";
 
 std::string ComboText(const DesktopDialogView& view, int id) {
     for (int i = 0; i < view.controlCount; ++i)
@@ -56,18 +59,35 @@ void ReadSettings(Host& host, TerminalLine* line) {
 
 }  // namespace
 
-std::string TerminalStatusPart(const std::string& status) { return status.substr(0, status.find(".  ")); }
+StatusParts SplitStatus(const std::string& status) {
+    StatusParts parts;
+    const std::size_t operations = status.find(kOperationsStart);
+    if (status.rfind(kStatusStart, 0) != 0 || operations == std::string::npos) return parts;
+    parts.terminal = status.substr(0, operations);
+    const std::size_t portsEnd = status.find(".  ", operations + std::strlen(kOperationsStart));
+    if (portsEnd == std::string::npos) return parts;
+    std::string rest = status.substr(portsEnd + 3);
+    // A transfer's count ends its sentence; a file's name may hold anything before it.
+    for (const char* transfer : {"Sending ", "Receiving into "}) {
+        if (rest.rfind(transfer, 0) != 0) continue;
+        const std::size_t end = rest.find(kTransferEnd);
+        if (end == std::string::npos) break;
+        parts.transfer = rest.substr(0, end + std::strlen(kTransferEnd));
+        rest = rest.substr(std::min(rest.size(), parts.transfer.size() + 2));
+        break;
+    }
+    parts.news = rest;
+    return parts;
+}
 
 TerminalLine ReadTerminalLine(Host& host) {
     TerminalLine line;
     const TextWindow* window = FindTerminalWindow(host);
     if (!window) return line;
-    const std::string part = TerminalStatusPart(window->statusText);
-    // After the two ports' sentences the status area tells of a transfer that runs.
-    const std::size_t operations = window->statusText.find(".  ", part.size() + 1);
-    if (operations != std::string::npos) line.transfer = window->statusText.substr(operations + 3);
-    if (part.rfind(kStatusStart, 0) != 0) return line;
-    std::string port = part.substr(std::strlen(kStatusStart));
+    const StatusParts parts = SplitStatus(window->statusText);
+    line.transfer = parts.transfer;
+    if (parts.terminal.empty()) return line;
+    std::string port = parts.terminal.substr(std::strlen(kStatusStart));
     const std::size_t state = port.rfind(" (");
     if (state == std::string::npos) return line;  // "Off line"
     line.open = port.compare(state, std::string::npos, " (open)") == 0;

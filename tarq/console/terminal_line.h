@@ -18,8 +18,15 @@ struct TerminalLine {
     std::string transfer;  // the send or capture that runs, as the status area tells it; or empty
 };
 
-// The part of a status area that is about the terminal ("Terminal port: COM1 (open)").
-std::string TerminalStatusPart(const std::string& status);
+// The window's status area in its three parts, each empty when the area has none: the
+// terminal's port ("Terminal port: COM1 (open)"; the operations port is left out), the transfer
+// that runs ("Sending "f": 10 of 20 bytes."), and news of the line after them ("COM1 is back.").
+struct StatusParts {
+    std::string terminal;
+    std::string transfer;
+    std::string news;
+};
+StatusParts SplitStatus(const std::string& status);
 
 // The terminal line as the window's status area and the settings dialog show it now.
 TerminalLine ReadTerminalLine(Host& host);

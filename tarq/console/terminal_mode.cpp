@@ -109,10 +109,12 @@ std::string ScreenMirror::ShownInView(std::string_view text) {
     return out;
 }
 
-std::string ScreenMirror::Start(const std::string& text) {
-    shown_ = text;
+std::string ScreenMirror::Start(const TextWindow& window) {
+    shown_ = window.text;
+    shownDropped_ = window.droppedBytes;
+    shownRewrites_ = window.rewrites;
     added_.clear();
-    return LastLines(text);
+    return LastLines(shown_);
 }
 
 std::string ScreenMirror::Redraw(const std::string& text) {
@@ -120,12 +122,19 @@ std::string ScreenMirror::Redraw(const std::string& text) {
     return "\x1b[H\x1b[2J" + LastLines(text);
 }
 
-std::string ScreenMirror::Update(const std::string& text) {
+std::string ScreenMirror::Update(const TextWindow& window) {
     added_.clear();
-    if (text == shown_) return {};
-    if (text.size() >= shown_.size() && text.compare(0, shown_.size(), shown_) == 0) {
+    const std::string& text = window.text;
+    // What the scrollback took from the front was on the screen already; the screen keeps it.
+    const std::uint64_t dropped = window.droppedBytes - shownDropped_;
+    shownDropped_ = window.droppedBytes;
+    shown_.erase(0, static_cast<std::size_t>(std::min<std::uint64_t>(dropped, shown_.size())));
+    // With no edit but appends since, what lies past the shown text is new, with no look at it.
+    const bool onlyAppended = window.rewrites == shownRewrites_;
+    shownRewrites_ = window.rewrites;
+    if (text.size() >= shown_.size() && (onlyAppended || text.compare(0, shown_.size(), shown_) == 0)) {
         added_ = ShownInView(std::string_view(text).substr(shown_.size()));
-        shown_ = text;
+        shown_.append(text, shown_.size());
         return added_;
     }
     if (!view_.hex && text.size() < shown_.size() && shown_.compare(0, text.size(), text) == 0) {
@@ -133,7 +142,7 @@ std::string ScreenMirror::Update(const std::string& text) {
         if (removed.find_first_of("\r\t") == std::string_view::npos) {
             std::string out;
             for (std::size_t i = Columns(removed); i > 0; --i) out += "\b \b";
-            shown_ = text;
+            shown_.resize(text.size());
             return out;
         }
     }

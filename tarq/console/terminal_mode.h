@@ -41,15 +41,17 @@ struct TextView {
 };
 
 // Keeps a console screen showing a window's text: paragraphs as lines, control characters in
-// caret notation (^G). Text added at the end is written as it comes, in the view chosen, and a
-// backspace at the end is rubbed out; any other change redraws the last screenful.
+// caret notation (^G). Text added at the end is written as it comes, in the view chosen, also when
+// the window's scrollback took lines from the front meanwhile, and a backspace at the end is
+// rubbed out; any other change redraws the last screenful. A window that only grows is followed
+// by its counts, so a tick costs what it added, not a look at the whole text.
 class ScreenMirror {
 public:
     explicit ScreenMirror(int rows) : rows_(rows < 2 ? 2 : rows) {}
-    // The last screenful of the text, written below what the screen shows.
-    std::string Start(const std::string& text);
-    // What to write so that the screen, showing the previous text, shows this one.
-    std::string Update(const std::string& text);
+    // The last screenful of the window's text, written below what the screen shows.
+    std::string Start(const TextWindow& window);
+    // What to write so that the screen, showing the window as it was, shows it now.
+    std::string Update(const TextWindow& window);
     // What the last Update added at the end, as shown (for a session log); empty when it
     // rubbed out or redrew.
     const std::string& Added() const { return added_; }
@@ -66,7 +68,9 @@ private:
     std::string ShownInView(std::string_view text);
 
     int rows_;
-    std::string shown_;
+    std::string shown_;  // the window's text as the screen shows it, kept by appends and trims
+    std::uint64_t shownDropped_ = 0;
+    std::uint64_t shownRewrites_ = 0;
     std::string added_;
     TextView view_;
     bool atLineStart_ = true;

@@ -75,7 +75,7 @@ CommandKeyBreaks::CommandKeyBreaks() {
     if (tcgetattr(STDIN_FILENO, &saved->settings) != 0) return;
     termios breaking = saved->settings;
     breaking.c_lflag |= ISIG | NOFLSH;
-    breaking.c_cc[VINTR] = 0x14;
+    breaking.c_cc[VINTR] = kCommandKey;
     breaking.c_cc[VSUSP] = _POSIX_VDISABLE;
     breaking.c_cc[VQUIT] = _POSIX_VDISABLE;
     saved->interruptsBefore = InterruptCount();

@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "command_keys.h"
 #include "console.h"
-#include "host/dialog_desk.h"
+#include "host_output.h"
 #include "signals.h"
 #include "terminal.h"
 
@@ -22,6 +23,7 @@ namespace {
 constexpr int kSequenceMilliseconds = 30;
 constexpr unsigned char kLeaveKey = 0x1D;  // Ctrl+]
 constexpr unsigned char kEscape = 0x1B;
+constexpr const char* kWaitingForDevice = "(waiting for its device)";
 
 // Bytes typed at the console, with a look at what follows an ESC.
 class KeyReader {
@@ -66,22 +68,14 @@ bool ReadEscapeKey(KeyReader& keys, KeyEvent* event, bool* ended) {
     return false;
 }
 
-// The window's status area is not on the screen. Beyond the ports' state, which the user changes
-// and knows, and a running transfer's count, which changes all the time and is one Ctrl+T i
-// away, the library says there what happened on the line (received bytes lost, say): that part
-// is shown as a line of its own when it changes.
-std::string StatusNews(const std::string& status) {
-    const std::size_t ports = status.find("Operations port: ");
-    std::size_t end = ports == std::string::npos ? std::string::npos : status.find(".  ", ports);
-    if (end == std::string::npos) return {};
-    std::string news = status.substr(end + 3);
-    for (const char* transfer : {"Sending ", "Receiving into "}) {
-        if (news.rfind(transfer, 0) != 0) continue;
-        end = news.find(".  ");
-        news = end == std::string::npos ? std::string() : news.substr(end + 3);
-        break;
-    }
-    return news;
+// Typed text, Return, Enter, Tab and Escape go to the line; Delete only edits the window, and
+// the library has nothing to send for the other special keys.
+bool KeyGoesToTheLine(const KeyEvent& event) {
+    std::int16_t special = 0;
+    std::memcpy(&special, event.data() + zep::kKeyEventSpecialOffset, sizeof special);
+    if (special == 0) return event[zep::kKeyEventTextOffset] != 0;
+    return special == kSpecialReturn || special == kSpecialEnter || special == kSpecialTab ||
+           special == kSpecialEscape;
 }
 
 }  // namespace
@@ -96,20 +90,34 @@ void TerminalSession::Print(const std::string& text) {
 bool TerminalSession::SendKeyEvent(const KeyEvent& event) {
     TextWindow* window = FindTerminalWindow(host);
     if (!window) return false;
+    const std::uint64_t alerts = host.UserDialogs().AlertsShown();
     const CommandKeyBreaks breaks;
     SendKey(host, *window, event);
+    // Sent when the key has bytes for the line and nothing refused them: no alert (a write that
+    // failed or was broken off, a port that would not open, the first key while the port waits
+    // for its device) and no wait for the device now (the write that found it gone, the keys
+    // after that first one).
+    window = FindTerminalWindow(host);
+    if (!line.port.empty() && KeyGoesToTheLine(event) && host.UserDialogs().AlertsShown() == alerts && window &&
+        !SplitStatus(window->statusText).terminal.ends_with(kWaitingForDevice))
+        ++keysSent;
     return breaks.TookCommandKey();
 }
 
 void TerminalSession::FollowLine() {
     const TextWindow* window = FindTerminalWindow(host);
     if (!window) return;
-    if (StatusNews(window->statusText) != shownNews) {
-        shownNews = StatusNews(window->statusText);
+    // The status area is not on the screen. Beyond the ports' state, which the user changes and
+    // knows, and a running transfer's count, which changes all the time and is one Ctrl+T i away,
+    // the library says there what happened on the line (received bytes lost, say): that part is
+    // shown as a line of its own when it changes.
+    StatusParts parts = SplitStatus(window->statusText);
+    if (parts.news != shownNews) {
+        shownNews = std::move(parts.news);
         if (!shownNews.empty()) Print("[" + shownNews + "]");
     }
-    if (TerminalStatusPart(window->statusText) == shownStatus) return;
-    shownStatus = TerminalStatusPart(window->statusText);
+    if (parts.terminal == shownStatus) return;
+    shownStatus = std::move(parts.terminal);
     TerminalLine now = ReadTerminalLine(host);
     const std::string change = TerminalLineChange(line, now);
     line = std::move(now);
@@ -119,7 +127,7 @@ void TerminalSession::FollowLine() {
 bool TerminalSession::ShowWindow() {
     const TextWindow* window = FindTerminalWindow(host);
     if (!window) return false;
-    WriteTerminal(mirror.Update(window->text));
+    WriteTerminal(mirror.Update(*window));
     if (log.Running()) {
         std::string problem;
         const std::string path = log.Path();
@@ -132,37 +140,14 @@ namespace {
 
 // While terminal mode runs, what the host would print (alerts, ZTK2's history) goes below the
 // window's text on a line of its own.
-class OutputOnScreen {
-public:
-    OutputOnScreen(Host& host, TerminalSession& session)
-        : host_(host),
-          dialogs_(host.UserDialogs().GetOutput()),
-          desk_(DialogDesk::Instance().GetOutput()),
-          history_(host.GetHistorySink()) {
-        const auto print = [&session](const std::string& line) { session.Print(line); };
-        host.UserDialogs().SetOutput(print);
-        DialogDesk::Instance().SetOutput(print);
-        host.SetHistorySink([&session](const std::string& text) {
-            std::string lines = text;
-            while (!lines.empty() && (lines.back() == '\r' || lines.back() == '\n')) lines.pop_back();
-            std::replace(lines.begin(), lines.end(), '\r', '\n');
-            session.Print(lines);
-        });
-    }
-    ~OutputOnScreen() {
-        host_.UserDialogs().SetOutput(dialogs_);
-        DialogDesk::Instance().SetOutput(desk_);
-        host_.SetHistorySink(history_);
-    }
-    OutputOnScreen(const OutputOnScreen&) = delete;
-    OutputOnScreen& operator=(const OutputOnScreen&) = delete;
-
-private:
-    Host& host_;
-    Dialogs::Output dialogs_;
-    std::function<void(const std::string&)> desk_;
-    std::function<void(const std::string&)> history_;
-};
+HostOutputRedirect::Lines PrintHistory(TerminalSession& session) {
+    return [&session](const std::string& text) {
+        std::string lines = text;
+        while (!lines.empty() && (lines.back() == '\r' || lines.back() == '\n')) lines.pop_back();
+        std::replace(lines.begin(), lines.end(), '\r', '\n');
+        session.Print(lines);
+    };
+}
 
 }  // namespace
 
@@ -170,10 +155,11 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
     const KeyTerminal raw;
     TextWindow* window = FindTerminalWindow(host);
     if (!window) return;
-    TerminalSession session(console, host, ReadTerminalLine(host), TerminalStatusPart(window->statusText), ScreenRows());
-    const OutputOnScreen output(host, session);
+    TerminalSession session(console, host, ReadTerminalLine(host), SplitStatus(window->statusText).terminal, ScreenRows());
+    const HostOutputRedirect output(host, [&session](const std::string& line) { session.Print(line); },
+                                    PrintHistory(session));
     for (const std::string& line : TerminalBanner(session.line)) WriteTerminal(line + "\r\n");
-    WriteTerminal(session.mirror.Start(window->text));
+    WriteTerminal(session.mirror.Start(*window));
 
     KeyReader keys;
     auto lastIdle = std::chrono::steady_clock::now();
@@ -198,10 +184,7 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
                 KeyEvent event{};
                 const bool isKey = byte == kEscape ? ReadEscapeKey(keys, &event, &ended)
                                                    : (event = KeyEventOfByte(static_cast<unsigned char>(byte)), true);
-                if (isKey && !stop()) {
-                    commandPending = session.SendKeyEvent(event);
-                    if (!session.line.port.empty()) ++session.keysSent;
-                }
+                if (isKey && !stop()) commandPending = session.SendKeyEvent(event);
             }
             if (!session.ShowWindow()) break;
         }
@@ -209,12 +192,14 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
         const auto now = std::chrono::steady_clock::now();
         if (byte < 0 || now - lastIdle >= interval) {
             if (!(window = FindTerminalWindow(host))) break;
-            const std::size_t before = window->text.size();
+            // Counted from the text's whole length, what the scrollback took from the front included.
+            const std::uint64_t before = window->text.size() + window->droppedBytes;
             host.Idle();
             lastIdle = now;
             window = FindTerminalWindow(host);
             if (!window) break;
-            if (window->text.size() > before) session.charactersReceived += window->text.size() - before;
+            const std::uint64_t after = window->text.size() + window->droppedBytes;
+            if (after > before) session.charactersReceived += after - before;
             session.FollowLine();
             if (!session.ShowWindow()) break;
         }

@@ -28,15 +28,16 @@ struct TerminalSession {
     std::string shownStatus;  // what the window's status area said about the terminal, last seen
     std::string shownNews;    // what it said of the line (received bytes lost, say), last seen
     SessionLog log;
-    std::uint64_t keysSent = 0;            // typed bytes handed to the port
+    std::uint64_t keysSent = 0;            // keys the library took to send to the port
     std::uint64_t charactersReceived = 0;  // characters the window gained between keys
 
     // Lines on the screen, below what it shows: Print as they are (an alert, a line of ZTK2's
     // history), Say marked as tarq's, not the instrument's.
     void Print(const std::string& text);
     void Say(const std::string& text) { Print("[tarq] " + text); }
-    // Sends one key to the window, with the command key breaking off a wait it causes; answers
-    // whether the terminal took a Ctrl+T as that break (its letter is the next key).
+    // Sends one key to the window, with the command key breaking off a wait it causes, and
+    // counts it in keysSent when it went to the port; answers whether the terminal took a Ctrl+T
+    // as that break (its letter is the next key).
     bool SendKeyEvent(const KeyEvent& event);
     // Reads the line again when the status area tells of a change, and says what changed (a
     // data operation took the port, say).

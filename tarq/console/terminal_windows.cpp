@@ -23,8 +23,6 @@ namespace tarq {
 
 namespace {
 
-constexpr char kCommandKey = 0x14;  // Ctrl+T
-
 // Set while terminal mode is inside a call into the library: the reader taps Ctrl+Break when
 // the command key arrives, and leaves the key in the input for terminal mode to read.
 std::atomic<bool> commandKeyBreaks{false};
@@ -71,7 +69,9 @@ private:
             DWORD count = 0;
             BOOL read;
             if (console) {
-                read = ReadKeys(reader->handle_, &keys);
+                // Keys past a chunk (a long paste) are handed over before the console is waited on
+                // again: they are typed already, and the next event may be a long way off.
+                read = keys.empty() ? ReadKeys(reader->handle_, &keys) : TRUE;
                 count = static_cast<DWORD>(std::min(keys.size(), sizeof chunk));
                 std::memcpy(chunk, keys.data(), count);
                 keys.erase(0, count);
@@ -266,18 +266,14 @@ RawTerminal::~RawTerminal() {
     if (saved_) RestoreConsoleModes(saved_->modes);
 }
 
+// The console's raw mode already hands every key over (Ctrl+C as a byte, no suspend or quit key).
 struct KeyTerminal::Saved {
-    ConsoleModes modes;
+    RawTerminal raw;
 };
 
-KeyTerminal::KeyTerminal() {
-    ConsoleModes modes;
-    if (MakeConsoleRaw(&modes)) saved_ = std::make_unique<Saved>(Saved{modes});
-}
+KeyTerminal::KeyTerminal() : saved_(std::make_unique<Saved>()) {}
 
-KeyTerminal::~KeyTerminal() {
-    if (saved_) RestoreConsoleModes(saved_->modes);
-}
+KeyTerminal::~KeyTerminal() = default;
 
 // The reader thread sees the command key as it arrives; the key itself stays in the input.
 struct CommandKeyBreaks::Saved {};

@@ -48,6 +48,9 @@ public:
 
     // 2104 when nothing has the name, 2105 when something of another kind has.
     int CheckKind(std::string_view name, ObjectKind kind) const;
+    // Whether an object of the kind may have the name: 2106 for a bad name, 2105 when something
+    // of another kind has it.
+    int CheckNewName(std::string_view name, ObjectKind kind) const;
     int KillVariable(std::string_view name);
     int KillString(std::string_view name);
     int KillWave(std::string_view name);
@@ -57,7 +60,6 @@ public:
 
 private:
     static std::string Key(std::string_view name);
-    int CheckNewName(std::string_view name, ObjectKind kind) const;
 
     int waveLayout_;
     std::map<std::string, NumericVariable> variables_;

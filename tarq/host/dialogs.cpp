@@ -136,6 +136,7 @@ void Dialogs::Print(const std::string& line) {
 }
 
 int Dialogs::ShowAlert(const std::string& caption, const std::string& text, unsigned style) {
+    ++alertsShown_;
     const std::vector<int> buttons = ButtonsOf(style);
     const std::size_t defaultIndex =
         std::min<std::size_t>((style & kDefaultButtonMask) >> kDefaultButtonShift, buttons.size() - 1);

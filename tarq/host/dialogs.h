@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -43,6 +44,8 @@ public:
     // A message box of the given style (MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL and a
     // default-button flag); answers the button chosen.
     int ShowAlert(const std::string& caption, const std::string& text, unsigned style);
+    // Alerts shown so far: a caller tells by the difference whether a call brought one up.
+    std::uint64_t AlertsShown() const { return alertsShown_; }
 
     // An open (save false) or save file dialog. `filter` is "description:patterns;" entries and
     // `filterIndex` the 1-based entry shown first, replaced by the one chosen. Answers 0 with the
@@ -63,6 +66,7 @@ private:
     Output output_;
     Asker asker_;
     std::deque<int> alertAnswers_;
+    std::uint64_t alertsShown_ = 0;
     std::deque<FileAnswer> fileAnswers_;
     // The file the last file dialog chose, until the next alert: an alert about a file then gets,
     // on standard error, the file's name and the system's reason.

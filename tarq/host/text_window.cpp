@@ -30,6 +30,7 @@ const std::vector<std::size_t>& TextWindow::Breaks() const {
 }
 
 void TextWindow::ReplaceText(std::size_t start, std::size_t end, std::string_view bytes) {
+    if (start != text.size()) ++rewrites;
     Breaks();
     const auto first = std::lower_bound(breaks_.begin(), breaks_.end(), start);
     const auto last = std::lower_bound(first, breaks_.end(), end);
@@ -51,6 +52,7 @@ void TextWindow::Replace(std::size_t start, std::size_t end, std::string_view by
 
 void TextWindow::SetText(std::string replacement) {
     text = std::move(replacement);
+    ++rewrites;
     indexedSize_ = kOutOfDate;
     selectionStart = selectionEnd = text.size();
     undo_.reset();
@@ -81,6 +83,7 @@ void TextWindow::KeepScrollback() {
     for (std::size_t& at : breaks_) at -= cut;
     indexedSize_ = text.size();
     droppedParagraphs += dropped;
+    droppedBytes += cut;
     const auto moved = [&](std::size_t offset) { return offset >= cut ? offset - cut : text.size(); };
     if (selectionStart < cut || selectionEnd < cut)
         selectionStart = selectionEnd = text.size();
@@ -186,6 +189,7 @@ void TextWindow::IndentRight() {
     undo_ = Edit{starts.front(), text.substr(starts.front()), 0, selectionStart, selectionEnd};
     for (auto at = starts.rbegin(); at != starts.rend(); ++at) text.insert(*at, 1, '\t');
     indexedSize_ = kOutOfDate;
+    ++rewrites;
     undo_->insertedLength = text.size() - undo_->start;
     selectionEnd += starts.size();
     selectionStart = starts.front();
@@ -202,6 +206,7 @@ void TextWindow::IndentLeft() {
         }
     }
     indexedSize_ = kOutOfDate;
+    ++rewrites;
     undo_->insertedLength = text.size() - undo_->start;
     selectionStart = starts.front();
     selectionEnd = std::max(selectionStart, selectionEnd);

@@ -51,8 +51,13 @@ struct TextWindow {
     // The scrollback limit: paragraphs and bytes (KeepScrollback).
     std::size_t scrollbackLines = kDefaultScrollbackLines;
     std::size_t scrollbackBytes = kDefaultScrollbackBytes;
-    // Paragraphs the limit has taken from the front so far.
+    // Paragraphs and bytes the limit has taken from the front so far.
     std::uint64_t droppedParagraphs = 0;
+    std::uint64_t droppedBytes = 0;
+    // Edits so far that changed the text anywhere but at its end (SetText, Undo and the indents
+    // count too). While it stays, a reader follows the text by its size and droppedBytes alone:
+    // whatever lies past what it saw was appended.
+    std::uint64_t rewrites = 0;
 
     // Edits. Each one that changes the text can be undone by the next Undo.
     // Replaces the selection with the bytes and puts the insertion point after them.

@@ -25,6 +25,23 @@ class Declarations(unittest.TestCase):
             "error 2104: Unknown name.",
         ])
 
+    def test_a_name_that_cannot_be_made_anywhere_makes_none_of_the_names(self):
+        status, out, _ = tarq.run("-c", "Make/N=1 b, w", "-c", "Make/N=3 a, b", "-c", "Variable x, w",
+                                  "-c", "Make/N=2 c, c", "-c", "String s, b", "-c", "print a", "-c", "print x",
+                                  "-c", "print c", "-c", "print s", "-c", "Make/O/N=2 c, c", "-c", "print c")
+        self.assertEqual(status, 1)
+        self.assertEqual(out.splitlines(), [
+            "error 2112: A wave of that name exists; Make/O replaces it.",
+            "error 2105: The name belongs to another kind of object.",
+            "error 2112: A wave of that name exists; Make/O replaces it.",
+            "error 2105: The name belongs to another kind of object.",
+            "error 2104: Unknown name.",
+            "error 2104: Unknown name.",
+            "error 2104: Unknown name.",
+            "error 2104: Unknown name.",
+            "{0, 0}",
+        ])
+
 
 class Lines(unittest.TestCase):
     def test_a_line_stops_at_its_first_failed_command_and_the_next_line_runs(self):

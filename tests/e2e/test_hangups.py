@@ -201,7 +201,9 @@ class TransferHangUps(HangUpTest):
         self.run_lines('menu "Terminal Port" "COM1"')
 
     def transfer_items(self):
-        menu = self.run_lines("menu")
+        # A moment of idle time first: tarq sends idle messages only while its input is quiet, and
+        # a caller that asks again every few milliseconds would leave the transfer none to stop in.
+        menu = self.run_lines("wait 0.05", "menu")
         return [line.strip() for line in menu if line.strip()[:3] in ("8 S", "9 R", "9 S")]
 
     @tarq.skip_under_wine("a write to a pty whose far end closed can stay pending for ever there while the "

@@ -62,6 +62,8 @@ class Prompt(unittest.TestCase):
         second.keys("C-u", "C-r")
         second.keys("123", literal=True)
         self.assertTrue(wait_for(lambda: any("print 1234" in line for line in second.screen())), second.screen())
+        # A key that makes the search fail keeps the line found, and Return runs it (libedit's way).
+        second.keys("x", literal=True)
         second.keys("Enter")
         self.assertTrue(wait_for(lambda: second.screen().count("1234") == 1), second.screen())
 

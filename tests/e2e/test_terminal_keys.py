@@ -154,6 +154,7 @@ class TerminalMode(unittest.TestCase):
         if not tarq.UNDER_WINE:
             speed = termios.tcgetattr(far.ports.slaves["COM1"])[4]
             self.assertEqual(speed, termios.B19200)
+        session.keys("DC")  # Delete only edits the window: no key is sent
         self.command(session, "i")
         self.shows(session, "[tarq] COM1 (open): 19200 8N2")
         self.shows(session, "This session: 3 keys sent")

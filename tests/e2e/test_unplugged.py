@@ -170,7 +170,7 @@ class TerminalPort(Unplugging):
         self.assertEqual(len(typed), 4, typed)
         self.assertTrue(typed[1].endswith("Typed keys are not sent until it is back."), typed)
         self.plug_back()
-        self.assertTrue(wait_for(lambda: self.window_status().startswith("COM1 is back."), timeout=3),
+        self.assertTrue(wait_for(lambda: self.window_status().endswith("  COM1 is back."), timeout=3),
                         self.window_status())
         self.assertEqual(self.receive(1, timeout=0.2), b"", "no key typed while it waited went out")
         self.assertEqual(self.run_lines('type "k"'), [])
@@ -178,7 +178,7 @@ class TerminalPort(Unplugging):
         os.write(self.peer, b"OK from the instrument\r\n")
         self.assertEqual(self.run_lines('wait 5 until "OK from the instrument"'), [])
         self.assertIn("OK from the instrument", self.run_lines("window text")[0])
-        self.assertEqual(self.window_status(), "COM1 is back.  Terminal port: COM1 (open).  Operations port: Off line.")
+        self.assertEqual(self.window_status(), "Terminal port: COM1 (open).  Operations port: Off line.  COM1 is back.")
 
     def test_a_capture_stops_with_the_loss_and_keeps_what_came(self):
         directory = tempfile.mkdtemp(prefix="ztk2-e2e-unplug-")
@@ -226,6 +226,7 @@ class TerminalMode(Unplugging):
         self.assertTrue(screen.wait_for_line("tarq>", timeout=15), screen.screen())
         screen.keys("ZTKTerminalPort2 COM1", "Enter")
         screen.keys("answer alert ok", "Enter")  # for the alert that tells the loss
+        screen.keys("answer alert ok", "Enter")  # and the one of the first key typed while it waits
         screen.keys("terminal", "Enter")
         self.assertTrue(wait_for(lambda: any(l.startswith("Ctrl+] leaves") for l in screen.screen())),
                         screen.screen())
@@ -233,6 +234,10 @@ class TerminalMode(Unplugging):
         self.assertEqual(self.receive(1), b"a")
         self.unplug()
         self.assertTrue(wait_for(lambda: any("went away" in l for l in screen.screen()), timeout=3), screen.screen())
+        # Keys typed while it waits are not sent, and not counted as sent.
+        screen.keys("xy", literal=True)
+        self.assertTrue(wait_for(lambda: any("until it is back" in l for l in screen.screen())),
+                        screen.screen())
         self.plug_back()
         # Terminal mode shows no status area: the window has taken the device back once tarq holds it.
         device = self.map.device("COM1")
@@ -241,6 +246,9 @@ class TerminalMode(Unplugging):
         self.assertEqual(self.receive(1), b"k", screen.screen())
         os.write(self.peer, b"answer to k\r\n")
         self.assertTrue(wait_for(lambda: any("answer to k" in l for l in screen.screen())), screen.screen())
+        screen.keys("C-t", "i")
+        self.assertTrue(wait_for(lambda: any("This session: 2 keys sent" in l for l in screen.screen())),
+                        screen.screen())
 
 
 @tarq.skip_under_wine("Wine registers a COM port only when its wineserver starts: a port entered while Tarq64.exe "

@@ -4,6 +4,7 @@
 // that adds the ports that appeared without touching the known ones.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "ports/port_loss.h"
 #include "ports/port_settings.h"
 #include "pty_fixture.h"
+#include "serial_faults.h"
+#include "system_calls.h"
 
 namespace ztk::testing {
 namespace {
@@ -107,6 +110,31 @@ TEST_F(PortLossTest, AReadThatFindsTheDeviceGoneKeepsWhatItTookAndLetsGo) {
     EXPECT_EQ(std::string(got, count), "part");
     EXPECT_TRUE(WaitingForDevice(port));
     EXPECT_EQ(port->handle, nullptr);
+}
+
+ssize_t GoneWrite(int, const void*, size_t) {
+    errno = EIO;
+    return -1;
+}
+
+// Mended: the status query collected a write that had failed with the device's loss and went on
+// as if nothing had happened, keeping the gone device's handle.
+TEST_F(PortLossTest, AStatusQueryThatFindsAWriteEndedByTheLossLetsGo) {
+    SetOperationsPort(port);
+    PortRecord* opened = nullptr;
+    ASSERT_EQ(OpenOperationsPort(&opened), 0);
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
+    ASSERT_EQ(StartWrite(port, "abc", 3), 0);
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 0);
+    PlatformSetSystemCall("write", reinterpret_cast<void*>(&GoneWrite));
+    std::int32_t answers[6] = {};
+    int clearToSend = 0;
+    const int result = QueryPortStatus(port, answers, &clearToSend);
+    PlatformSetSystemCall("write", nullptr);
+    EXPECT_EQ(result, kHostCodeBase + 31);
+    EXPECT_TRUE(WaitingForDevice(port));
+    EXPECT_EQ(port->handle, nullptr);
+    EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
 }
 
 TEST_F(PortLossTest, AWaitingPortThatIsClosedIsAnOrdinaryClosedPort) {

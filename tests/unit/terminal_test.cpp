@@ -580,7 +580,9 @@ TEST(TerminalModeTest, KeyEventsCarryKindSpecialCodeAndTypedText) {
 
 TEST(TerminalModeTest, TheScreenShowsWhatTheTextGains) {
     tarq::ScreenMirror mirror(3);
-    EXPECT_EQ(mirror.Start("1\r2\r3\r4"), "3\r\n4");
+    tarq::TextWindow window;
+    window.SetText("1\r2\r3\r4");
+    EXPECT_EQ(mirror.Start(window), "3\r\n4");
     const std::pair<std::string, std::string> steps[] = {
         {"1\r2\r3\r4", ""},
         {"1\r2\r3\r4ab", "ab"},
@@ -590,7 +592,68 @@ TEST(TerminalModeTest, TheScreenShowsWhatTheTextGains) {
         {"1\r2\r3\r4ab", "\x1b[H\x1b[2J3\r\n4ab"},
         {"x", "\x1b[H\x1b[2Jx"},
     };
-    for (const auto& [text, written] : steps) EXPECT_EQ(mirror.Update(text), written);
+    for (const auto& [text, written] : steps) {
+        window.SetText(text);
+        EXPECT_EQ(mirror.Update(window), written);
+    }
+}
+
+// A terminal that takes in lines all day trims its scrollback every so many of them: the lines
+// that came with a trim still reach the screen and the session log, and nothing is redrawn.
+TEST(TerminalModeTest, LinesThatComeWithAScrollbackTrimAreShownAndLogged) {
+    tarq::ScreenMirror mirror(3);
+    tarq::TextWindow window;
+    window.scrollbackLines = 8;
+    EXPECT_EQ(mirror.Start(window), "");
+    std::string logged;
+    for (int tick = 0; tick < 40; ++tick) {
+        const std::string lines = "line " + std::to_string(2 * tick) + "\rline " + std::to_string(2 * tick + 1) + "\r";
+        window.Insert(lines.data(), lines.size());
+        window.KeepScrollback();
+        const std::string written = mirror.Update(window);
+        ASSERT_EQ(written, "line " + std::to_string(2 * tick) + "\r\nline " + std::to_string(2 * tick + 1) + "\r\n")
+            << "tick " << tick << ", " << window.droppedBytes << " bytes trimmed so far";
+        logged += mirror.Added();
+    }
+    EXPECT_GT(window.droppedParagraphs, 40u) << "the scrollback was trimmed";
+    EXPECT_EQ(logged.substr(0, 16), "line 0\r\nline 1\r\n");
+    EXPECT_EQ(logged.substr(logged.size() - 18), "line 78\r\nline 79\r\n");
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 80);
+
+    // After the trims the screen still knows the text: a backspace at the end is rubbed out.
+    window.Insert("ab", 2);
+    EXPECT_EQ(mirror.Update(window), "ab");
+    window.DeleteBackward();
+    EXPECT_EQ(mirror.Update(window), "\b \b");
+    EXPECT_EQ(mirror.Added(), "");
+}
+
+// Terminal mode reads the port, a running transfer and news of the line from the status area; a
+// part it misreads turns into a port taken off line, or into news printed as a transfer.
+TEST(TerminalModeTest, TheStatusAreaSplitsIntoPortTransferAndNews) {
+    const std::string ports = "Terminal port: COM1 (open).  Operations port: COM2 (closed).";
+    const std::string lost = "Received bytes were lost: the line was faster than the computer read it.";
+    struct Case {
+        std::string status, terminal, transfer, news;
+    };
+    const Case cases[] = {
+        {ports, "Terminal port: COM1 (open)", "", ""},
+        {"Terminal port: Off line.  Operations port: Off line.", "Terminal port: Off line", "", ""},
+        {ports + "  COM1 is back.", "Terminal port: COM1 (open)", "", "COM1 is back."},
+        {ports + "  " + lost, "Terminal port: COM1 (open)", "", lost},
+        {ports + "  Sending \"a.  b.txt\": 10 of 20 bytes.", "Terminal port: COM1 (open)",
+         "Sending \"a.  b.txt\": 10 of 20 bytes.", ""},
+        {ports + "  Receiving into \"c.txt\": 5 bytes.  " + lost, "Terminal port: COM1 (open)",
+         "Receiving into \"c.txt\": 5 bytes.", lost},
+        {ports + "  Sending text: 1 of 2 bytes.", "Terminal port: COM1 (open)", "Sending text: 1 of 2 bytes.", ""},
+        {"COM1 is back.  " + ports, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const tarq::StatusParts parts = tarq::SplitStatus(c.status);
+        EXPECT_EQ(parts.terminal, c.terminal) << c.status;
+        EXPECT_EQ(parts.transfer, c.transfer) << c.status;
+        EXPECT_EQ(parts.news, c.news) << c.status;
+    }
 }
 
 }  // namespace

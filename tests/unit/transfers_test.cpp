@@ -18,6 +18,7 @@
 
 #include "data/paths.h"
 #include "host_fixture.h"
+#include "ports/port_io.h"
 #include "ports/port_list.h"
 #include "ports/port_settings.h"
 #include "pty_fixture.h"
@@ -396,6 +397,28 @@ TEST_F(TransfersTest, ACaptureIntoAFullDiskStopsSaysWhyAndLeavesTheRestToTheWind
     EXPECT_EQ(Window().text, sent.substr(300)) << "every byte is in the file or the window";
 }
 
+// Mended: a file that could not take the bytes that came before the loss made the alert say only
+// that, with "what arrives now shows in the window" on a port that was gone, and the loss was
+// never told.
+TEST_F(TransfersTest, ACaptureStoppedByALossItsFileCannotFinishStillTellsTheLoss) {
+    const std::string path = folder / "in.txt";
+    Choose(path);
+    StartReceivingFile();
+    std::fclose(transfers.file);
+    SmallDisk disk{.bytes = {}, .room = 4};
+    transfers.file = SmallDiskStream(&disk);
+    Receive("before the loss");
+    ASSERT_EQ(ReadAvailable(port), 15);
+    StopTransferForLostDevice(port, "COM1 went away: unplugged or switched off?");
+    EXPECT_EQ(port->transfer, kNoTransfer);
+    EXPECT_EQ(disk.bytes, "befo");
+    EXPECT_EQ(transfers.doneCount, 4);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Receiving into \"" + path + "\" has stopped: COM1 went away: unplugged or switched "
+                             "off? The file holds the 4 bytes written to it; the rest of what came before could "
+                             "not be written (No space left on device).");
+}
+
 TEST_F(TransfersTest, ACaptureStoppedByTheUserLeavesWhatCameAfterItToTheWindow) {
     Choose(folder / "in.txt");
     StartReceivingFile();
@@ -422,8 +445,7 @@ TEST_F(TransfersTest, ACaptureThatLostBytesOnTheLineSaysSoWhenItEnds) {
     UartQueue::counters.buf_overrun += 100;
     Receive(" second");
     Host().Idle();
-    EXPECT_EQ(Window().statusText.find("lost"), std::string::npos) << "looked at every half second";
-    tarq::HoldTickCount(1030);
+    tarq::HoldTickCount(1006);  // the device watch's next status query, at the latest
     Host().Idle();
     const std::string told =
         "Bytes received on COM1 were lost: its input overran while they waited to be read. Give the port a larger "
