@@ -1,14 +1,10 @@
-// The input queue and its reader thread. The reader calls read() and poll() directly rather than
-// through the replaceable system-call table: tests swap the table's entries on their own thread,
-// and the reader must not see a half-swapped table. What the caller's thread does (a look at the
-// line of an empty queue, purges) goes through the table, as every other call of the platform does.
+// The input queue and its reader thread. Both threads make their system calls through the
+// replaceable table, as every call of the platform does, so that a test can fail or count the
+// reader's reads too.
 #include "serial_queue.h"
-
-#include <sys/eventfd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -21,14 +17,13 @@ namespace platform {
 namespace {
 
 void Signal(int fd) {
-    const std::uint64_t one = 1;
-    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    while (os::calls.eventfd_write(fd, 1) < 0 && errno == EINTR) {
     }
 }
 
 void Drain(int fd) {
-    std::uint64_t value = 0;
-    while (::read(fd, &value, sizeof value) < 0 && errno == EINTR) {
+    eventfd_t value = 0;
+    while (os::calls.eventfd_read(fd, &value) < 0 && errno == EINTR) {
     }
 }
 
@@ -45,8 +40,8 @@ bool InputQueue::Start(int fd, DWORD size) {
     fd_ = fd;
     capacity_ = limit_ = QueueSize(size);
     bytes_.reset(new (std::nothrow) char[capacity_]);
-    ready_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ready_ = os::calls.eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wake_ = os::calls.eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (!bytes_ || ready_ < 0 || wake_ < 0) {
         const int error = bytes_ ? errno : ENOMEM;
         Stop();
@@ -70,7 +65,7 @@ void InputQueue::Stop() {
         reader_.join();
     }
     for (int* fd : {&ready_, &wake_}) {
-        if (*fd >= 0) ::close(*fd);
+        if (*fd >= 0) os::calls.close(*fd);
         *fd = -1;
     }
     std::lock_guard<std::mutex> hold(lock_);
@@ -106,7 +101,7 @@ void InputQueue::Run() {
         // wakes us; a failed line and a full queue (the kernel holds what comes, and the device
         // holds the sender back) are not looked at meanwhile.
         pollfd wanted[2] = {{wake_, POLLIN, 0}, {fd_, POLLIN, 0}};
-        if (::poll(wanted, reading ? 2 : 1, -1) < 0) {
+        if (os::calls.poll(wanted, reading ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
             std::lock_guard<std::mutex> hold(lock_);
             failure_ = ErrorFromErrno(errno);
@@ -126,7 +121,7 @@ InputQueue::Intake InputQueue::TakeIn() {
     // Never more than the queue has room for: what is read is kept.
     const DWORD tail = (head_ + count_) % capacity_;
     const DWORD room = limit_ - count_ < capacity_ - tail ? limit_ - count_ : capacity_ - tail;
-    const ssize_t got = ::read(fd_, bytes_.get() + tail, room);
+    const ssize_t got = os::calls.read(fd_, bytes_.get() + tail, room);
     if (got > 0) {
         if (count_ == 0) MarkReady(true);
         count_ += static_cast<DWORD>(got);

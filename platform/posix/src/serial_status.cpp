@@ -76,7 +76,7 @@ long long PlatformSerialInputWaiting(const char* portName) {
             // What a full queue does not take in waits in the kernel. Otherwise the reader is
             // taking it in.
             int inLine = 0;
-            if (port->input.Full() && ioctl(port->fd, FIONREAD, &inLine) == 0)
+            if (port->input.Full() && os::calls.ioctl(port->fd, FIONREAD, &inLine) == 0)
                 queued += static_cast<DWORD>(inLine);
             found->waiting = static_cast<long long>(queued);
         },
