@@ -1,7 +1,18 @@
-// An open serial port: its descriptor, the settings the Win32 calls keep, and the overlapped
-// requests under way. Reads and writes are emulated over the one non-blocking descriptor: a
-// request that cannot finish at once stays pending, and every wait for it (WaitForRequest) moves
-// it on whenever the line is ready.
+// The serial engine: an open serial port, its descriptor, the settings the Win32 calls keep, and
+// the overlapped requests under way (a read, a write, a comm-event wait; one of each at most).
+//
+// Who reads: each open port has one reader thread (its InputQueue), the only one that reads the
+// device; it sleeps in poll() on the one non-blocking descriptor and moves what comes into the
+// queue. Everything else runs on the caller's thread: reads take from the queue, writes write
+// the descriptor.
+// Who waits: a request that cannot finish at once stays pending, and every wait for it
+// (WaitForSingleObject, GetOverlappedResult with wait, a synchronous call) is WaitForRequest,
+// one poll() on the queue's ready eventfd (input) or on the descriptor's output room (a write)
+// that moves the request on each time the line is ready.
+// What the lock guards: the queue's one mutex guards what the reader shares with the caller (the
+// ring, its counts and size, the line's failure, the ready eventfd's state). The rest of the
+// port (settings, requests) is the caller's thread's alone, as a Windows handle is used from
+// one thread at a time.
 #pragma once
 
 #include <linux/serial.h>
