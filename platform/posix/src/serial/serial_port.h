@@ -90,9 +90,8 @@ constexpr WaitClock::time_point kNoDeadline = WaitClock::time_point::max();
 // The one wait for a request under way (serial_wait.cpp), behind WaitForSingleObject,
 // GetOverlappedResult with wait and the synchronous calls: sleeps in poll() until the line can
 // move the request on (input or a failure in the input queue for a read or a comm-event wait,
-// room in the device's output for a write),
-// moves it, and goes on until the request has ended or `deadline` has passed. True once it has
-// ended. `countsAsPoll` as for ProgressWrite: each look is one of GetOverlappedResult's.
+// room in the device's output for a write), moves it, and goes on until the request has ended
+// or `deadline` has passed. True once it has ended. `countsAsPoll` as for ProgressWrite: each look is one of GetOverlappedResult's.
 bool WaitForRequest(SerialPort& port, Request request, WaitClock::time_point deadline, bool countsAsPoll);
 // Whether the request is still under way.
 bool RequestActive(const SerialPort& port, Request request);
