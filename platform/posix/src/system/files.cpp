@@ -65,7 +65,7 @@ std::FILE* OpenForAppending(const std::string& path, const std::string& mode) {
     const int fd = os::calls.open(path.c_str(), flags, 0600);
     if (fd < 0) return nullptr;
     struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (os::calls.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         os::calls.close(fd);
         errno = EINVAL;
         return nullptr;

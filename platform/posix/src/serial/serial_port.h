@@ -1,7 +1,18 @@
-// An open serial port: its descriptor, the settings the Win32 calls keep, and the overlapped
-// requests under way. Reads and writes are emulated over the one non-blocking descriptor: a
-// request that cannot finish at once stays pending, and every wait for it (WaitForRequest) moves
-// it on whenever the line is ready.
+// The serial engine: an open serial port, its descriptor, the settings the Win32 calls keep, and
+// the overlapped requests under way (a read, a write, a comm-event wait; one of each at most).
+//
+// Who reads: each open port has one reader thread (its InputQueue), the only one that reads the
+// device; it sleeps in poll() on the one non-blocking descriptor and moves what comes into the
+// queue. Everything else runs on the caller's thread: reads take from the queue, writes write
+// the descriptor.
+// Who waits: a request that cannot finish at once stays pending, and every wait for it
+// (WaitForSingleObject, GetOverlappedResult with wait, a synchronous call) is WaitForRequest,
+// one poll() on the queue's ready eventfd (input) or on the descriptor's output room (a write)
+// that moves the request on each time the line is ready.
+// What the lock guards: the queue's one mutex guards what the reader shares with the caller (the
+// ring, its counts and size, the line's failure, the ready eventfd's state). The rest of the
+// port (settings, requests) is the caller's thread's alone, as a Windows handle is used from
+// one thread at a time.
 #pragma once
 
 #include <linux/serial.h>
@@ -79,9 +90,8 @@ constexpr WaitClock::time_point kNoDeadline = WaitClock::time_point::max();
 // The one wait for a request under way (serial_wait.cpp), behind WaitForSingleObject,
 // GetOverlappedResult with wait and the synchronous calls: sleeps in poll() until the line can
 // move the request on (input or a failure in the input queue for a read or a comm-event wait,
-// and the line itself while a read reads it directly; room in the device's output for a write),
-// moves it, and goes on until the request has ended or `deadline` has passed. True once it has
-// ended. `countsAsPoll` as for ProgressWrite: each look is one of GetOverlappedResult's.
+// room in the device's output for a write), moves it, and goes on until the request has ended
+// or `deadline` has passed. True once it has ended. `countsAsPoll` as for ProgressWrite: each look is one of GetOverlappedResult's.
 bool WaitForRequest(SerialPort& port, Request request, WaitClock::time_point deadline, bool countsAsPoll);
 // Whether the request is still under way.
 bool RequestActive(const SerialPort& port, Request request);

@@ -9,14 +9,12 @@
 // stops reading, so that the kernel's buffer fills and the device does what it does with nobody
 // reading: a pty or a USB CDC-ACM adapter holds the sender back, a UART's handshake holds it off,
 // a UART without one counts an overrun (which ClearCommError reports from the driver's counters).
-//
-// While a read request waits, bytes go to it straight from the descriptor, as a driver fills a
-// waiting request before it queues anything: the reader stands aside, and the request's own
-// thread sleeps on the descriptor and reads it. A burst then reaches the request with no hand-over
-// between threads, which on a machine with idle cores costs a wake-up of another core per burst.
+// The reader is the only one that reads the descriptor: a request waiting for input sleeps on
+// ReadyDescriptor and takes from the queue when the reader has put something there.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -41,13 +39,8 @@ public:
     void Stop();
 
     // Takes up to `size` of the oldest bytes: the number taken. When none were there and the
-    // line has failed, *failure holds the Windows error (else ERROR_SUCCESS). While a read
-    // waits (ReadDirect), what the queue lacks is read from the descriptor itself.
+    // line has failed, *failure holds the Windows error (else ERROR_SUCCESS).
     DWORD Take(char* destination, DWORD size, DWORD* failure);
-    // On while a read request waits for input: the reader leaves the descriptor to Take.
-    void ReadDirect(bool direct);
-    bool ReadsDirect() const { return direct_; }
-    int Descriptor() const { return fd_; }
     // The bytes waiting, or false with the line's failure in *failure once it failed and nothing
     // is waiting any more.
     bool Count(DWORD* count, DWORD* failure);
@@ -70,16 +63,12 @@ private:
 
     void Run();
     // Moves one read's worth from the descriptor into the queue: kStop when the reader should
-    // stop reading (the line failed, the queue is full, or a waiting read reads the line).
+    // stop reading (the line failed or the queue is full).
     Intake TakeIn();
-    using ReadCall = ssize_t (*)(int, void*, size_t);
-    Intake TakeInLocked(ReadCall read);
-    // An empty queue looks at the descriptor itself before it answers, so that bytes that have
-    // arrived, and a hang-up, count at once rather than when the reader wakes.
-    void LookWhenEmpty();
-    // Reads the descriptor into `destination` until it is full or nothing more is there: the
-    // number read. A hang-up or failure becomes the line's failure.
-    DWORD ReadDescriptorLocked(char* destination, DWORD size);
+    // An empty queue whose line holds something for the reader (input, or a hang-up) waits a
+    // moment for the reader, which the line has woken too, to take it in: what has arrived
+    // counts at once, as in a driver's queue, and only the reader reads the line.
+    void CatchUp(std::unique_lock<std::mutex>& hold);
     void MarkReady(bool ready);  // called with the lock held
     // A queue emptied after a Resize to less than it held goes down to its size (lock held).
     void ShrinkWhenEmptyLocked();
@@ -93,6 +82,7 @@ private:
     std::atomic<bool> stopping_{false};
 
     std::mutex lock_;
+    std::condition_variable arrived_;  // the queue has become non-empty, or the line failed
     std::unique_ptr<char[]> bytes_;
     DWORD capacity_ = 0;  // of the ring; more than limit_ only until a shrunk queue empties
     DWORD limit_ = 0;     // the size asked for: the reader stops taking bytes in there
@@ -100,7 +90,6 @@ private:
     DWORD count_ = 0;
     DWORD failure_ = ERROR_SUCCESS;  // the line's failure, once it failed
     bool readySignalled_ = false;    // what ready_ shows now
-    bool direct_ = false;            // set only by the requests' thread, so it reads it unlocked
 };
 
 }  // namespace platform

@@ -46,11 +46,6 @@ ssize_t ReadSome(SerialPort& port, PendingIo& io, DWORD* error) {
     return -1;
 }
 
-void EndRead(SerialPort& port, DWORD error) {
-    CompleteIo(port.read, error);
-    port.input.ReadDirect(false);
-}
-
 // What a request that has ended left in its OVERLAPPED, as the calls return it.
 BOOL Outcome(const OVERLAPPED& overlapped, LPDWORD transferred) {
     if (transferred) *transferred = static_cast<DWORD>(overlapped.InternalHigh);
@@ -82,12 +77,12 @@ void ProgressRead(SerialPort& port) {
     PendingIo& io = port.read;
     DWORD error = ERROR_SUCCESS;
     const ssize_t count = ReadSome(port, io, &error);
-    if (count < 0) return EndRead(port, error);
+    if (count < 0) return CompleteIo(io, error);
     io.done += static_cast<DWORD>(count);
     bytesMoved += static_cast<unsigned long long>(count);
     // Time-outs other than "return at once" are kept but not timed: such a read waits for
     // its full count.
-    if (io.done == io.size || (io.done > 0 && ReadsReturnAtOnce(port))) EndRead(port, ERROR_SUCCESS);
+    if (io.done == io.size || (io.done > 0 && ReadsReturnAtOnce(port))) CompleteIo(io, ERROR_SUCCESS);
 }
 
 void ProgressWrite(SerialPort& port, bool countsAsPoll) {
@@ -125,7 +120,7 @@ void CancelRead(SerialPort& port) {
         port.read.done += static_cast<DWORD>(count);
         bytesMoved += static_cast<unsigned long long>(count);
     }
-    EndRead(port, ERROR_OPERATION_ABORTED);
+    CompleteIo(port.read, ERROR_OPERATION_ABORTED);
 }
 
 void CancelWrite(SerialPort& port) { CompleteIo(port.write, ERROR_OPERATION_ABORTED); }
@@ -154,11 +149,6 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
         const bool pendsWhenEmpty = !platform::ReadsReturnAtOnce(*port) ||
                                     platform::SerialFault(port->name, PLATFORM_FAULT_READS_PEND) != 0;
         if (port->read.active && !pendsWhenEmpty) platform::CompleteIo(port->read, ERROR_SUCCESS);
-        // A waiting read takes the next bytes straight from the line; first what came meanwhile.
-        if (port->read.active && !port->eventWait.active) {
-            port->input.ReadDirect(true);
-            platform::ProgressRead(*port);
-        }
     }
     if (!overlapped) return platform::FinishSynchronously(*port, platform::Request::kRead, bytesRead);
     if (port->read.active) return Fail(ERROR_IO_PENDING);

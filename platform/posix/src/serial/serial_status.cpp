@@ -73,10 +73,10 @@ long long PlatformSerialInputWaiting(const char* portName) {
             DWORD queued = 0;
             DWORD failure = ERROR_SUCCESS;
             port->input.Count(&queued, &failure);
-            // What the queue does not take in waits in the kernel: while a read reads the line
-            // itself, and while the queue is full. Otherwise the reader is taking it in.
+            // What a full queue does not take in waits in the kernel. Otherwise the reader is
+            // taking it in.
             int inLine = 0;
-            if ((port->input.ReadsDirect() || port->input.Full()) && ioctl(port->fd, FIONREAD, &inLine) == 0)
+            if (port->input.Full() && os::calls.ioctl(port->fd, FIONREAD, &inLine) == 0)
                 queued += static_cast<DWORD>(inLine);
             found->waiting = static_cast<long long>(queued);
         },

@@ -8,22 +8,20 @@
 
 namespace os {
 
-SystemCalls calls = {
-#define PLATFORM_ORIGINAL_CALL(name) &::name,
-    PLATFORM_SYSTEM_CALLS(PLATFORM_ORIGINAL_CALL)
-#undef PLATFORM_ORIGINAL_CALL
-};
+constinit SystemCalls calls;
 
 namespace {
 
 struct Entry {
     const char* name;
-    void** current;
-    void* original;
+    void (*set)(void* function);  // null puts the original back
+    void* (*get)();
 };
 
 const Entry kEntries[] = {
-#define PLATFORM_ENTRY(name) {#name, reinterpret_cast<void**>(&calls.name), reinterpret_cast<void*>(&::name)},
+#define PLATFORM_ENTRY(name)                                                                          \
+    {#name, [](void* function) { calls.name.Set(reinterpret_cast<decltype(calls.name.Get())>(function)); }, \
+     [] { return reinterpret_cast<void*>(calls.name.Get()); }},
     PLATFORM_SYSTEM_CALLS(PLATFORM_ENTRY)
 #undef PLATFORM_ENTRY
 };
@@ -40,13 +38,13 @@ const Entry* Find(const char* name) {
 int PlatformSetSystemCall(const char* name, void* function) {
     const os::Entry* entry = name ? os::Find(name) : nullptr;
     if (!entry) return -1;
-    *entry->current = function ? function : entry->original;
+    entry->set(function);
     return 0;
 }
 
 void* PlatformGetSystemCall(const char* name) {
     const os::Entry* entry = name ? os::Find(name) : nullptr;
-    return entry ? *entry->current : nullptr;
+    return entry ? entry->get() : nullptr;
 }
 
 const char* PlatformNextSystemCall(const char* name) {

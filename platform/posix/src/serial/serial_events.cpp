@@ -69,8 +69,6 @@ BOOL WaitCommEvent(HANDLE file, LPDWORD mask, LPOVERLAPPED overlapped) {
     // Only overlapped waits: a synchronous one could never end in a single-threaded caller.
     if (!mask || !overlapped || port->eventMask == 0 || port->eventWait.active) return Fail(ERROR_INVALID_PARAMETER);
     *mask = 0;
-    // The queue must see what comes: a waiting read leaves the line to the reader again.
-    port->input.ReadDirect(false);
     DWORD events = 0;
     DWORD error = ERROR_SUCCESS;
     if (!platform::ReceivedEvents(*port, &events, &error)) return Fail(error);

@@ -32,7 +32,7 @@ PLATFORM_API long long PlatformGetSerialFault(const char* portName, int fault);
 PLATFORM_API void PlatformClearSerialFaults(void);
 
 // The bytes received and not yet read on the open port of that name: its input queue, as
-// ClearCommError counts them, and what the kernel holds that the queue does not take in (while
-// a read reads the line itself, or the queue is full); -1 when no such port is open. For tests
+// ClearCommError counts them, and what the kernel holds that a full queue does not take in; -1
+// when no such port is open. For tests
 // that wait until what the far end sent has arrived.
 PLATFORM_API long long PlatformSerialInputWaiting(const char* portName);

@@ -1,13 +1,10 @@
-// The input queue and its reader thread. The reader calls read() and poll() directly rather than
-// through the replaceable system-call table: tests swap the table's entries on their own thread,
-// and the reader must not see a half-swapped table. What the caller's thread does (a look at an
-// empty queue, purges) goes through the table, as every other call of the platform does.
+// The input queue and its reader thread. Both threads make their system calls through the
+// replaceable table, as every call of the platform does, so that a test can fail or count the
+// reader's reads too.
 #include "serial_queue.h"
 
-#include <sys/eventfd.h>
-
 #include <cerrno>
-#include <cstdint>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -20,19 +17,22 @@ namespace platform {
 namespace {
 
 void Signal(int fd) {
-    const std::uint64_t one = 1;
-    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    while (os::calls.eventfd_write(fd, 1) < 0 && errno == EINTR) {
     }
 }
 
 void Drain(int fd) {
-    std::uint64_t value = 0;
-    while (::read(fd, &value, sizeof value) < 0 && errno == EINTR) {
+    eventfd_t value = 0;
+    while (os::calls.eventfd_read(fd, &value) < 0 && errno == EINTR) {
     }
 }
 
 // A queue of no bytes would never take one in: it holds one at least.
 DWORD QueueSize(DWORD asked) { return asked ? asked : 1; }
+
+// How long a caller waits for a reader the line has woken; it is running within microseconds
+// unless the machine is very busy, and a reader that is later only makes the bytes count later.
+constexpr auto kReaderCatchUp = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -40,8 +40,8 @@ bool InputQueue::Start(int fd, DWORD size) {
     fd_ = fd;
     capacity_ = limit_ = QueueSize(size);
     bytes_.reset(new (std::nothrow) char[capacity_]);
-    ready_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ready_ = os::calls.eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wake_ = os::calls.eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (!bytes_ || ready_ < 0 || wake_ < 0) {
         const int error = bytes_ ? errno : ENOMEM;
         Stop();
@@ -65,7 +65,7 @@ void InputQueue::Stop() {
         reader_.join();
     }
     for (int* fd : {&ready_, &wake_}) {
-        if (*fd >= 0) ::close(*fd);
+        if (*fd >= 0) os::calls.close(*fd);
         *fd = -1;
     }
     std::lock_guard<std::mutex> hold(lock_);
@@ -82,10 +82,12 @@ void InputQueue::MarkReady(bool ready) {
     // system call for it.
     if (ready == readySignalled_) return;
     readySignalled_ = ready;
-    if (ready)
+    if (ready) {
         Signal(ready_);
-    else
+        arrived_.notify_all();
+    } else {
         Drain(ready_);
+    }
 }
 
 void InputQueue::Run() {
@@ -93,14 +95,13 @@ void InputQueue::Run() {
         bool reading;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            reading = failure_ == ERROR_SUCCESS && !FullLocked() && !direct_;
+            reading = failure_ == ERROR_SUCCESS && !FullLocked();
         }
-        // Asleep until input comes, or until Stop, a reader of a full queue or the end of a
-        // direct read wakes us; a failed line, a full queue (the kernel holds what comes, and
-        // the device holds the sender back) and a line a waiting request reads itself are not
-        // looked at meanwhile.
+        // Asleep until input comes, or until Stop or a taker that made room in a full queue
+        // wakes us; a failed line and a full queue (the kernel holds what comes, and the device
+        // holds the sender back) are not looked at meanwhile.
         pollfd wanted[2] = {{wake_, POLLIN, 0}, {fd_, POLLIN, 0}};
-        if (::poll(wanted, reading ? 2 : 1, -1) < 0) {
+        if (os::calls.poll(wanted, reading ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
             std::lock_guard<std::mutex> hold(lock_);
             failure_ = ErrorFromErrno(errno);
@@ -116,15 +117,11 @@ void InputQueue::Run() {
 
 InputQueue::Intake InputQueue::TakeIn() {
     std::lock_guard<std::mutex> hold(lock_);
-    return TakeInLocked(&::read);
-}
-
-InputQueue::Intake InputQueue::TakeInLocked(ReadCall read) {
-    if (failure_ != ERROR_SUCCESS || direct_ || FullLocked()) return Intake::kStop;
+    if (failure_ != ERROR_SUCCESS || FullLocked()) return Intake::kStop;
     // Never more than the queue has room for: what is read is kept.
     const DWORD tail = (head_ + count_) % capacity_;
     const DWORD room = limit_ - count_ < capacity_ - tail ? limit_ - count_ : capacity_ - tail;
-    const ssize_t got = read(fd_, bytes_.get() + tail, room);
+    const ssize_t got = os::calls.read(fd_, bytes_.get() + tail, room);
     if (got > 0) {
         if (count_ == 0) MarkReady(true);
         count_ += static_cast<DWORD>(got);
@@ -138,16 +135,17 @@ InputQueue::Intake InputQueue::TakeInLocked(ReadCall read) {
     return Intake::kStop;
 }
 
-void InputQueue::LookWhenEmpty() {
+void InputQueue::CatchUp(std::unique_lock<std::mutex>& hold) {
     if (count_ != 0 || failure_ != ERROR_SUCCESS) return;
-    // A silent line costs a poll, not a read: only input or a hang-up is worth reading for.
+    // A silent line costs one poll that does not wait.
     pollfd line{fd_, POLLIN, 0};
-    if (os::calls.poll(&line, 1, 0) > 0) TakeInLocked(os::calls.read);
+    if (os::calls.poll(&line, 1, 0) <= 0) return;
+    arrived_.wait_for(hold, kReaderCatchUp, [this] { return count_ != 0 || failure_ != ERROR_SUCCESS; });
 }
 
 DWORD InputQueue::Take(char* destination, DWORD size, DWORD* failure) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!direct_) LookWhenEmpty();
+    std::unique_lock<std::mutex> hold(lock_);
+    CatchUp(hold);
     const bool wasFull = FullLocked();
     DWORD taken = 0;
     while (taken < size && count_ > 0) {
@@ -163,43 +161,15 @@ DWORD InputQueue::Take(char* destination, DWORD size, DWORD* failure) {
         head_ = 0;  // the next bytes go in at the start, in one piece
         if (failure_ == ERROR_SUCCESS) MarkReady(false);
         ShrinkWhenEmptyLocked();
-        // Only once the queue is empty: its bytes are older than the descriptor's.
-        if (direct_ && taken < size) taken += ReadDescriptorLocked(destination + taken, size - taken);
     }
     if (wasFull && !FullLocked()) Wake();  // the reader takes the line up again
     *failure = taken == 0 ? failure_ : ERROR_SUCCESS;
     return taken;
 }
 
-DWORD InputQueue::ReadDescriptorLocked(char* destination, DWORD size) {
-    DWORD got = 0;
-    while (got < size && failure_ == ERROR_SUCCESS) {
-        const ssize_t count = os::calls.read(fd_, destination + got, size - got);
-        if (count > 0) {
-            got += static_cast<DWORD>(count);
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        } else {
-            // The descriptor is non-blocking, so an empty read means the far end hung up.
-            failure_ = count == 0 ? ERROR_GEN_FAILURE : ErrorFromErrno(errno);
-            MarkReady(true);
-        }
-    }
-    return got;
-}
-
-void InputQueue::ReadDirect(bool direct) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (direct_ == direct) return;
-    direct_ = direct;
-    if (!direct) Wake();  // the reader takes the descriptor back
-}
-
 bool InputQueue::Count(DWORD* count, DWORD* failure) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!direct_) LookWhenEmpty();  // the waiting read takes what comes, and sees a hang-up
+    std::unique_lock<std::mutex> hold(lock_);
+    CatchUp(hold);
     *count = count_;
     *failure = count_ == 0 ? failure_ : ERROR_SUCCESS;
     return *failure == ERROR_SUCCESS;

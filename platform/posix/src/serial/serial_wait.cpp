@@ -1,10 +1,10 @@
 // The one wait for a serial request under way. Whoever waits (WaitForSingleObject on the request's
 // event, GetOverlappedResult with wait, a synchronous ReadFile or WriteFile) sleeps here in one
 // poll() for as long as it may wait: on the input queue's ready eventfd for a read or a
-// comm-event wait (the reader makes it readable the moment a byte comes in or the line fails;
-// while a read reads the line itself, on the descriptor too), and on the descriptor's output room
-// for a write. Each time the line is ready the request is moved on, on the waiting thread. The
-// process's signals are left alone: a wait ends by its time-out, never by a signal of ours.
+// comm-event wait (the reader makes it readable the moment a byte comes in or the line fails),
+// and on the descriptor's output room for a write. Each time the line is ready the request is
+// moved on, on the waiting thread. The process's signals are left alone: a wait ends by its
+// time-out, never by a signal of ours.
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -33,10 +33,9 @@ int MillisecondsUntil(WaitClock::time_point deadline) {
 
 // Sleeps until the line can move the request on, or `milliseconds` pass: poll()'s result.
 int PollForRequest(const SerialPort& port, Request request, int milliseconds) {
-    pollfd wanted[2] = {{port.input.ReadyDescriptor(), POLLIN, 0}, {port.fd, POLLIN, 0}};
-    nfds_t count = request == Request::kRead && port.input.ReadsDirect() ? 2 : 1;
-    if (request == Request::kWrite) wanted[0] = {port.fd, POLLOUT, 0};
-    return os::calls.poll(wanted, count, milliseconds);
+    pollfd wanted = request == Request::kWrite ? pollfd{port.fd, POLLOUT, 0}
+                                               : pollfd{port.input.ReadyDescriptor(), POLLIN, 0};
+    return os::calls.poll(&wanted, 1, milliseconds);
 }
 
 // How far the request has come, to tell whether a ready line moved it on.
