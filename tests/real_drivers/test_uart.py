@@ -34,6 +34,16 @@ def output_queued(fd):
     return struct.unpack("I", fcntl.ioctl(fd, termios.TIOCOUTQ, b"\0\0\0\0"))[0]
 
 
+def uart_session(test):
+    """A tarq session with COM2 on the UART, closed when the test ends."""
+    directory = tempfile.mkdtemp(prefix="ztk2-uart-")
+    test.addCleanup(shutil.rmtree, directory, True)
+    os.symlink(UART, os.path.join(directory, "COM2"))
+    session = Session(directory)
+    test.addCleanup(session.close)
+    return session
+
+
 @tarq.guest_only
 class LoopMode(unittest.TestCase):
     def setUp(self):
@@ -43,11 +53,7 @@ class LoopMode(unittest.TestCase):
         self.addCleanup(os.close, self.uart)
         set_lines(self.uart, TIOCM_LOOP, True)
         self.addCleanup(set_lines, self.uart, TIOCM_LOOP, False)
-        self.directory = tempfile.mkdtemp(prefix="ztk2-uart-")
-        self.addCleanup(shutil.rmtree, self.directory, True)
-        os.symlink(UART, os.path.join(self.directory, "COM2"))
-        self.session = Session(self.directory)
-        self.addCleanup(self.session.close)
+        self.session = uart_session(self)
 
     def cts(self):
         return self.session.run("ZTKGetStatus2 0, 5, 0", "print V_ZTK")
@@ -92,11 +98,7 @@ class Overrun(unittest.TestCase):
     once the driver has filled it for a reader that does not come."""
 
     def setUp(self):
-        self.directory = tempfile.mkdtemp(prefix="ztk2-uart-")
-        self.addCleanup(shutil.rmtree, self.directory, True)
-        os.symlink(UART, os.path.join(self.directory, "COM2"))
-        self.session = Session(self.directory)
-        self.addCleanup(self.session.close)
+        self.session = uart_session(self)
 
     def test_what_nobody_reads_overruns_the_driver_and_is_told_in_words(self):
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM2", "ZTKOpenPort2 COM2"), [])
