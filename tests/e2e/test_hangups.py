@@ -147,7 +147,13 @@ class ReadHangUps(HangUpTest):
         self.start_line("String s1; ZTKRead2 s1")
         self.send_and_wait_taken(b"partial")
         self.session.process.send_signal(signal.SIGINT)  # tarq's Ctrl+Break
-        self.assertEqual(self.run_lines("print s1, V_ZTK"), [ABORT, '"partial", 0'])
+        self.assertEqual(self.run_lines("print V_ZTK"), [ABORT, "0"])
+        # The port's reader thread has the bytes; what the read had not taken from it when the
+        # break came stays for the next read, in order.
+        self.send_and_wait_taken(b"\r")
+        printed = self.run_lines("String s2; ZTKRead2/O=5 s2", "print s1, s2")
+        self.assertRegex(printed[0], r'^"(.*)", "(.*)"$')
+        self.assertEqual("".join(re.match(r'^"(.*)", "(.*)"$', printed[0]).groups()), "partial", printed)
 
 
 class VanishingDevice(HangUpTest):
