@@ -149,8 +149,9 @@ class ReadHangUps(HangUpTest):
         self.session.process.send_signal(signal.SIGINT)  # tarq's Ctrl+Break
         self.assertEqual(self.run_lines("print V_ZTK"), [ABORT, "0"])
         # The port's reader thread has the bytes; what the read had not taken from it when the
-        # break came stays for the next read, in order.
-        self.send_and_wait_taken(b"\r")
+        # break came stays for the next read, in order. (Under Wine no one reads the line until
+        # the next read starts.)
+        os.write(self.peer, b"\r")
         printed = self.run_lines("String s2; ZTKRead2/O=5 s2", "print s1, s2")
         self.assertRegex(printed[0], r'^"(.*)", "(.*)"$')
         self.assertEqual("".join(re.match(r'^"(.*)", "(.*)"$', printed[0]).groups()), "partial", printed)
