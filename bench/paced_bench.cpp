@@ -6,12 +6,17 @@
 // and ZTKReadWave2 move a row's bytes and while tarq idles with the ZTK2 window on the port,
 // and beside each, while a plain blocking read() or write() loop moves the same bytes on the same
 // pty (the port closed meanwhile; for the numbers, a read() and strtod loop). The goal: each
-// operation at most twice its plain loop's CPU per MB at 3,000,000 baud.
+// operation at most twice its plain loop's CPU per MB at 3,000,000 baud. The write rows also
+// show a bare poll()+write() loop on the non-blocking descriptor: how a write that waits in
+// poll() for room, as the library's does, compares with a blocking write() before any work of
+// the library's own.
 //   paced_bench [SECONDS [KEY]]   (default 3: each row's time on the line; KEY, e.g. binary_write,
 //                                  runs only the rows whose key starts with it, to profile one)
 #include <fcntl.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -96,6 +101,25 @@ Cost Paced(const bench::Pty& pty, const LineRate& rate, const std::string& bytes
     return cost;
 }
 
+// A write that waits for room as the library's does, and does nothing else: write() until the
+// device is full, then poll() for room, looking up every 100 ms as the library does for
+// Ctrl+Break.
+bool PollWriteLoop(int fd, const std::string& bytes) {
+    const NonBlocking nonBlocking(fd);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
+        if (count > 0) {
+            done += static_cast<std::size_t>(count);
+        } else if (count < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd room{fd, POLLOUT, 0};
+            poll(&room, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool PlainRead(int fd, std::size_t size) {
     std::vector<char> into(size);
     for (std::size_t got = 0; got < size;) {
@@ -144,6 +168,7 @@ struct Row {
     std::string key;
     Cost library;
     Cost plain;
+    Cost pollLoop;  // the write rows only
     std::size_t bytes = 0;
     double seconds = 0;
 };
@@ -155,6 +180,15 @@ void Report(const Row& row) {
                 100 * row.library.cpuSeconds / row.seconds, row.library.complete ? "" : "  INCOMPLETE");
     std::printf("    %-42s %8.4f s/MB  (%5.2f%% of a core)%s\n", "plain loop", PerMegabyte(row.plain, row.bytes),
                 100 * row.plain.cpuSeconds / row.seconds, row.plain.complete ? "" : "  INCOMPLETE");
+    if (row.pollLoop.cpuSeconds > 0) {
+        std::printf("    %-42s %8.4f s/MB  (%5.2f%% of a core)%s\n", "poll()+write() loop",
+                    PerMegabyte(row.pollLoop, row.bytes), 100 * row.pollLoop.cpuSeconds / row.seconds,
+                    row.pollLoop.complete ? "" : "  INCOMPLETE");
+        bench::Result(("paced_" + row.key + "_poll_loop_cpu_per_mb").c_str(), PerMegabyte(row.pollLoop, row.bytes));
+        if (row.plain.cpuSeconds > 0)
+            bench::Result(("paced_" + row.key + "_poll_loop_vs_plain").c_str(),
+                          row.pollLoop.cpuSeconds / row.plain.cpuSeconds);
+    }
     bench::Result(("paced_" + row.key + "_cpu_per_mb").c_str(), PerMegabyte(row.library, row.bytes));
     bench::Result(("paced_" + row.key + "_plain_cpu_per_mb").c_str(), PerMegabyte(row.plain, row.bytes));
     if (row.plain.cpuSeconds > 0)
@@ -183,7 +217,7 @@ int main(int argc, char** argv) {
         const std::string text = TextBytes(size, &lines);
         const std::string at = std::string(" at ") + rate.name;
         const auto addRow = [&](const std::string& name, const std::string& key, std::size_t bytes) {
-            rows.push_back({name + at, key + "_" + rate.key, {}, {}, bytes, bytes / rate.bytesPerSecond});
+            rows.push_back({name + at, key + "_" + rate.key, {}, {}, {}, bytes, bytes / rate.bytesPerSecond});
         };
         addRow("ZTKReadBinaryWave2 /TYPE=16", "binary_read", binary.size());
         addRow("ZTKWriteBinaryWave2 /TYPE=16", "binary_write", binary.size());
@@ -199,6 +233,7 @@ int main(int argc, char** argv) {
         row[0].plain = paced(row[0], binary, true, [&] { return PlainRead(pty.slave, binary.size()); });
         row[1].plain =
             paced(row[1], binary, false, [&] { return bench::WriteAll(pty.slave, binary.data(), binary.size()); });
+        row[1].pollLoop = paced(row[1], binary, false, [&] { return PollWriteLoop(pty.slave, binary); });
         std::vector<double> parsed;
         parsed.reserve(lines);
         row[2].plain =

@@ -2,11 +2,13 @@
 // waiting loop sleeps in the system until the write ends or until PollUserAbort next looks at
 // the clock and keyboard; the deadline and Ctrl+Break cancel all I/O of the port. A write that
 // waits on a device whose status fails ends with that failure: a gone device that never frees
-// room would otherwise be waited for until the deadline, or for ever.
+// room would otherwise be waited for until the deadline, or for ever. The device is asked once
+// a second, not at every look for Ctrl+Break: the looks are what a slow line's write costs.
 #include <cstring>
 
 #include "host/helpers.h"
 #include "host/host_calls.h"
+#include "host/ticks.h"
 #include "ports/port_io.h"
 #include "ports/port_loss.h"
 #include "ports/port_requests.h"
@@ -17,6 +19,10 @@ namespace ztk {
 
 namespace {
 
+// How often a waiting write asks the device for its status: a device gone under a write that
+// never fails is told within a second.
+constexpr std::uint32_t kDeviceCheckTicks = 60;
+
 // Waits for a write that is still under way; a write that has ended is collected. Its failure,
 // if any, is returned. Deadline and Ctrl+Break give the write up: its output is purged, while
 // what has been received stays for the next read.
@@ -26,6 +32,7 @@ int FinishWrite(PortRecord* port, std::uint32_t deadline) {
     // room, where a look before it would mostly find the device full and ask for its status.
     const bool running = port->writeOverlapped.hEvent && !HasOverlappedIoCompleted(&port->writeOverlapped);
     if (!running) return PollWrite(port, &done);
+    std::uint32_t lastAsked = TickCount();
     while (!done) {
         WaitForRequestEvent(&port->writeOverlapped, MillisecondsUntilAbortPoll());
         const int abort = PollUserAbort(deadline);
@@ -34,6 +41,11 @@ int FinishWrite(PortRecord* port, std::uint32_t deadline) {
             CancelPortOutput(port);
             return abort == kUserAbort ? kUserAbort : kWriteTimeout;
         }
+        // The wait has moved the write on; only its end, or the device's check, needs a look.
+        const std::uint32_t now = TickCount();
+        if (!HasOverlappedIoCompleted(&port->writeOverlapped) && TicksSince(lastAsked, now) < kDeviceCheckTicks)
+            continue;
+        lastAsked = now;
         if (const int error = PollWrite(port, &done)) return error;
     }
     return 0;
