@@ -5,8 +5,10 @@
 // injection and a UART stand-in show what a pty cannot do.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -833,6 +835,31 @@ TEST_F(PortsTest, AFailedDeviceEndsAWaitingWriteWithItsFailure) {
         EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
     }
     PlatformClearSerialFaults();
+}
+
+std::atomic<int> queueCountQueries{0};  // FIONREAD: the first system call of a status query
+
+int CountingIoctl(int fd, unsigned long request, ...) {
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (request == FIONREAD) ++queueCountQueries;
+    return ::ioctl(fd, request, argument);
+}
+
+// A write that waits looks for Ctrl+Break and its deadline ten times a second; the device is
+// asked for its status only once a second, so those looks cost the write no system call.
+TEST_F(PortsTest, AWaitingWriteDoesNotAskTheDeviceAtEveryLook) {
+    StartWith({"COM1"});
+    PortRecord* port = Open("COM1");
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
+    queueCountQueries = 0;
+    PlatformSetSystemCall("ioctl", reinterpret_cast<void*>(&CountingIoctl));
+    EXPECT_EQ(WriteChars(port, TicksFromNow(30), "held", 4), kWriteTimeout);  // five looks
+    PlatformSetSystemCall("ioctl", nullptr);
+    PlatformClearSerialFaults();
+    EXPECT_EQ(queueCountQueries, 0);
 }
 
 TEST_F(PortsTest, ReadingAMegabyteByteByByteMakesOneSystemReadPerKilobyte) {
