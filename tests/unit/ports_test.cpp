@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -19,6 +18,7 @@
 #include "host/helpers.h"
 #include "host/memory.h"
 #include "host_fixture.h"
+#include "ioctl_spy.h"
 #include "ports/baud_table.h"
 #include "ports/port_io.h"
 #include "ports/port_list.h"
@@ -839,11 +839,7 @@ TEST_F(PortsTest, AFailedDeviceEndsAWaitingWriteWithItsFailure) {
 
 std::atomic<int> queueCountQueries{0};  // FIONREAD: the first system call of a status query
 
-int CountingIoctl(int fd, unsigned long request, ...) {
-    va_list arguments;
-    va_start(arguments, request);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
+int CountingIoctl(int fd, unsigned long request, void* argument) {
     if (request == FIONREAD) ++queueCountQueries;
     return ::ioctl(fd, request, argument);
 }
@@ -855,7 +851,7 @@ TEST_F(PortsTest, AWaitingWriteDoesNotAskTheDeviceAtEveryLook) {
     PortRecord* port = Open("COM1");
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, -1);
     queueCountQueries = 0;
-    PlatformSetSystemCall("ioctl", reinterpret_cast<void*>(&CountingIoctl));
+    PlatformSetSystemCall("ioctl", reinterpret_cast<void*>(&IoctlThrough<&CountingIoctl>));
     EXPECT_EQ(WriteChars(port, TicksFromNow(30), "held", 4), kWriteTimeout);  // five looks
     PlatformSetSystemCall("ioctl", nullptr);
     PlatformClearSerialFaults();

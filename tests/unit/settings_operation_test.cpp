@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "console/data_commands.h"
 #include "console/operation_calls.h"
 #include "host_fixture.h"
+#include "ioctl_spy.h"
 #include "language/command_line.h"
 #include "operations/operations.h"
 #include "ports/port_io.h"
@@ -38,11 +38,7 @@ std::atomic<int> settingsWrites{0};  // termios written (once per SetCommState)
 std::atomic<int> flushes{0};         // queues purged
 std::atomic<int> rtsOffRequests{0};  // the RTS line dropped
 
-int CountingIoctl(int fd, unsigned long request, ...) {
-    va_list arguments;
-    va_start(arguments, request);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
+int CountingIoctl(int fd, unsigned long request, void* argument) {
     if (request == kSetTermios2) ++settingsWrites;
     if (request == TIOCMBIC && *static_cast<int*>(argument) == TIOCM_RTS) ++rtsOffRequests;
     return ::ioctl(fd, request, argument);
@@ -57,7 +53,7 @@ class CountedCalls {
 public:
     CountedCalls() {
         settingsWrites = flushes = rtsOffRequests = 0;
-        PlatformSetSystemCall("ioctl", reinterpret_cast<void*>(&CountingIoctl));
+        PlatformSetSystemCall("ioctl", reinterpret_cast<void*>(&IoctlThrough<&CountingIoctl>));
         PlatformSetSystemCall("tcflush", reinterpret_cast<void*>(&CountingTcflush));
     }
     ~CountedCalls() {

@@ -15,8 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
-
+#include "ioctl_spy.h"
 #include "system_calls.h"
 
 namespace ztk::testing {
@@ -39,7 +38,7 @@ public:
         UartQueue::outputFlushes = 0;
         UartQueue::counters = {};
         PlatformSetSystemCall("fstat", reinterpret_cast<void*>(&Fstat));
-        PlatformSetSystemCall("ioctl", reinterpret_cast<void*>(&Ioctl));
+        PlatformSetSystemCall("ioctl", reinterpret_cast<void*>(&IoctlThrough<&Ioctl>));
         PlatformSetSystemCall("tcflush", reinterpret_cast<void*>(&Tcflush));
     }
     ~UartStandIn() {
@@ -59,11 +58,7 @@ private:
         return result;
     }
 
-    static int Ioctl(int fd, unsigned long request, ...) {
-        va_list arguments;
-        va_start(arguments, request);
-        void* argument = va_arg(arguments, void*);
-        va_end(arguments);
+    static int Ioctl(int fd, unsigned long request, void* argument) {
         if (request == TIOCGICOUNT) {
             *static_cast<serial_icounter_struct*>(argument) = UartQueue::counters;
             return 0;
