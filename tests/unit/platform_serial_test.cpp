@@ -295,10 +295,19 @@ TEST_F(PortTest, AReadThatPendsCompletesWhenBytesComeAndACancelKeepsWhatCame) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
 }
 
+// The polls of the one thread that counts them: the caller that waits. The port's reader thread
+// polls through the same table, whenever it is woken or first gets to run.
 std::atomic<int> pollCalls{0};
+std::thread::id pollingThread;
 int CountingPoll(pollfd* descriptors, nfds_t count, int timeout) {
-    ++pollCalls;
+    if (std::this_thread::get_id() == pollingThread) ++pollCalls;
     return ::poll(descriptors, count, timeout);
+}
+
+void CountThisThreadsPolls() {
+    pollingThread = std::this_thread::get_id();
+    pollCalls = 0;
+    PlatformSetSystemCall("poll", reinterpret_cast<void*>(&CountingPoll));
 }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -318,8 +327,7 @@ TEST_F(PortTest, ACommEventWaitWakesWhenAByteArrivesAndSleepsMeanwhile) {
     // second) rather than in slices or spinning.
     EXPECT_FALSE(WaitCommEvent(port, &events, &readBlock));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
-    PlatformSetSystemCall("poll", reinterpret_cast<void*>(&CountingPoll));
-    pollCalls = 0;
+    CountThisThreadsPolls();
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 40), WAIT_TIMEOUT);
     EXPECT_GE(MillisecondsSince(start), 39.0);
@@ -370,8 +378,7 @@ TEST_F(PortTest, APendingReadSleepsUntilTheQueueHasItsBytes) {
     ASSERT_TRUE(pty->WaitQueued(1));
     EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, &count, &readBlock));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
-    PlatformSetSystemCall("poll", reinterpret_cast<void*>(&CountingPoll));
-    pollCalls = 0;
+    CountThisThreadsPolls();
     EXPECT_EQ(WaitForSingleObject(readBlock.hEvent, 40), WAIT_TIMEOUT);
     EXPECT_LE(pollCalls.load(), 2);
     PlatformSetSystemCall("poll", nullptr);
@@ -760,8 +767,7 @@ TEST_F(PortTest, AWaitingWriteOnAStalledLineEndsOnTimeAndGoesOnWhenTheFarEndRead
         ended.wait_for(std::chrono::seconds(1));
         received = pty->Receive(sent.size());
     });
-    PlatformSetSystemCall("poll", reinterpret_cast<void*>(&CountingPoll));
-    pollCalls = 0;
+    CountThisThreadsPolls();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitForSingleObject(writeBlock.hEvent, 100), WAIT_TIMEOUT);
     const double waited = MillisecondsSince(start);
