@@ -144,8 +144,14 @@ class ReadHangUps(HangUpTest):
                 self.assertUsableAfterReopening()
 
     def test_ctrl_break_still_ends_a_read_on_a_live_line(self):
+        # The port's reader takes in what comes whether a read runs or not, and a Ctrl+Break that
+        # comes before the read has started was meant for no command. With a queue of 32 bytes
+        # that the first 32 fill, the rest stays on the line until the read takes from the queue:
+        # once the line is empty, the read is under way.
+        self.assertEqual(self.run_lines("ZTK2 buffer=32"), [])
+        sent = b"0123456789abcdefghijklmnopqrstuv" + b"partial"
         self.start_line("String s1; ZTKRead2 s1")
-        self.send_and_wait_taken(b"partial")
+        self.send_and_wait_taken(sent)
         self.session.process.send_signal(signal.SIGINT)  # tarq's Ctrl+Break
         self.assertEqual(self.run_lines("print V_ZTK"), [ABORT, "0"])
         # The port's reader thread has the bytes; what the read had not taken from it when the
@@ -154,7 +160,7 @@ class ReadHangUps(HangUpTest):
         os.write(self.peer, b"\r")
         printed = self.run_lines("String s2; ZTKRead2/O=5 s2", "print s1, s2")
         self.assertRegex(printed[0], r'^"(.*)", "(.*)"$')
-        self.assertEqual("".join(re.match(r'^"(.*)", "(.*)"$', printed[0]).groups()), "partial", printed)
+        self.assertEqual("".join(re.match(r'^"(.*)", "(.*)"$', printed[0]).groups()), sent.decode(), printed)
 
 
 class VanishingDevice(HangUpTest):
