@@ -28,4 +28,27 @@ TEST(TextWrapTest, ParagraphsAreJoinedAndBrokenAtSpacesWithinTheWidth) {
     }
 }
 
+TEST(TextWrapTest, UsageListsHangUnderTheirOwnText) {
+    struct Case {
+        const char* text;
+        std::size_t width;
+        const char* wrapped;
+    };
+    const Case cases[] = {
+        // An option's description goes on under itself, not under the option.
+        {"  -c COMMAND   run COMMAND given here", 30, "  -c COMMAND   run COMMAND\n               given here"},
+        // A line at the margin wraps at the margin; an indented line without a gap under its word.
+        {"usage: tarq [options] SCRIPT\n    more words here", 14,
+         "usage: tarq\n[options]\nSCRIPT\n    more words\n    here"},
+        // A description the text carries on under itself is wrapped anew as a whole.
+        {"  --lib PATH   the library\n               beside tarq\n", 80, "  --lib PATH   the library beside tarq\n"},
+        {"  --lib PATH   the library\n               beside tarq\n", 24,
+         "  --lib PATH   the\n               library\n               beside\n               tarq\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(tarq::WrapHanging(c.text, c.width), c.wrapped);
+    }
+}
+
 }  // namespace
