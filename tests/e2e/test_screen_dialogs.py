@@ -89,8 +89,16 @@ class OnTheScreen(unittest.TestCase):
         subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True, capture_output=True)
         return path
 
+    def lines(self):
+        """The console's lines, scrolled-off ones too, without the empty rows below the last."""
+        done = subprocess.run(self.session.server + ["capture-pane", "-p", "-S", "-"], capture_output=True)
+        lines = done.stdout.decode("utf-8", "replace").splitlines()
+        while lines and not lines[-1]:
+            lines.pop()
+        return lines
+
     def text(self):
-        return "\n".join(self.session.screen())
+        return "\n".join(self.lines())
 
     def wait_for_text(self, pattern, timeout=20):
         found = wait_for(lambda: re.search(pattern, self.text()), timeout)
@@ -99,7 +107,7 @@ class OnTheScreen(unittest.TestCase):
 
     def prompt(self, last):
         """Waits until the console's last line is `last` (a prompt)."""
-        self.assertTrue(wait_for(lambda: self.session.screen()[-1:] == [last], 20), self.text())
+        self.assertTrue(wait_for(lambda: self.lines()[-1:] == [last], 20), self.text())
 
     def places(self):
         """The dialog's client area on the screen and its controls' rectangles in it, as `where` says."""
@@ -107,7 +115,9 @@ class OnTheScreen(unittest.TestCase):
         origin = self.wait_for_text(r"client area at (-?\d+),(-?\d+) on the screen")
         self.prompt("dialog>")
         controls = {}
-        for match in re.finditer(r"^\s*(\d+)  at (-?\d+),(-?\d+) size (\d+)x(\d+)$", self.text(), re.M):
+        text = self.text()
+        for match in re.finditer(r"^\s*(\d+)  at (-?\d+),(-?\d+) size (\d+)x(\d+)$", text[text.rindex("client area at"):],
+                                 re.M):
             controls[int(match.group(1))] = tuple(int(value) for value in match.groups()[1:])
         return (int(origin.group(1)), int(origin.group(2))), controls
 
@@ -141,7 +151,7 @@ class OnTheScreen(unittest.TestCase):
         # A check box: "Open this port".
         self.click(*self.centre(origin, controls[7]))
         self.wait_for_text(r"dialog: done on the screen first: click 7\n")
-        self.wait_for_text(r"\n    7  check   \[x\] Open this port")
+        self.wait_for_text(r"\n[ *]   7  check   \[x\] Open this port")
         self.prompt("dialog>")
         # The rate: the list opens under its box, and the entry below the chosen one is clicked.
         rate = self.centre(origin, controls[14])
@@ -155,7 +165,7 @@ class OnTheScreen(unittest.TestCase):
         self.click(column, rows[-1] + 1 + len(rows) // 2)
         chosen = self.wait_for_text(r'dialog: done on the screen first: choose 14 "(\d+)"\n').group(1)
         self.assertNotEqual(chosen, "9600")
-        self.wait_for_text(r"\n   14  combo   %s v" % chosen)
+        self.wait_for_text(r"\n[ *]  14  combo   %s v" % chosen)
         self.prompt("dialog>")
         self.screenshot("settings-changed")
         self.click(*self.centre(origin, controls[1]))
@@ -166,7 +176,7 @@ class OnTheScreen(unittest.TestCase):
         self.session.type_line("settings")
         self.prompt("dialog>")
         screen = self.text()
-        self.assertIn("   14  combo   %s v" % chosen, screen[screen.rindex('dialog "ZTK2 Settings" at'):])
+        self.assertRegex(screen[screen.rindex('dialog "ZTK2 Settings" at'):], r"\n[ *]  14  combo   %s v" % chosen)
         self.assertIn("    5  label   This port is currently open", screen[screen.rindex('dialog "ZTK2 Settings" at'):])
         self.session.type_line("cancel")
         self.wait_for_text(r'dialog "ZTK2 Settings" closed\n(.|\n)*dialog "ZTK2 Settings" closed\n')
@@ -175,7 +185,7 @@ class OnTheScreen(unittest.TestCase):
     def test_the_console_still_answers_the_dialog_on_the_screen(self):
         self.open_settings()
         self.session.type_line('choose 14 "19200"')
-        self.wait_for_text(r"\n   14  combo   19200 v")
+        self.wait_for_text(r"\n[ *]  14  combo   19200 v")
         self.prompt("dialog>")
         self.screenshot("settings-from-the-console")
         self.session.type_line("cancel")
@@ -188,6 +198,7 @@ class OnTheScreen(unittest.TestCase):
         self.session.type_line("where")
         origin = self.wait_for_text(r"client area at (-?\d+),(-?\d+) on the screen")
         cancel = self.wait_for_text(r"\n\s+2  at (-?\d+),(-?\d+) size (\d+)x(\d+)\n")
+        self.wait_for_text(r"Enter for OK\):$")
         self.screenshot("message-box")
         left, top, width, height = (int(value) for value in cancel.groups())
         self.click(int(origin.group(1)) + left + width // 2, int(origin.group(2)) + top + height // 2)
