@@ -64,11 +64,12 @@ class Hints(unittest.TestCase):
             file.write("not a folder\n")
         # Windows has no "not a directory": a path that goes through a file is a path not found.
         through_a_file = "No such file or directory" if tarq.UNDER_WINE else "Not a directory"
-        # The alert gives the system's own words (FormatMessage), the hint the C runtime's.
-        cases = [("Receive File...", os.path.join(plain, "capture.txt"), through_a_file,
-                  "The system cannot find the path specified."),
-                 ("Send File...", os.path.join(folder, "missing.txt"), "No such file or directory",
-                  "The system cannot find the file specified.")]
+        # The alert gives the system's own words (FormatMessage: Wine words them its own way), the
+        # hint the C runtime's.
+        path_not_found = "Path not found." if tarq.UNDER_WINE else "The system cannot find the path specified."
+        file_not_found = "File not found." if tarq.UNDER_WINE else "The system cannot find the file specified."
+        cases = [("Receive File...", os.path.join(plain, "capture.txt"), through_a_file, path_not_found),
+                 ("Send File...", os.path.join(folder, "missing.txt"), "No such file or directory", file_not_found)]
         for item, path, reason, system_text in cases:
             with self.subTest(item=item):
                 status, out, err = tarq.run("--loopback", "COM1", "-c", "ZTKTerminalPort2 COM1",
