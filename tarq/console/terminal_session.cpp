@@ -11,6 +11,7 @@
 
 #include "command_keys.h"
 #include "console.h"
+#include "device_access.h"
 #include "host_output.h"
 #include "signals.h"
 #include "terminal.h"
@@ -123,6 +124,10 @@ bool TerminalSession::SendKeyEvent(const KeyEvent& event) {
     // for its device) and no wait for the device now (the write that found it gone, the keys
     // after that first one).
     window = FindTerminalWindow(host);
+    // The alert of a denied open says the port is in use; permissions that keep the user out are
+    // worth telling apart.
+    if (host.UserDialogs().AlertsShown() != alerts && !line.port.empty())
+        if (const std::string problem = DeviceAccessProblem(line.device); !problem.empty()) Say(problem);
     if (!line.port.empty() && KeyGoesToTheLine(event) && host.UserDialogs().AlertsShown() == alerts && window &&
         !SplitStatus(window->statusText).terminal.ends_with(kWaitingForDevice)) {
         ++keysSent;
@@ -201,6 +206,9 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
     const HostOutputRedirect output(host, [&session](const std::string& line) { session.Print(line); },
                                     PrintHistory(session));
     for (const std::string& line : TerminalBanner(session.line)) WriteTerminal(line + "\r\n");
+    // A port that will not open for this user is told before the first key meets it.
+    if (!session.line.open)
+        if (const std::string problem = DeviceAccessProblem(session.line.device); !problem.empty()) session.Say(problem);
     WriteTerminal(session.mirror.Start(*window));
 
     KeyReader keys;

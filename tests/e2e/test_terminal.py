@@ -29,11 +29,12 @@ class Tmux:
 
     count = 0
 
-    def __init__(self, *arguments, environment=None, width=100):
+    def __init__(self, *arguments, environment=None, width=100, prefix=()):
         Tmux.count += 1
         self.server = ["tmux", "-L", "ztk2-e2e-%d-%d" % (os.getpid(), Tmux.count), "-f", "/dev/null"]
         # The harness's command line: under Wine, its ports stand for --loopback and --devices.
         argv, self.loopbacks = tarq.command(arguments)
+        argv = list(prefix) + argv  # a program tarq runs under (another user, say)
         variables = [item for name, value in (environment or {}).items() for item in ("-e", name + "=" + value)]
         subprocess.run(self.server + ["new-session", "-d", "-x", str(width), "-y", "30"] + variables + [shlex.join(argv)],
                        check=True)

@@ -2,8 +2,10 @@
 plays: Ctrl+C reaches the instrument, the command keys (Ctrl+T and a letter) do what they say, an
 alert leaves the keys raw, the banner tells whether keys reach a port."""
 import fcntl
+import grp
 import os
 import shutil
+import subprocess
 import tempfile
 import termios
 import time
@@ -379,6 +381,44 @@ class TerminalMode(unittest.TestCase):
         session.keys("Enter")
         session.keys("C-]")
         self.shows(session, "Left terminal mode.")
+
+
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+@tarq.skip_under_wine("Windows denies an open when another program holds the port; a device's own permissions "
+                      "are a POSIX matter")
+@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root to run tarq as another user")
+class Permission(unittest.TestCase):
+    """A device the user may not open: tarq runs as nobody, the pty belongs to group dialout."""
+
+    def setUp(self):
+        self.far = FarEnd(self)
+        device = self.far.ports.device("COM1")
+        os.chown(device, 0, grp.getgrnam("dialout").gr_gid)
+        os.chmod(device, 0o660)
+        os.chmod(self.far.ports.directory, 0o755)  # the map is readable; the device is not
+        self.preferences = tempfile.mkdtemp(prefix="tarq-prefs-")
+        self.addCleanup(shutil.rmtree, self.preferences, True)
+        os.chmod(self.preferences, 0o777)
+        self.hint = ("Permission denied: %s (owner root, group dialout, crw-rw----) is open to the group dialout, "
+                     "which you are not in: join it (sudo usermod -aG dialout $USER), then log in again" % device)
+
+    def test_an_open_denied_by_permissions_names_the_group_to_join(self):
+        argv, _ = tarq.command(["--prefs", self.preferences, "--devices", self.far.ports.directory,
+                                "-c", "ZTKOpenPort2 COM1"])
+        done = subprocess.run(NOBODY + argv, capture_output=True, timeout=30)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("error 10042:", done.stdout.decode())
+        self.assertIn("hint: " + self.hint, done.stderr.decode().splitlines())
+
+    @needs_tmux
+    def test_terminal_mode_tells_why_the_port_did_not_open(self):
+        session = Tmux("--prefs", self.preferences, "--devices", self.far.ports.directory, prefix=NOBODY, width=250)
+        self.addCleanup(session.close)
+        self.assertTrue(session.wait_for_line(PROMPT, timeout=15), session.screen())
+        session.type_line("ZTKTerminalPort2 COM1; terminal")
+        self.assertTrue(wait_for(lambda: any(self.hint in line for line in session.screen())), session.screen())
 
 
 if __name__ == "__main__":
