@@ -1,8 +1,9 @@
 // The command keys. A user of tio finds its letters doing what they do there; ZTK2's own actions
-// (rate, line end, files, Ctrl+Break) have letters tio leaves free. Settings go through the ZTK2
-// operation on the terminal's port (/P), files through the ZTK2 menu's items with the file
-// answered as the user typed it; the view, the screen and the session log are tarq's own, since
-// they change only what the screen shows.
+// (rate, line end, files, Ctrl+Break) have letters tio leaves free (and not x and y, where newer
+// tio sends files with XMODEM and YMODEM). Settings go through the ZTK2 operation on the
+// terminal's port (/P), files through the ZTK2 menu's items with the file answered as the user
+// typed it; the view, the screen and the session log are tarq's own, since they change only what
+// the screen shows.
 #include "command_keys.h"
 
 #include <algorithm>
@@ -252,7 +253,7 @@ const CommandKey kCommandKeys[] = {
      }},
     {'S', "S", "send a file / stop", [](TerminalSession& s) { Transfer(s, true); }},
     {'R', "R", "capture to a file / stop", [](TerminalSession& s) { Transfer(s, false); }},
-    {'a', "a", "Ctrl+Break: end a wait",
+    {'k', "k", "Ctrl+Break: end a wait",
      [](TerminalSession& s) {
          DesktopTapKey(VK_CANCEL);
          s.Say("Ctrl+Break: a wait under way is broken off.");

@@ -173,7 +173,7 @@ class TerminalMode(unittest.TestCase):
         self.assertTrue(far.wait_for(b"qw\n\r\n\x14"), far.got)
         self.command(session, "C-]", literal=False)
         self.assertTrue(far.wait_for(b"qw\n\r\n\x14\x1d"), far.got)
-        self.command(session, "a")
+        self.command(session, "k")
         self.shows(session, "[tarq] Ctrl+Break")
         session.keys("C-]")
         session.keys("ZTK2/P=COM1 echo=1, terminalEOL=0", literal=True)  # the keys changed the library's settings
@@ -348,6 +348,57 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, 'ZTK2: sending "%s" ended: 300 bytes sent.' % source)
 
     @needs_tmux
+    def test_file_prompts_complete_expand_cancel_and_ask_before_replacing_a_capture(self):
+        home = tempfile.mkdtemp(prefix="tarq-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        with open(os.path.join(home, "commands-to-send.txt"), "wb") as file:
+            file.write(b"hello\r")
+        kept = os.path.join(home, "kept.txt")
+        with open(kept, "wb") as file:
+            file.write(b"old")
+        far = FarEnd(self)
+        session = Tmux("--devices", far.ports.directory, environment={"HOME": home}, width=160)
+        self.addCleanup(session.close)
+        self.assertTrue(session.wait_for_line(PROMPT, timeout=15), session.screen())
+        session.type_line("ZTKOpenPort2 COM1; ZTKTerminalPort2 COM1; terminal")
+        self.shows(session, "Terminal mode on COM1")
+        # Esc gives up a prompt, what was typed with it.
+        self.command(session, "S")
+        self.shows(session, "File to send")
+        session.keys("~/comm", literal=True)
+        session.keys("Escape")
+        self.shows(session, "[tarq] Cancelled.")
+        # Tab completes a path that starts at ~, which stands for the home folder.
+        self.command(session, "S")
+        session.keys("~/comm", literal=True)
+        session.keys("Tab")
+        self.shows(session, "~/commands-to-send.txt")
+        session.keys("Enter")
+        self.assertTrue(far.wait_for(b"hello\r"), far.got)
+        self.shows(session, 'ZTK2: sending "%s" ended: 6 bytes sent.' % os.path.join(home, "commands-to-send.txt"))
+        self.assertFalse(any(line.startswith("==") or line.startswith("answer:") for line in session.screen()),
+                         session.screen())
+        # A capture onto a file that is there asks first: Enter keeps it, r replaces it.
+        self.command(session, "R")
+        session.type_line("~/kept.txt")
+        self.shows(session, "[tarq] %s exists: r replaces it, Enter cancels:" % kept)
+        session.keys("Enter")
+        self.shows(session, "[tarq] Cancelled.")
+        with open(kept, "rb") as file:
+            self.assertEqual(file.read(), b"old")
+        self.command(session, "R")
+        session.type_line("~/kept.txt")
+        self.shows(session, "[tarq] %s exists: r replaces it, Enter cancels:" % kept)
+        session.type_line("r")
+        self.shows(session, "[tarq] Capturing into " + kept)
+        far.send(b"new\r\n")
+        self.assertTrue(wait_for(lambda: open(kept, "rb").read() == b"new\r\n"))
+        self.command(session, "R")
+        self.shows(session, 'ZTK2: receiving into "%s" stopped: 5 bytes written.' % kept)
+        self.command(session, "s")
+        self.shows(session, "[tarq] Sent 6 bytes (0 keys), received 5 bytes.")
+
+    @needs_tmux
     @tarq.skip_under_wine("a write held up needs the fault command of tarq's POSIX serial stand-in; this test on "
                           "Linux covers Ctrl+T breaking off a held key")
     def test_ctrl_t_breaks_off_a_key_the_line_holds_up(self):
@@ -357,7 +408,7 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "Terminal mode on COM1")
         session.keys("k", literal=True)
         time.sleep(0.3)
-        self.command(session, "a")
+        self.command(session, "k")
         self.shows(session, "[tarq] Ctrl+Break")
         session.keys("C-]")
         session.type_line("fault clear")
