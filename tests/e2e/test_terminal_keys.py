@@ -180,6 +180,21 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "Left terminal mode.")
 
     @needs_tmux
+    def test_after_a_ctrl_c_the_reports_keep_the_line_end_and_the_settings(self):
+        # Under Wine Ctrl+C reaches tarq as a console event, which taps Ctrl+Break; elsewhere a byte.
+        far, session = self.on_line()
+        session.keys("C-c")
+        if not tarq.UNDER_WINE:
+            self.assertTrue(far.wait_for(b"\x03"), far.got)
+        self.command(session, "E")
+        self.shows(session, "[tarq] Return sends LF.")
+        self.command(session, "i")
+        self.shows(session, "9600 8N2, echo on, line end LF.")
+        self.command(session, "c")
+        self.assert_screen(session, lambda screen: sum("9600 8N2, echo on, line end LF." in l for l in screen) == 2,
+                           "the configuration once more")
+
+    @needs_tmux
     def test_each_command_key_does_what_tios_does_or_ztk2s_own(self):
         far, session = self.on_line()
         device = "" if tarq.UNDER_WINE else " (%s)" % far.ports.device("COM1")
