@@ -12,6 +12,7 @@ namespace tarq {
 namespace {
 
 constexpr std::size_t kNarrowest = 20;
+constexpr std::size_t kNarrowestHanging = 12;  // columns a hanging description keeps at least
 constexpr int kStandardOutput = 1;
 
 std::size_t Columns(const std::string& text) {
@@ -56,14 +57,16 @@ std::size_t HelpWidth() {
 
 namespace {
 
-std::vector<std::string> Paragraphs(const std::string& text) {
+// With `listsEndAtTheMargin`, a line at the margin after an indented one starts a paragraph of
+// its own (a heading between two lists) rather than carry the indented one on.
+std::vector<std::string> Paragraphs(const std::string& text, bool listsEndAtTheMargin) {
     std::vector<std::string> paragraphs;  // an empty one is an empty line
     std::string current;
     bool open = false;
     for (std::size_t start = 0;;) {
         const std::size_t newline = text.find('\n', start);
         const std::string line = text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
-        if (line.empty() || line[0] == ' ' || !open) {
+        if (line.empty() || line[0] == ' ' || !open || (listsEndAtTheMargin && current[0] == ' ')) {
             if (open) paragraphs.push_back(current);
             current = line;
             open = !line.empty();
@@ -111,11 +114,16 @@ std::vector<std::string> JoinHangingLines(const std::vector<std::string>& lines)
 }
 
 std::string WrapParagraphs(const std::string& text, std::size_t width, std::optional<std::size_t> indent) {
-    const std::vector<std::string> paragraphs = indent ? Paragraphs(text) : JoinHangingLines(Paragraphs(text));
+    const std::vector<std::string> paragraphs =
+        indent ? Paragraphs(text, false) : JoinHangingLines(Paragraphs(text, true));
     std::string out;
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         if (i > 0) out += "\n";
-        WrapParagraph(paragraphs[i], width, indent ? *indent : HangingColumn(paragraphs[i]), &out);
+        std::size_t hanging = indent ? *indent : HangingColumn(paragraphs[i]);
+        // A description that starts too near the line's end would be a column of single words.
+        if (!indent && hanging + kNarrowestHanging > width)
+            hanging = std::min(paragraphs[i].find_first_not_of(' '), width / 2);
+        WrapParagraph(paragraphs[i], width, hanging, &out);
     }
     return out;
 }

@@ -40,10 +40,16 @@ TEST(TextWrapTest, UsageListsHangUnderTheirOwnText) {
         // A line at the margin wraps at the margin; an indented line without a gap under its word.
         {"usage: tarq [options] SCRIPT\n    more words here", 14,
          "usage: tarq\n[options]\nSCRIPT\n    more words\n    here"},
+        // A heading at the margin between two lists stays a line of its own.
+        {"  --baud N   the rate\nline options:\n  --flow X   flow", 80,
+         "  --baud N   the rate\nline options:\n  --flow X   flow"},
+        // A description that would leave too narrow a column hangs under the item's start instead.
+        {"   tarq DEVICE [options]   (a character device)", 30,
+         "   tarq DEVICE [options]   (a\n   character device)"},
         // A description the text carries on under itself is wrapped anew as a whole.
         {"  --lib PATH   the library\n               beside tarq\n", 80, "  --lib PATH   the library beside tarq\n"},
-        {"  --lib PATH   the library\n               beside tarq\n", 24,
-         "  --lib PATH   the\n               library\n               beside\n               tarq\n"},
+        {"  --lib PATH   the library\n               beside tarq\n", 30,
+         "  --lib PATH   the library\n               beside tarq\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
