@@ -83,7 +83,8 @@ protected:
 TEST_F(TerminalTest, TheStatusAreaFollowsTheSelectionsAndWhetherTheirPortsAreOpen) {
     EXPECT_EQ(Window().statusText, "Terminal port: Off line.  Operations port: Off line.");
     SetTerminalPort(port);
-    EXPECT_EQ(Window().statusText, "Terminal port: COM1 (closed).  Operations port: Off line.");
+    EXPECT_EQ(Window().statusText, "Terminal port: COM1 (closed).  Operations port: Off line.  COM1 closed: type a key, "
+                                   "or choose it under Terminal Port, to open it.");
     PortRecord* opened = nullptr;
     ASSERT_EQ(OpenPortByName("COM1", &opened), 0);
     EXPECT_EQ(Window().statusText, "Terminal port: COM1 (open).  Operations port: Off line.");
@@ -171,7 +172,8 @@ TEST_F(TerminalTest, APortThatCannotBeOpenedDropsTheKeyWithAnAlert) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "ZTK2 Error");
     EXPECT_EQ(Window().text, "") << "the key is neither shown nor sent";
-    EXPECT_EQ(Window().statusText, "Terminal port: COM3 (closed).  Operations port: Off line.");
+    EXPECT_EQ(Window().statusText, "Terminal port: COM3 (closed).  Operations port: Off line.  COM3 closed: type a key, "
+                                   "or choose it under Terminal Port, to open it.");
 }
 
 TEST_F(TerminalTest, AFailedOrBrokenOffWriteIsReportedOnce) {
