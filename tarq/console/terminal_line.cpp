@@ -30,6 +30,9 @@ constexpr int kLineEndCombo = 30;
 constexpr const char* kStatusStart = "Terminal port: ";
 constexpr const char* kOperationsStart = ".  Operations port: ";
 constexpr const char* kTransferEnd = " bytes.";
+// What the area adds while the terminal port waits for its first key: the banner says it, so it
+// is the line's state, not news.
+constexpr const char* kClosedPortEnd = " closed: type a key, or choose it under Terminal Port, to open it.";
 
 std::string ComboText(const DesktopDialogView& view, int id) {
     for (int i = 0; i < view.controlCount; ++i)
@@ -76,6 +79,9 @@ StatusParts SplitStatus(const std::string& status) {
         rest = rest.substr(std::min(rest.size(), parts.transfer.size() + 2));
         break;
     }
+    const std::size_t closed = rest.find(kClosedPortEnd);
+    if (closed != std::string::npos && rest.find(".  ") > closed)
+        rest = rest.substr(std::min(rest.size(), closed + std::strlen(kClosedPortEnd) + 2));
     parts.news = rest;
     return parts;
 }
@@ -103,7 +109,8 @@ std::vector<std::string> TerminalBanner(const TerminalLine& line) {
                 "Ctrl+] leaves, Ctrl+T ? lists the command keys."};
     std::vector<std::string> lines = {"Terminal mode on " + line.port + " (" + line.settings +
                                       "), on line: keys go to the port" +
-                                      (line.open ? "." : " (it opens at the first key).")};
+                                      (line.open ? "." : " (closed: type a key, or choose it under Terminal Port, to "
+                                                         "open it).")};
     if (!line.transfer.empty()) lines.push_back(line.transfer + " (Ctrl+T s or r stops it)");
     lines.push_back("Ctrl+] leaves, Ctrl+T ? lists the command keys, Ctrl+T c breaks off a wait.");
     return lines;

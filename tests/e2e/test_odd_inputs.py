@@ -142,7 +142,7 @@ class AbsurdNumbers(unittest.TestCase):
         os.write(self.peer, b"abc")
         for length in ("-1", "NaN", "1e12", "2147483648"):
             with self.subTest(length=length):
-                self.assertEqual(self.session.run('String s = "old"; V_ZTK = 9; ZTKReadBinary2/S=%s s' % length,
+                self.assertEqual(self.session.run('s = "old"; Variable V_ZTK = 9; ZTKReadBinary2/S=%s s' % length,
                                                   "print s, V_ZTK"), [E10051, '"old", 0'])
         self.assertEqual(self.session.run("ZTKReadBinary2/S=3 s; print s, V_ZTK"), ['"abc", 1'])
 
