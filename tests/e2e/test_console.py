@@ -119,7 +119,9 @@ class Commands(unittest.TestCase):
         ]
         for arguments, reason in cases:
             with self.subTest(arguments=arguments):
-                self.assertEqual(tarq.run(*arguments), (2, "", "tarq: %s\n%s\n" % (reason, hint)))
+                status, out, err = tarq.run(*arguments)
+                # Windows' C runtime writes standard error in text mode.
+                self.assertEqual((status, out, err.replace("\r\n", "\n")), (2, "", "tarq: %s\n%s\n" % (reason, hint)))
 
     def test_numbers_in_the_forms_the_operations_take(self):
         for arguments in (("--scrollback", "1e12"), ("--scrollback-bytes", "0x1000"), ("--tick-count", "4.294967e9"),
