@@ -236,7 +236,9 @@ class Prompt(unittest.TestCase):
             shown.pop()
         # Nothing reaches the last column, so no line is followed by a blank row of the console's.
         self.assertLessEqual(max(len(line) for line in shown), 49, shown)
-        self.assertEqual(shown.count(""), 4, shown)
+        # The text's own empty lines, and no others.
+        _, piped, _ = tarq.run("--help")
+        self.assertEqual(shown.count(""), piped.splitlines().count(""), shown)
         # An option's description goes on under itself.
         lib = next(i for i, line in enumerate(shown) if line.startswith("  --lib PATH"))
         self.assertTrue(shown[lib + 1].startswith(" " * 26) and shown[lib + 1].strip(), shown)
