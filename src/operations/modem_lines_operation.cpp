@@ -21,7 +21,8 @@ int ExecuteZTKGetModemLines2(void* parameters) {
     if (!port) return kNoOperationsPort;
     DWORD lines = 0;
     if (const int error = ReadPortLines(port, &lines)) {
-        if (error == kNoModemLines) PrintNotice((NoModemLinesText(port) + "\r").c_str());
+        const std::string text = LineRefusalText(port, error);
+        if (!text.empty()) PrintNotice((text + "\r").c_str());
         return error;
     }
     StoreVZTK(static_cast<double>(lines));

@@ -156,8 +156,9 @@ int ControlLines(const SettingsBlock& block, PortRecord* target) {
 }
 
 // The code's own text cannot name the port: the history does.
-int TellNoModemLines(const PortRecord* port, int error) {
-    if (error == kNoModemLines) PrintNotice((NoModemLinesText(port) + "\r").c_str());
+int TellLineRefusal(const PortRecord* port, int error) {
+    const std::string text = LineRefusalText(port, error);
+    if (!text.empty()) PrintNotice((text + "\r").c_str());
     return error;
 }
 
@@ -192,7 +193,7 @@ int ExecuteZTK2(void* parameters) {
         DrainAndCancelPortIOAndClearFlags(target);
         if (const int error = ApplyPortSettings(target)) return error;
     }
-    return TellNoModemLines(target, ControlLines(block, target));
+    return TellLineRefusal(target, ControlLines(block, target));
 }
 
 }  // namespace ztk

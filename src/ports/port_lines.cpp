@@ -31,10 +31,10 @@ int RefusedUnderHandshake(ModemLine line) { return line == ModemLine::kDtr ? kDt
 
 // The failed call's error: a device without the lines says so in words; any other failure is
 // the system's, and one that means the device went away lets go of it.
-int LineFailure(PortRecord* port) {
+int LineFailure(PortRecord* port, int unsupported = kNoModemLines) {
     const DWORD error = GetLastError();
     if (Tracing()) TraceEvent(port, "error line control: Windows error %lu", static_cast<unsigned long>(error));
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return kNoModemLines;
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return unsupported;
     return LetGoIfLost(port, PortFailure(port, error));
 }
 
@@ -110,9 +110,9 @@ int PulsePortLine(PortRecord* port, ModemLine line, std::int32_t milliseconds) {
 int SendPortBreak(PortRecord* port, std::int32_t milliseconds) {
     if (!ValidLineTime(milliseconds)) return kBadLineTime;
     if (const int error = OpenForLines(port)) return error;
-    if (!SetCommBreak(port->handle)) return LineFailure(port);
+    if (!SetCommBreak(port->handle)) return LineFailure(port, kNoBreak);
     const int waited = WaitLineTime(milliseconds);
-    if (!ClearCommBreak(port->handle)) return LineFailure(port);
+    if (!ClearCommBreak(port->handle)) return LineFailure(port, kNoBreak);
     if (Tracing()) TraceEvent(port, "break for %ld ms", static_cast<long>(milliseconds));
     return waited;
 }
@@ -146,11 +146,16 @@ std::string LineStatesText(const PortRecord* port, DWORD modemStatus) {
            "DTR:" + state(PortLineOn(port, ModemLine::kDtr)) + "RTS:" + state(PortLineOn(port, ModemLine::kRts));
 }
 
-std::string NoModemLinesText(const PortRecord* port) {
+std::string LineRefusalText(const PortRecord* port, int error) {
     std::string named = port->name;
     if (port->device[0]) named += std::string(" (") + port->device + ")";
-    return named + " has no modem lines: its device cannot set DTR or RTS, send a break or show DSR, DCD and RI "
-                   "(a pseudo-terminal or a virtual port).";
+    if (error == kNoModemLines)
+        return named + " has no modem lines: its device cannot set DTR or RTS, send a break or show DSR, DCD and "
+                       "RI (a pseudo-terminal or a virtual port).";
+    if (error == kNoBreak)
+        return named + " cannot send a break: its device offers none (a pseudo-terminal, a virtual port, or a USB "
+                       "adapter without one).";
+    return {};
 }
 
 }  // namespace ztk

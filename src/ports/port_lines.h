@@ -17,6 +17,7 @@ constexpr int kNoModemLines = 10053;
 constexpr int kBadLineTime = 10054;
 constexpr int kBadLineState = 10055;
 constexpr int kLinesAlwaysDrop = 10056;
+constexpr int kNoBreak = 10057;
 
 constexpr std::int16_t kLineAsSettings = 0;  // the settings decide (DTR on, RTS as `rts` says)
 constexpr std::int16_t kLineOn = 1;
@@ -35,7 +36,8 @@ int SetPortLine(PortRecord* port, ModemLine line, bool on);
 // Turns the line the other way for `milliseconds` (1 to 60000, else 10054), then back: as
 // SetPortLine, or -1 when Ctrl+Break ended the pulse early (the line is back all the same).
 int PulsePortLine(PortRecord* port, ModemLine line, std::int32_t milliseconds);
-// Holds the line in break for `milliseconds`: as PulsePortLine.
+// Holds the line in break for `milliseconds`: as PulsePortLine, and 10057 for a device that
+// cannot send a break (a pty, a USB adapter without one).
 int SendPortBreak(PortRecord* port, std::int32_t milliseconds);
 // Whether DTR and RTS drop when the port closes: 0, 10056 where the system always drops them,
 // or a host code. Kept for later opens.
@@ -46,8 +48,9 @@ bool PortLineOn(const PortRecord* port, ModemLine line);
 int ReadPortLines(PortRecord* port, DWORD* modemStatus);
 // "CTS:1;DSR:0;RI:0;DCD:1;DTR:1;RTS:1;": every line of the port by name.
 std::string LineStatesText(const PortRecord* port, DWORD modemStatus);
-// COM3 (/dev/pts/4) has no modem lines ...: the port named, for a notice or an alert.
-std::string NoModemLinesText(const PortRecord* port);
+// COM3 (/dev/pts/4) has no modem lines ... (or cannot send a break): the port named, for a
+// notice or an alert; empty for any other code.
+std::string LineRefusalText(const PortRecord* port, int error);
 // For applying settings: what the user set, or the settings' own value.
 DWORD DtrControlFor(const PortRecord* port);
 DWORD RtsControlFor(const PortRecord* port);

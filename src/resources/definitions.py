@@ -72,6 +72,7 @@ ERROR_TEXTS = [
     b"A line pulse or break lasts from 1 to 60000 milliseconds.",  # 10054
     b"A line is set with 0 (off) or 1 (on).",  # 10055
     b"This system drops DTR and RTS when a port closes: they cannot be kept up (hupcl=0).",  # 10056
+    b"The port's device cannot send a break.",  # 10057
 ]
 
 # String list 1102: the changing texts of the menu's transfer items, and the file alert.

@@ -81,6 +81,7 @@ const NextStepText kNextSteps[] = {
     {10053, "a pseudo-terminal or a virtual port has no modem lines: `ports` shows which device is behind the port"},
     {10054, "give the time in milliseconds, e.g. ZTK2 pulseDTR=100 or ZTK2 sendBreak=250"},
     {10055, "e.g. ZTK2 setDTR=0 or ZTK2 setRTS=1"},
+    {10057, "a pseudo-terminal, a virtual port or a USB adapter that offers no break cannot send one"},
 };
 
 constexpr int kOwnCodesFirst = 10000;

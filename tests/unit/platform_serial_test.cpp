@@ -703,6 +703,41 @@ TEST_F(PortTest, EveryByteValuePassesWholeThroughTheBreakMarking) {
     EXPECT_EQ(errors, 0u) << "no break among them";
 }
 
+// Bytes the far end sent before the port opened came before the marking, and pass as they are.
+TEST(BreakMarking, WhatCameBeforeTheOpenIsTakenAsItIs) {
+    DeviceMap map;
+    PtyPair& pty = map.AddPty("COM3");
+    {  // raw, as the far end's program would leave it
+        const int fd = open(pty.Path().c_str(), O_RDWR | O_NOCTTY);
+        termios raw{};
+        ASSERT_EQ(tcgetattr(fd, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(fd, TCSANOW, &raw), 0);
+        close(fd);
+    }
+    const std::string before("\xff\x00\x00\xff\xff" "a", 6);
+    pty.Send(before);
+    ASSERT_TRUE(pty.WaitQueued(static_cast<int>(before.size())));
+    HANDLE port = Open("COM3");
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &atOnce));
+    pty.Send(std::string("\xff\x00", 2));  // after the open: marked by the line, whole again
+    const std::string sent = before + std::string("\xff\x00", 2);
+    std::string got;
+    char buffer[64];
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.size() < sent.size() && std::chrono::steady_clock::now() < give_up) {
+        DWORD count = 0;
+        if (ReadFile(port, buffer, sizeof buffer, &count, nullptr)) got.append(buffer, count);
+    }
+    EXPECT_EQ(got, sent);
+    DWORD errors = 0;
+    ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+    EXPECT_EQ(errors, 0u);
+    CloseHandle(port);
+}
+
 // The reader undoes the marking however the reads cut it: a break (0xFF 0x00 0x00) is told by
 // ClearCommError and is no data; a doubled 0xFF is one 0xFF. The line here gives one byte a read,
 // each letter of the far end standing for a piece of the marked input.
@@ -734,6 +769,7 @@ TEST_F(PortTest, ABreakMarkIsToldAsABreakNotData) {
         {"FEZZg", "\xff" "g", CE_BREAK},
         {"EZd", "d", 0},  // a byte with a parity or framing error: kept
         {"FZ", std::string("\xff\x00", 2), 0},
+        {"Eq", "\xff" "q", 0},  // no marking at all: both as they came
     };
     PlatformSetSystemCall("read", reinterpret_cast<void*>(&MarkedLine::Read));
     for (const auto& c : cases) {

@@ -74,6 +74,7 @@ const char* const kErrorTexts[] = {
     "A line pulse or break lasts from 1 to 60000 milliseconds.",
     "A line is set with 0 (off) or 1 (on).",
     "This system drops DTR and RTS when a port closes: they cannot be kept up (hupcl=0).",
+    "The port's device cannot send a break.",
 };
 
 const char* const kMenuTexts[] = {
@@ -123,12 +124,12 @@ class ResourcesTest : public HostTest {};
 TEST_F(ResourcesTest, ErrorTextsByteForByteAndThroughTheLibrary) {
     const auto list = Resource(nullptr, "STR#", 1100);
     ASSERT_TRUE(list);
-    std::string expected("\x38\x00", 2);
+    std::string expected("\x39\x00", 2);
     for (const char* text : kErrorTexts) expected += std::string(text) + '\0';
     EXPECT_EQ(*list, expected);
 
     ASSERT_TRUE(StartHost());
-    for (int entry = 1; entry <= 56; ++entry) {
+    for (int entry = 1; entry <= 57; ++entry) {
         char text[256];
         GetZEPIndString(text, 1100, entry);
         EXPECT_STREQ(text, kErrorTexts[entry - 1]) << "entry " << entry;
@@ -137,7 +138,7 @@ TEST_F(ResourcesTest, ErrorTextsByteForByteAndThroughTheLibrary) {
     GetZEPIndString(text, 1100, 19);
     EXPECT_EQ(static_cast<unsigned char>(text[3]), 0xD5);
     EXPECT_EQ(std::string(text, 5), "Can\xD5t");
-    for (int missing : {0, 57, -1}) {
+    for (int missing : {0, 58, -1}) {
         std::memset(text, 'x', sizeof text);
         GetZEPIndString(text, 1100, missing);
         EXPECT_STREQ(text, "") << "entry " << missing;

@@ -539,15 +539,25 @@ TEST_F(LineControlTest, RefusalsReachNothing) {
 TEST_F(SettingsOperationTest, APtyRefusesEveryLineKeywordAtOnce) {
     StartWith({"COM1"});
     SetOperationsPort(Open("COM1"));
-    for (const char* command : {"ZTK2 setDTR=1", "ZTK2 setRTS=0", "ZTK2 pulseDTR=5000", "ZTK2 pulseRTS=5000",
-                                "ZTK2 sendBreak=5000"}) {
-        SCOPED_TRACE(command);
+    const struct {
+        const char* command;
+        int error;
+        const char* words;
+    } cases[] = {
+        {"ZTK2 setDTR=1", kNoModemLines, "has no modem lines"},
+        {"ZTK2 setRTS=0", kNoModemLines, "has no modem lines"},
+        {"ZTK2 pulseDTR=5000", kNoModemLines, "has no modem lines"},
+        {"ZTK2 pulseRTS=5000", kNoModemLines, "has no modem lines"},
+        {"ZTK2 sendBreak=5000", kNoBreak, "cannot send a break"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
         history.clear();
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Run(command), kNoModemLines);
+        EXPECT_EQ(Run(c.command), c.error);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "not after the pulse";
-        EXPECT_NE(history.find("COM1 ("), std::string::npos) << history;
-        EXPECT_NE(history.find("has no modem lines"), std::string::npos) << history;
+        EXPECT_EQ(history.rfind("COM1 (", 0), 0u) << history;
+        EXPECT_NE(history.find(c.words), std::string::npos) << history;
     }
     EXPECT_EQ(Port("COM1")->dtrSet, kLineAsSettings) << "nothing is kept that was not set";
 }

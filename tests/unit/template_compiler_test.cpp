@@ -322,7 +322,7 @@ class RegistrationTest : public HostTest {};
 
 TEST_F(RegistrationTest, EveryRegisteredOperationKeepsItsCompiledLayout) {
     ASSERT_TRUE(StartHost());
-    ASSERT_EQ(Host().Operations().size(), std::size(kOperations));
+    ASSERT_EQ(Host().Operations().size(), std::size(kOperations) + std::size(kLaterOperations));
     for (const tarq::RegisteredOperation& operation : Host().Operations()) {
         EXPECT_EQ(operation.layout.size, operation.blockSize) << operation.cmdTemplate;
         EXPECT_EQ(operation.cmdTemplate.rfind(operation.layout.operationName + " ", 0), 0u) << operation.cmdTemplate;

@@ -15,8 +15,9 @@
 namespace platform {
 namespace {
 
-// The errors a device without modem lines gives for them.
-bool MeansNoLines(int error) { return error == ENOTTY || error == EINVAL; }
+// The errors a device without modem lines, or without a break, gives for them (cdc_acm refuses a
+// break with EOPNOTSUPP when the adapter offers none).
+bool MeansNoLines(int error) { return error == ENOTTY || error == EINVAL || error == EOPNOTSUPP; }
 
 DWORD LineError(int error) { return MeansNoLines(error) ? ERROR_NOT_SUPPORTED : ErrorFromErrno(error); }
 

@@ -36,8 +36,9 @@ constexpr auto kReaderCatchUp = std::chrono::milliseconds(50);
 
 }  // namespace
 
-bool InputQueue::Start(int fd, DWORD size) {
+bool InputQueue::Start(int fd, DWORD size, DWORD unmarked) {
     fd_ = fd;
+    unmarked_ = unmarked;
     capacity_ = limit_ = QueueSize(size);
     bytes_.reset(new (std::nothrow) char[capacity_]);
     ready_ = os::calls.eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -138,8 +139,10 @@ InputQueue::Intake InputQueue::TakeIn() {
 
 DWORD InputQueue::Unmark(char* bytes, DWORD size) {
     constexpr char kEscape = '\xff';
-    DWORD kept = 0;
-    for (DWORD i = 0; i < size; ++i) {
+    const DWORD asTheyAre = size < unmarked_ ? size : unmarked_;
+    unmarked_ -= asTheyAre;
+    DWORD kept = asTheyAre;
+    for (DWORD i = asTheyAre; i < size; ++i) {
         const char byte = bytes[i];
         switch (marking_) {
             case Marking::kNone:
@@ -154,6 +157,7 @@ DWORD InputQueue::Unmark(char* bytes, DWORD size) {
                     break;
                 }
                 bytes[kept++] = kEscape;  // 0xFF 0xFF: one received 0xFF
+                if (byte != kEscape) bytes[kept++] = byte;  // no marking: both as they came
                 marking_ = Marking::kNone;
                 break;
             case Marking::kEscapeZero:
@@ -228,6 +232,7 @@ bool InputQueue::Purge() {
     count_ = 0;
     head_ = 0;
     marking_ = Marking::kNone;  // the rest of a marking goes with the kernel's bytes
+    unmarked_ = 0;
     if (failure_ == ERROR_SUCCESS) MarkReady(false);
     ShrinkWhenEmptyLocked();
     if (wasFull) Wake();

@@ -38,8 +38,9 @@ public:
     ~InputQueue() { Stop(); }
 
     // Starts draining the descriptor into a queue of `size` bytes: false (errno set) when the
-    // queue or the thread cannot be made.
-    bool Start(int fd, DWORD size);
+    // queue or the thread cannot be made. The first `unmarked` bytes arrived before the line
+    // marked breaks and are taken as they are.
+    bool Start(int fd, DWORD size, DWORD unmarked);
     // Stops the reader and waits for it to end. The descriptor is the caller's to close after.
     void Stop();
 
@@ -102,6 +103,7 @@ private:
     // Where the last read left a marking (it may go on in the next read).
     enum class Marking { kNone, kEscape, kEscapeZero } marking_ = Marking::kNone;
     bool breakSeen_ = false;
+    DWORD unmarked_ = 0;  // bytes still to come that arrived before the marking began
 };
 
 }  // namespace platform

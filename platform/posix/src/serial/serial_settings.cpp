@@ -166,6 +166,7 @@ bool PrepareLine(SerialPort& port) {
     // Raw bytes as a Windows driver delivers them; flow control and format stay as they were
     // until SetCommState. VMIN 1 makes an empty non-blocking read EAGAIN, so that a read of 0
     // bytes can only mean the line hung up.
+    const bool marking = (termios.c_iflag & PARMRK) != 0;
     termios.c_iflag &= ~(ISTRIP | INLCR | IGNCR | ICRNL | IXANY | INPCK | IUCLC | IMAXBEL);
     MarkBreaks(termios);
     termios.c_oflag &= ~OPOST;
@@ -175,6 +176,11 @@ bool PrepareLine(SerialPort& port) {
     termios.c_cc[VTIME] = 0;
     if (os::calls.ioctl(port.fd, kSetTermios2, &termios) != 0 && errno != EINVAL) return false;
     if (!GetTermios(port.fd, &termios)) return false;
+    // What the line discipline holds now came before the marking (a pty's far end may write
+    // before the port opens): it is read as it is.
+    int waiting = 0;
+    if (!marking && os::calls.ioctl(port.fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        port.unmarkedInput = static_cast<DWORD>(waiting);
     port.dcb = DcbFromTermios(termios);
     port.hasCounters = os::calls.ioctl(port.fd, TIOCGICOUNT, &port.counters) == 0;
     return true;
