@@ -28,8 +28,11 @@ struct TerminalSession {
     std::string shownStatus;  // what the window's status area said about the terminal, last seen
     std::string shownNews;    // what it said of the line (received bytes lost, say), last seen
     SessionLog log;
-    std::uint64_t keysSent = 0;            // keys the library took to send to the port
-    std::uint64_t charactersReceived = 0;  // characters the window gained between keys
+    std::uint64_t keysSent = 0;       // keys the library took to send to the port
+    std::uint64_t bytesSent = 0;      // their bytes (Return as the line end) and files sent
+    std::uint64_t bytesReceived = 0;  // what the window gained between keys, and captures
+    std::uint64_t transferCounted = 0;  // of the running transfer's count, what the two above hold
+    bool leaving = false;             // a command key asked to leave terminal mode
 
     // Lines on the screen, below what it shows: Print as they are (an alert, a line of ZTK2's
     // history), Say marked as tarq's, not the instrument's.
@@ -44,6 +47,9 @@ struct TerminalSession {
     void FollowLine();
     // Brings the screen (and the log) up to the window's text; false when the window has gone.
     bool ShowWindow();
+    // Counts what a file transfer moved since last told: from the status area's count while it
+    // runs (`status`, the transfer part), from the history's line at its end (`ended`).
+    void CountTransfer(const std::string& status, const std::string& ended);
 };
 
 // Runs terminal mode on the terminal at standard input and output until Ctrl+] is typed, the
