@@ -146,6 +146,19 @@ std::string LineStatesText(const PortRecord* port, DWORD modemStatus) {
            "DTR:" + state(PortLineOn(port, ModemLine::kDtr)) + "RTS:" + state(PortLineOn(port, ModemLine::kRts));
 }
 
+std::string LineChangeText(const PortRecord* port, DWORD before, DWORD now) {
+    static const struct {
+        DWORD bit;
+        const char* name;
+    } kDeviceLines[] = {{MS_CTS_ON, "CTS"}, {MS_DSR_ON, "DSR"}, {MS_RLSD_ON, "DCD"}, {MS_RING_ON, "RI"}};
+    std::string text;
+    for (const auto& line : kDeviceLines) {
+        if ((before ^ now) & line.bit)
+            text += std::string(text.empty() ? "" : ", ") + line.name + ((now & line.bit) ? " on" : " off");
+    }
+    return std::string(port->name) + ": " + text + ".";
+}
+
 std::string LineRefusalText(const PortRecord* port, int error) {
     std::string named = port->name;
     if (port->device[0]) named += std::string(" (") + port->device + ")";

@@ -48,6 +48,8 @@ bool PortLineOn(const PortRecord* port, ModemLine line);
 int ReadPortLines(PortRecord* port, DWORD* modemStatus);
 // "CTS:1;DSR:0;RI:0;DCD:1;DTR:1;RTS:1;": every line of the port by name.
 std::string LineStatesText(const PortRecord* port, DWORD modemStatus);
+// "COM3: DSR on, DCD on.": the lines the device drives that changed between two readings.
+std::string LineChangeText(const PortRecord* port, DWORD before, DWORD now);
 // COM3 (/dev/pts/4) has no modem lines ... (or cannot send a break): the port named, for a
 // notice or an alert; empty for any other code.
 std::string LineRefusalText(const PortRecord* port, int error);
