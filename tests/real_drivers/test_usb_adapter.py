@@ -403,6 +403,18 @@ class LineControl(AdapterTest):
         self.far = usb_adapter.open_far_end()
         self.assertTrue(wait_for(lambda: lines() == [str(16 + 32 + 128)]), lines())
 
+    def test_dsr_and_dcd_changes_show_in_the_terminal_windows_status(self):
+        session = self.start_session()
+        status = lambda: [line for line in session.run("wait 0.2", "window status") if line.startswith("Terminal port:")]
+        self.assertEqual(session.run("ZTKTerminalPort2 COM1", "ZTKOpenPort2 COM1"), [])
+        self.assertEqual(status(), ["Terminal port: COM1 (open).  Operations port: Off line."])
+        self.close_far_end()
+        self.assertTrue(wait_for(lambda: status() == ["Terminal port: COM1 (open).  Operations port: Off line.  "
+                                                      "COM1: DSR off, DCD off."]), status())
+        self.far = usb_adapter.open_far_end()
+        self.assertTrue(wait_for(lambda: status() == ["Terminal port: COM1 (open).  Operations port: Off line.  "
+                                                      "COM1: DSR on, DCD on."]), status())
+
 
 if __name__ == "__main__":
     unittest.main()
