@@ -46,16 +46,22 @@ def uart_session(test):
     return session
 
 
+def looped_uart_session(test):
+    """The test's own descriptor on the UART, the chip in loop mode while it is open, and a tarq
+    session with COM2 on the UART."""
+    uart = os.open(UART, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    test.addCleanup(os.close, uart)
+    set_lines(uart, TIOCM_LOOP, True)
+    test.addCleanup(set_lines, uart, TIOCM_LOOP, False)
+    return uart, uart_session(test)
+
+
 @tarq.guest_only
 class LoopMode(unittest.TestCase):
     def setUp(self):
         # The test's own descriptor keeps the chip in loop mode while ZTK2 opens and closes it, and
         # plays whoever drops RTS.
-        self.uart = os.open(UART, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        self.addCleanup(os.close, self.uart)
-        set_lines(self.uart, TIOCM_LOOP, True)
-        self.addCleanup(set_lines, self.uart, TIOCM_LOOP, False)
-        self.session = uart_session(self)
+        self.uart, self.session = looped_uart_session(self)
 
     def cts(self):
         return self.session.run("ZTKGetStatus2 0, 5, 0", "print V_ZTK")
@@ -130,11 +136,7 @@ class Lines(unittest.TestCase):
     for), and a pulse's and a break's length on the chip."""
 
     def setUp(self):
-        self.uart = os.open(UART, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        self.addCleanup(os.close, self.uart)
-        set_lines(self.uart, TIOCM_LOOP, True)
-        self.addCleanup(set_lines, self.uart, TIOCM_LOOP, False)
-        self.session = uart_session(self)
+        self.uart, self.session = looped_uart_session(self)
         self.assertEqual(self.session.run("ZTKOperationsPort2 COM2", "ZTKOpenPort2 COM2"), [])
 
     def modem_lines(self):
