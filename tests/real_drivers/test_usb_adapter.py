@@ -325,9 +325,9 @@ class ModemLines(AdapterTest):
                                      "print V_ZTK"), ["0"])
         termios.tcsendbreak(self.far, 0)
         self.assertTrue(wait_for(lambda: session.run("ZTKGetStatus2 0, 1, 0", "print V_ZTK") == ["8"]))  # CE_BREAK
-        # Unlike a UART's driver, cdc_acm also puts the break into the input as a NUL byte, even
-        # though the port ignores breaks (IGNBRK): it claims raw input (TTY_DRIVER_REAL_RAW), so
-        # the line discipline passes its marker on as data. The line goes on after it.
+        # cdc_acm claims raw input (TTY_DRIVER_REAL_RAW) and puts the break into the input itself;
+        # a line that ignored breaks (IGNBRK) would hand it over as a NUL byte. Marked (PARMRK), it
+        # is told as the break it is and no byte comes of it; the line goes on after it.
         self.send(b"ok")
         self.assertEqual(session.run("ZTKGetStatus2 0, 1, 1", "print V_ZTK", "String s; ZTKReadBinary2/S=2/O=5 s",
                                      "print s", "ZTKGetStatus2 0, 1, 0", "print V_ZTK", "ZTKGetStatus2 0, 0, 0",
