@@ -3,6 +3,7 @@
 // in the port record so that the next settings and the next open carry it.
 #include "ports/port_lines.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "host/helpers.h"

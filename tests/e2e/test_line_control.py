@@ -35,8 +35,11 @@ class LineControl(unittest.TestCase):
     def test_a_pty_refuses_each_line_at_once_naming_the_port(self):
         cases = [("ZTK2 setDTR=1", NAMED, NO_LINES), ("ZTK2 setRTS=0", NAMED, NO_LINES),
                  ("ZTK2 pulseDTR=5000", NAMED, NO_LINES), ("ZTK2 pulseRTS=5000", NAMED, NO_LINES)]
-        # Wine sends a break into a pty as Linux takes it, to nowhere, and says it did.
-        if not tarq.UNDER_WINE:
+        if tarq.UNDER_WINE:
+            # Wine's SetCommBreak reaches the pty (TIOCSBRK), which takes it, to nowhere: Wine says
+            # it was sent. The stand-in refuses it, as nothing is sent.
+            self.assertEqual(self.session.run("ZTK2 sendBreak=50"), [])
+        else:
             cases.append(("ZTK2 sendBreak=5000", NAMED_NO_BREAK, NO_BREAK))
         for command, words, error in cases:
             with self.subTest(command):
