@@ -365,6 +365,27 @@ class LineControl(AdapterTest):
                 self.assertEqual(session.run(line), [])
                 self.assertTrue(wait_for(lambda: requests.last()[1] == expected, timeout=3), requests.last())
 
+    def test_the_lines_as_set_come_back_after_an_unplug(self):
+        """The next use reopens the adapter with its settings and the lines as the user left them;
+        Linux raises both as the tty opens, before ZTK2 can say otherwise (README says so)."""
+        requests = ControlRequests()
+        self.addCleanup(requests.close)
+        session = self.start_session()
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1", "ZTK2 setDTR=0, setRTS=0"), [])
+        self.assertTrue(wait_for(lambda: requests.last()[1] == (0, 0), timeout=3), requests.last())
+        self.unplug()
+        self.assertRegex(session.run("ZTKGetStatus2 0, 1, 0")[-1], DEVICE_FAILED)
+        self.assertEqual(usb_adapter.plug(), "/dev/ttyACM0")
+        self.far = usb_adapter.open_far_end()
+        requests.gather()
+        before = len(requests.timed_states)
+        lines = session.run("ZTKGetModemLines2", "print S_ZTK")
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].endswith('DTR:0;RTS:0;"'), lines)
+        self.assertTrue(wait_for(lambda: requests.last()[1] == (0, 0), timeout=3), requests.last())
+        states = [value for _, value in requests.timed_states[before:]]
+        self.assertEqual((states[0], states[-1]), (3, 0), "raised at open, then each line set: %s" % states)
+
     def test_a_pulse_keeps_its_length_on_the_bus(self):
         requests = ControlRequests()
         self.addCleanup(requests.close)
