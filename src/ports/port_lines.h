@@ -11,13 +11,13 @@
 
 namespace ztk {
 
-constexpr int kRtsRunByHandshake = 10051;
-constexpr int kDtrRunByHandshake = 10052;
-constexpr int kNoModemLines = 10053;
-constexpr int kBadLineTime = 10054;
-constexpr int kBadLineState = 10055;
-constexpr int kLinesAlwaysDrop = 10056;
-constexpr int kNoBreak = 10057;
+constexpr int kRtsRunByHandshake = 10052;
+constexpr int kDtrRunByHandshake = 10053;
+constexpr int kNoModemLines = 10054;
+constexpr int kBadLineTime = 10055;
+constexpr int kBadLineState = 10056;
+constexpr int kLinesAlwaysDrop = 10057;
+constexpr int kNoBreak = 10058;
 
 constexpr std::int16_t kLineAsSettings = 0;  // the settings decide (DTR on, RTS as `rts` says)
 constexpr std::int16_t kLineOn = 1;
@@ -30,21 +30,21 @@ constexpr std::int32_t kLongestLineTime = 60000;  // ms, a pulse's or a break's
 
 enum class ModemLine { kDtr, kRts };
 
-// Sets the line on or off now and keeps that: 0, 10051/10052 under its handshake, 10053 on a
+// Sets the line on or off now and keeps that: 0, 10052/10053 under its handshake, 10054 on a
 // device without modem lines, or a host code.
 int SetPortLine(PortRecord* port, ModemLine line, bool on);
-// Turns the line the other way for `milliseconds` (1 to 60000, else 10054), then back: as
+// Turns the line the other way for `milliseconds` (1 to 60000, else 10055), then back: as
 // SetPortLine, or -1 when Ctrl+Break ended the pulse early (the line is back all the same).
 int PulsePortLine(PortRecord* port, ModemLine line, std::int32_t milliseconds);
-// Holds the line in break for `milliseconds`: as PulsePortLine, and 10057 for a device that
+// Holds the line in break for `milliseconds`: as PulsePortLine, and 10058 for a device that
 // cannot send a break (a pty, a USB adapter without one).
 int SendPortBreak(PortRecord* port, std::int32_t milliseconds);
-// Whether DTR and RTS drop when the port closes: 0, 10056 where the system always drops them,
+// Whether DTR and RTS drop when the port closes: 0, 10057 where the system always drops them,
 // or a host code. Kept for later opens.
 int SetPortHangUp(PortRecord* port, bool drop);
 // The lines as ZTK2 last set them (a handshake's line counts as on).
 bool PortLineOn(const PortRecord* port, ModemLine line);
-// The device's lines (MS_CTS_ON, MS_DSR_ON, MS_RING_ON, MS_RLSD_ON): 0, 10053 or a host code.
+// The device's lines (MS_CTS_ON, MS_DSR_ON, MS_RING_ON, MS_RLSD_ON): 0, 10054 or a host code.
 int ReadPortLines(PortRecord* port, DWORD* modemStatus);
 // "CTS:1;DSR:0;RI:0;DCD:1;DTR:1;RTS:1;": every line of the port by name.
 std::string LineStatesText(const PortRecord* port, DWORD modemStatus);

@@ -61,6 +61,7 @@ const NextStepText kNextSteps[] = {
     {10009, kBufferSizes},
     {10049, kBufferSizes},
     {10050, "leave /N out for items of up to 255 characters; /N=0 reads empty items"},
+    {10051, "give /S the bytes each string takes, e.g. ZTKReadBinary2/S=16 s; add /T to end it early"},
     {10002, "ZTK2 takes the rates 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 128000, "
             "230400, 256000, 460800 and 921600 (ZTK2 baud=9600)"},
     {134, "check the instrument and the port's settings (ZTK2 baud=...), give a longer /O, or /Q to "
@@ -78,10 +79,10 @@ const NextStepText kNextSteps[] = {
     {10041, "the port's device is missing: `ports` shows tarq's device map; plug it in and try again"},
     {10042, "close the other program, then try again"},
     {10046, "help ZTKReadBinary2 lists the type codes"},
-    {10053, "a pseudo-terminal or a virtual port has no modem lines: `ports` shows which device is behind the port"},
-    {10054, "give the time in milliseconds, e.g. ZTK2 pulseDTR=100 or ZTK2 sendBreak=250"},
-    {10055, "e.g. ZTK2 setDTR=0 or ZTK2 setRTS=1"},
-    {10057, "a pseudo-terminal, a virtual port or a USB adapter that offers no break cannot send one"},
+    {10054, "a pseudo-terminal or a virtual port has no modem lines: `ports` shows which device is behind the port"},
+    {10055, "give the time in milliseconds, e.g. ZTK2 pulseDTR=100 or ZTK2 sendBreak=250"},
+    {10056, "e.g. ZTK2 setDTR=0 or ZTK2 setRTS=1"},
+    {10058, "a pseudo-terminal, a virtual port or a USB adapter that offers no break cannot send one"},
 };
 
 constexpr int kOwnCodesFirst = 10000;

@@ -40,7 +40,7 @@ class Hints(unittest.TestCase):
              "error 2113: Unknown keyword. ZTK2 has no keyword setDRT.\n",
              ["hint: did you mean setDTR? help ZTK2 shows the template and an example\n"]),
             (["--loopback", "COM1", "-c", "ZTKOperationsPort2 COM1", "-c", "ZTK2 sendBreak=0"],
-             "error 10054: A line pulse or break lasts from 1 to 60000 milliseconds.\n",
+             "error 10055: A line pulse or break lasts from 1 to 60000 milliseconds.\n",
              ["hint: give the time in milliseconds, e.g. ZTK2 pulseDTR=100 or ZTK2 sendBreak=250\n"]),
             (["--loopback", "COM1", "-c", "ZTKOpenPort2 COM9"],
              "error 10037: Expected the name of an installed port (such as Printer, Modem, COM1, COM2).\n",
@@ -103,14 +103,15 @@ class Hints(unittest.TestCase):
                                     "-c", "fault COM1 lineerror 1", "-c", "wait 1", "-c", "window status")
         self.assertEqual((status, out), (0, "Terminal port: COM1 (open).  Operations port: Off line.  " + lost + "\n"))
 
-    def test_help_for_every_read_says_how_long_it_waits_without_a_time_out(self):
+    def test_help_for_every_read_says_how_long_it_waits_without_a_time_out_or_with_0(self):
         for name in ("ZTKRead2", "ZTKReadWave2", "ZTKReadBinary2", "ZTKReadBinaryWave2", "ZTKReadHex2",
                      "ZTKReadHexWave2"):
             with self.subTest(name=name):
                 status, out, err = tarq.run("-c", f"help {name}")
                 self.assertEqual((status, err), (0, ""))
                 # Help is wrapped to the screen, so the sentence may run over a line end.
-                self.assertIn("Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).",
+                self.assertIn("Without /O, or with /O=0, it waits until the data comes, or until Ctrl+Break (Ctrl+C in "
+                              "tarq).",
                               " ".join(out.split()))
 
 

@@ -15,10 +15,10 @@ from port_peers import PtyMap, Session
 
 TCGETS2 = 0x802C542A  # _IOR('T', 0x2A, struct termios2)
 
-NO_LINES = "error 10053: The port has no modem lines: DTR, RTS and break cannot be set, nor DSR, DCD and RI read."
+NO_LINES = "error 10054: The port has no modem lines: DTR, RTS and break cannot be set, nor DSR, DCD and RI read."
 NAMED = re.compile(r"^COM1 \(.+\) has no modem lines: its device cannot set DTR or RTS, send a break or show DSR, "
                    r"DCD and RI \(a pseudo-terminal or a virtual port\)\.$")
-NO_BREAK = "error 10057: The port's device cannot send a break."
+NO_BREAK = "error 10058: The port's device cannot send a break."
 NAMED_NO_BREAK = re.compile(r"^COM1 \(.+\) cannot send a break: its device offers none \(a pseudo-terminal, a virtual "
                             r"port, or a USB adapter without one\)\.$")
 
@@ -62,15 +62,15 @@ class LineControl(unittest.TestCase):
 
     def test_refusals_before_the_device_is_asked(self):
         cases = [
-            ("ZTK2 out=1, setRTS=0", "error 10051: RTS is run by the CTS handshake (out=1): turn it off (ZTK2 out=0) "
+            ("ZTK2 out=1, setRTS=0", "error 10052: RTS is run by the CTS handshake (out=1): turn it off (ZTK2 out=0) "
                                      "to set RTS."),
-            ("ZTK2 pulseRTS=10", "error 10051: RTS is run by the CTS handshake (out=1): turn it off (ZTK2 out=0) to "
+            ("ZTK2 pulseRTS=10", "error 10052: RTS is run by the CTS handshake (out=1): turn it off (ZTK2 out=0) to "
                                  "set RTS."),
-            ("ZTK2 in=1, out=0, setDTR=0", "error 10052: DTR is run by the DTR handshake (in=1): turn it off (ZTK2 "
+            ("ZTK2 in=1, out=0, setDTR=0", "error 10053: DTR is run by the DTR handshake (in=1): turn it off (ZTK2 "
                                            "in=0) to set DTR."),
-            ("ZTK2 in=0, setDTR=2", "error 10055: A line is set with 0 (off) or 1 (on)."),
-            ("ZTK2 pulseDTR=0", "error 10054: A line pulse or break lasts from 1 to 60000 milliseconds."),
-            ("ZTK2 sendBreak=60001", "error 10054: A line pulse or break lasts from 1 to 60000 milliseconds."),
+            ("ZTK2 in=0, setDTR=2", "error 10056: A line is set with 0 (off) or 1 (on)."),
+            ("ZTK2 pulseDTR=0", "error 10055: A line pulse or break lasts from 1 to 60000 milliseconds."),
+            ("ZTK2 sendBreak=60001", "error 10055: A line pulse or break lasts from 1 to 60000 milliseconds."),
         ]
         self.assertEqual(self.session.run(*(command for command, _ in cases)), [text for _, text in cases])
 
@@ -78,7 +78,7 @@ class LineControl(unittest.TestCase):
         if tarq.UNDER_WINE:
             # Windows' drivers drop DTR and RTS at every close, and no call keeps them up.
             self.assertEqual(self.session.run("ZTK2 hupcl=0", "ZTK2 hupcl=1"),
-                             ["error 10056: This system drops DTR and RTS when a port closes: they cannot be kept up "
+                             ["error 10057: This system drops DTR and RTS when a port closes: they cannot be kept up "
                               "(hupcl=0)."])
             return
         for value in (0, 1, 0):

@@ -406,7 +406,7 @@ class LineControl(AdapterTest):
         lines = session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1", "ZTK2 sendBreak=300")
         self.assertEqual(len(lines), 2, lines)
         self.assertRegex(lines[0], r"^COM1 \(/dev/serial/by-id/[^)]+\) cannot send a break: its device offers none")
-        self.assertEqual(lines[1], "error 10057: The port's device cannot send a break.")
+        self.assertEqual(lines[1], "error 10058: The port's device cannot send a break.")
         requests.gather()
         self.assertEqual(requests.breaks, [])
         self.send(b"ok")
