@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/console.h"
@@ -40,6 +41,8 @@ constexpr const char* kUsage =
     "                          (POSIX: entered in the device map for the session); Ctrl+] then\n"
     "                          leaves to the prompt\n"
     "  --baud N                with --terminal: the port's rate (as ZTK2 baud=N)\n"
+    "  --view raw|text|hex     with --terminal: how received bytes show (default raw: as they\n"
+    "                          came, as tio shows them; `terminal` at the prompt explains)\n"
     "  --lib PATH              the library to load (default: libztk2.so, on Windows ztk2.dll,\n"
     "                          beside tarq)\n"
     "  --call-form record|io   how host calls reach tarq: call records (default) or the I/O record\n"
@@ -99,6 +102,7 @@ struct Arguments {
     std::optional<std::uint32_t> tickCount;
     std::string terminalPort;
     std::string baud;
+    std::string view;
 };
 
 // A port name as ZTK2 takes it (COM3), rather than a device path.
@@ -136,6 +140,10 @@ Arguments Parse(int argc, char** argv) {
             std::exit(0);
         } else if (option == "-c") {
             arguments.commands.push_back(value());
+        } else if (option == "--view") {
+            arguments.view = value();
+            if (arguments.view != "raw" && arguments.view != "text" && arguments.view != "hex")
+                Usage("--view takes raw, text or hex");
         } else if (option == "--terminal") {
             arguments.terminalPort = value();
             if (arguments.terminalPort.empty()) Usage("--terminal needs a port name or a device path");
@@ -217,8 +225,19 @@ Arguments Parse(int argc, char** argv) {
         }
     }
     if (!arguments.baud.empty() && arguments.terminalPort.empty()) Usage("--baud goes with --terminal");
+    if (!arguments.view.empty() && arguments.terminalPort.empty()) Usage("--view goes with --terminal");
     if (!arguments.terminalPort.empty() && (!arguments.script.empty() || !arguments.commands.empty()))
         Usage("--terminal takes no script and no -c commands");
+    // Less scrollback than one received chunk would take lines off the front before the screen
+    // showed them.
+    for (auto [name, limit, least, unit] :
+         {std::tuple{"--scrollback", &arguments.host.scrollbackLines, tarq::LeastScrollbackLines(), "lines"},
+          std::tuple{"--scrollback-bytes", &arguments.host.scrollbackBytes, tarq::LeastScrollbackBytes(), "bytes"}}) {
+        if (*limit >= least) continue;
+        std::fprintf(stderr, "tarq: %s %zu raised to %zu %s, the least that holds what one idle message receives.\n",
+                     name, *limit, least, unit);
+        *limit = least;
+    }
     if (arguments.library.empty()) arguments.library = tarq::DefaultLibraryPath();
     if (arguments.preferences.empty()) arguments.preferences = tarq::DefaultPreferencesDirectory();
     return arguments;
@@ -310,7 +329,7 @@ int main(int argc, char** argv) {
             console.Fail("error: --terminal needs a terminal on standard input");
         } else if (console.RunTyped(first)) {
             tarq::UseKeyboardForDialogs();
-            console.RunInteractive("terminal");
+            console.RunInteractive("terminal " + (arguments.view.empty() ? std::string("raw") : arguments.view));
         }
     } else if (arguments.script.empty() && arguments.commands.empty()) {
         if (atTerminal) {

@@ -164,6 +164,7 @@ void RunCommandKey(TerminalSession& session, unsigned char letter) {
             session.mirror.View().hex = !session.mirror.View().hex;
             session.Say(std::string("Hex view ") + OnOff(session.mirror.View().hex) + " (the window keeps the bytes).");
             return;
+        case 'a': SwitchRawView(session); return;
         case 't':
             session.mirror.View().timestamps = !session.mirror.View().timestamps;
             session.Say(std::string("Timestamps ") + OnOff(session.mirror.View().timestamps) + " (shown only).");
