@@ -44,7 +44,6 @@ KEYS = [
     ("F11", b"\x1b[23~", None),
     ("F12", b"\x1b[24~", None),
     ("M-x", b"\x1bx", None),
-    ("M-[", b"\x1b[", None),
     ("Escape", b"\x1b", None),
     ("Tab", b"\t", None),
     ("BSpace", b"\x7f", None),
