@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -30,19 +33,28 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tarq [options] [SCRIPT]\n"
-    "       tarq --terminal PORT [--baud N] [options]\n"
+    "       tarq --terminal PORT [--baud N] [line options] [options]\n"
+    "       tarq DEVICE [--baud N] [line options] [options]   (a character device: as --terminal)\n"
     "\n"
     "The stand-in host for ZTK2: loads the library, then runs the commands given with -c,\n"
     "then SCRIPT (or standard input), or shows a prompt when standard input is a terminal.\n"
     "\n"
     "options:\n"
-    "  -c COMMAND              run COMMAND (may be given several times, run in order)\n"
+    "  -c COMMAND              run COMMAND (may be given several times, run in order; with\n"
+    "                          --terminal once the port is open, before terminal mode)\n"
     "  --terminal PORT         straight to terminal mode on PORT: a COM name, or a device path\n"
     "                          (POSIX: entered in the device map for the session); Ctrl+] then\n"
     "                          leaves to the prompt\n"
     "  --baud N                with --terminal: the port's rate (as ZTK2 baud=N)\n"
     "  --view raw|text|hex     with --terminal: how received bytes show (default raw: as they\n"
-    "                          came, as tio shows them; `terminal` at the prompt explains)\n"
+    "                          came, as tio shows them; `help terminal` explains)\n"
+    "line options, with --terminal (as tio's; without them 8N1, no flow control, no echo):\n"
+    "  --databits 7|8          data bits\n"
+    "  --parity none|odd|even  parity\n"
+    "  --stopbits 1|2          stop bits\n"
+    "  --flow none|hard|soft   flow control: none, RTS/CTS or XON/XOFF, both ways\n"
+    "  --local-echo            show typed keys (the device's own echo shows them otherwise)\n"
+    "  --eol cr|lf|crlf        what Return sends (default cr)\n"
     "  --lib PATH              the library to load (default: libztk2.so, on Windows ztk2.dll,\n"
     "                          beside tarq)\n"
     "  --call-form record|io   how host calls reach tarq: call records (default) or the I/O record\n"
@@ -103,12 +115,45 @@ struct Arguments {
     std::string terminalPort;
     std::string baud;
     std::string view;
+    // The line's settings for quick connect, as ZTK2 keywords ("databits=8"), in order.
+    std::vector<std::string> lineSettings;
 };
+
+struct LineOption {
+    const char* option;
+    const char* keyword;
+    // Each value the option takes and the keyword's value for it; none for a flag.
+    std::vector<std::pair<const char*, const char*>> values;
+    const char* unset;  // the keyword's value for quick connect without the option
+};
+
+// tio's defaults: 8N1, no flow control, no local echo; Return sends CR.
+const LineOption kLineOptions[] = {
+    {"--databits", "databits", {{"7", "7"}, {"8", "8"}}, "8"},
+    {"--parity", "parity", {{"none", "0"}, {"odd", "1"}, {"even", "2"}}, "0"},
+    {"--stopbits", "stopbits", {{"1", "1"}, {"2", "2"}}, "1"},
+    {"--flow", "in", {{"none", "0"}, {"hard", "1"}, {"soft", "2"}}, "0"},
+    {"--local-echo", "echo", {}, "0"},
+    {"--eol", "terminalEOL", {{"cr", "0"}, {"lf", "1"}, {"crlf", "2"}}, "0"},
+};
+
+// A device node that talks (a serial port, a pty): what `tarq DEVICE` opens a terminal on.
+bool IsCharacterDevice(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && path[0] != '-' &&
+           std::filesystem::is_character_file(std::filesystem::u8path(path), error);
+}
 
 // A port name as ZTK2 takes it (COM3), rather than a device path.
 bool IsPortName(const std::string& text) {
     if (text.size() < 4 || (text[0] | 0x20) != 'c' || (text[1] | 0x20) != 'o' || (text[2] | 0x20) != 'm') return false;
     return text.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
+const LineOption* FindLineOption(const std::string& option) {
+    for (const LineOption& line : kLineOptions)
+        if (option == line.option) return &line;
+    return nullptr;
 }
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -151,6 +196,24 @@ Arguments Parse(int argc, char** argv) {
             arguments.baud = value();
             if (arguments.baud.empty() || arguments.baud.find_first_not_of("0123456789") != std::string::npos)
                 Usage("--baud takes a rate such as 115200");
+        } else if (const LineOption* line = FindLineOption(option)) {
+            std::string keyword = std::string(line->keyword) + "=";
+            if (line->values.empty()) {
+                keyword += "1";
+            } else {
+                const std::string given = value();
+                std::string accepted;
+                const char* number = nullptr;
+                for (const auto& [name, keywordValue] : line->values) {
+                    accepted += std::string(accepted.empty() ? "" : "|") + name;
+                    if (given == name) number = keywordValue;
+                }
+                if (!number) Usage(option + " takes " + accepted);
+                keyword += number;
+            }
+            arguments.lineSettings.push_back(keyword);
+            // Flow control holds both ways, as tio's does.
+            if (keyword.starts_with("in=")) arguments.lineSettings.push_back("out=" + keyword.substr(3));
         } else if (option == "--devices") {
             arguments.devices = value();
         } else if (option == "--prefs") {
@@ -224,10 +287,10 @@ Arguments Parse(int argc, char** argv) {
             Usage("only one script may be given");
         }
     }
+    // tio's habit: the device as the only argument.
+    if (arguments.terminalPort.empty() && IsCharacterDevice(arguments.script)) std::swap(arguments.terminalPort, arguments.script);
     if (!arguments.baud.empty() && arguments.terminalPort.empty()) Usage("--baud goes with --terminal");
     if (!arguments.view.empty() && arguments.terminalPort.empty()) Usage("--view goes with --terminal");
-    if (!arguments.terminalPort.empty() && (!arguments.script.empty() || !arguments.commands.empty()))
-        Usage("--terminal takes no script and no -c commands");
     // Less scrollback than one received chunk would take lines off the front before the screen
     // showed them.
     for (auto [name, limit, least, unit] :
@@ -238,6 +301,10 @@ Arguments Parse(int argc, char** argv) {
                      name, *limit, least, unit);
         *limit = least;
     }
+    if (!arguments.lineSettings.empty() && arguments.terminalPort.empty())
+        Usage("--databits, --parity, --stopbits, --flow, --local-echo and --eol go with --terminal");
+    // A script would be read while the terminal holds the keyboard; -c commands run before it.
+    if (!arguments.terminalPort.empty() && !arguments.script.empty()) Usage("--terminal takes no script");
     if (arguments.library.empty()) arguments.library = tarq::DefaultLibraryPath();
     if (arguments.preferences.empty()) arguments.preferences = tarq::DefaultPreferencesDirectory();
     return arguments;
@@ -306,6 +373,28 @@ int main(int argc, char** argv) {
         failed = true;
     }
 
+    const bool atTerminal = tarq::InputIsTerminal(tarq::kStandardInput);
+    bool terminalReady = false;
+    if (!terminalPort.empty()) {
+        // As tio and picocom: the port opened at its rate, 8N1 and no echo unless said otherwise,
+        // then (after any -c commands) terminal mode; Ctrl+] leaves to the prompt.
+        std::string first = "ZTKOpenPort2 " + terminalPort + "; ZTKTerminalPort2 " + terminalPort;
+        std::string keywords = arguments.baud.empty() ? "" : "baud=" + arguments.baud;
+        std::vector<std::string> settings = arguments.lineSettings;
+        for (const LineOption& line : kLineOptions) {
+            const std::string start = std::string(line.keyword) + "=";
+            bool given = false;
+            for (const std::string& setting : arguments.lineSettings) given = given || setting.starts_with(start);
+            if (!given) settings.push_back(start + line.unset);
+            if (!given && start == "in=") settings.push_back(std::string("out=") + line.unset);
+        }
+        for (const std::string& setting : settings) keywords += (keywords.empty() ? "" : ", ") + setting;
+        first += "; ZTK2/P=" + terminalPort + " " + keywords;
+        if (!atTerminal)
+            console.Fail("error: --terminal needs a terminal on standard input");
+        else
+            terminalReady = console.RunTyped(first);
+    }
     for (const std::string& command : arguments.commands) {
         if (console.QuitRequested() || tarq::Console::stopRequested) break;
         console.RunLine(command);
@@ -320,14 +409,8 @@ int main(int argc, char** argv) {
             tarq::CloseInputFile(fd);
         }
     }
-    const bool atTerminal = tarq::InputIsTerminal(tarq::kStandardInput);
     if (!terminalPort.empty()) {
-        // As picocom: the port opened at its rate, then terminal mode; Ctrl+] leaves to the prompt.
-        std::string first = "ZTKOpenPort2 " + terminalPort + "; ZTKTerminalPort2 " + terminalPort;
-        if (!arguments.baud.empty()) first += "; ZTK2/P=" + terminalPort + " baud=" + arguments.baud;
-        if (!atTerminal) {
-            console.Fail("error: --terminal needs a terminal on standard input");
-        } else if (console.RunTyped(first)) {
+        if (terminalReady && !console.QuitRequested() && !tarq::Console::stopRequested) {
             tarq::UseKeyboardForDialogs();
             console.RunInteractive("terminal " + (arguments.view.empty() ? std::string("raw") : arguments.view));
         }

@@ -1,31 +1,29 @@
-// The command keys. Settings go through the ZTK2 operation on the terminal's port (/P), files
-// through the ZTK2 menu's items with the file answered as the user typed it; the view and the
-// session log are tarq's own, since they change only what the screen shows.
+// The command keys. A user of tio finds its letters doing what they do there; ZTK2's own actions
+// (rate, line end, files, Ctrl+Break) have letters tio leaves free (and not x and y, where newer
+// tio sends files with XMODEM and YMODEM). Settings go through the ZTK2 operation on the
+// terminal's port (/P), files through the ZTK2 menu's items with the file answered as the user
+// typed it; the view, the screen and the session log are tarq's own, since they change only what
+// the screen shows.
 #include "command_keys.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "commands.h"
 #include "console.h"
 #include "desktop.h"
 #include "host/dialogs.h"
+#include "host_output.h"
 #include "terminal.h"
 
 namespace tarq {
 
 namespace {
 
-constexpr const char* kHelp =
-    "Command keys: Ctrl+T then\n"
-    "  ?  this list             i  port, settings and counts\n"
-    "  e  local echo on/off     l  line end CR, LF, CR LF\n"
-    "  b  baud rate             c  Ctrl+Break (ends a wait)\n"
-    "  s  send a file / stop    r  capture to a file / stop\n"
-    "  g  session log / stop    x  hex view on/off\n"
-    "  t  timestamps on/off     Ctrl+T  a Ctrl+T to the port\n"
-    "Ctrl+] leaves terminal mode.";
-
 constexpr const char* kMenu = "ZTK2";
+constexpr unsigned char kLeaveKey = 0x1D;  // Ctrl+]
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 
@@ -35,20 +33,15 @@ bool OnLine(TerminalSession& session) {
     return false;
 }
 
-// The ZTK2 operation on the terminal's port, as the user would type it; the line is read again.
+// The ZTK2 operation on the terminal's port, as the user would type it. A refusal is told on the
+// screen (the operation's error line) and is no failure of the session.
 bool ChangeSettings(TerminalSession& session, const std::string& keywords) {
-    const bool done = session.console.RunTyped("ZTK2/P=" + session.line.port + " " + keywords);
+    const bool done = session.console.RunAnswered("ZTK2/P=" + session.line.port + " " + keywords);
     session.mirror.LineWritten();
-    session.line = ReadTerminalLine(session.host);
     return done;
 }
 
-std::string LineEndName(int lineEnd) { return lineEnd == 2 ? "CR LF" : lineEnd == 1 ? "LF" : "CR"; }
-
-std::optional<std::string> Ask(TerminalSession& session, const std::string& question) {
-    if (!session.mirror.AtLineStart()) WriteTerminal("\r\n");
-    std::optional<std::string> answer = session.console.AskLine("[tarq] " + question);
-    session.mirror.LineWritten();
+std::optional<std::string> Trimmed(std::optional<std::string> answer) {
     if (answer) {
         const auto first = answer->find_first_not_of(" \t");
         answer = first == std::string::npos ? std::string() : answer->substr(first, answer->find_last_not_of(" \t") - first + 1);
@@ -56,7 +49,35 @@ std::optional<std::string> Ask(TerminalSession& session, const std::string& ques
     return answer;
 }
 
+std::optional<std::string> Ask(TerminalSession& session, const std::string& question) {
+    if (!session.mirror.AtLineStart()) WriteTerminal("\r\n");
+    std::optional<std::string> answer = session.console.AskLine("[tarq] " + question);
+    session.mirror.LineWritten();
+    return Trimmed(std::move(answer));
+}
+
+// A file's name: Tab completes it, ~ is the home folder, Esc cancels (an empty answer).
+std::optional<std::string> AskPath(TerminalSession& session, const std::string& question) {
+    if (!session.mirror.AtLineStart()) WriteTerminal("\r\n");
+    std::optional<std::string> answer = session.console.AskPath("[tarq] " + question);
+    session.mirror.LineWritten();
+    return answer;
+}
+
+// What a capture does with a file that is there already: true to go on (replacing it).
+bool MayReplace(TerminalSession& session, const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::u8path(path), error)) return true;
+    for (;;) {
+        const auto answer = Ask(session, path + " exists: r replaces it, Enter cancels: ");
+        if (!answer || answer->empty()) return false;
+        if (*answer == "r" || *answer == "R") return true;
+        session.Say("Answer r or Enter.");
+    }
+}
+
 // A transfer through the menu: stops the one that runs, else asks for the file and starts one.
+// The menu's file dialog is answered with the file typed here, without showing its workings.
 void Transfer(TerminalSession& session, bool send) {
     if (!OnLine(session)) return;
     const std::string stop = send ? "Stop Sending File" : "Stop Receiving File";
@@ -72,18 +93,44 @@ void Transfer(TerminalSession& session, bool send) {
                     " disabled.");
         return;
     }
-    const auto path = Ask(session, send ? "File to send (Enter to cancel): " : "Capture into file (Enter to cancel): ");
-    if (!path || path->empty()) {
+    std::optional<std::string> path;
+    for (;;) {
+        path = AskPath(session, send ? "File to send (Tab completes, Esc cancels): "
+                                     : "Capture into file (Tab completes, Esc cancels): ");
+        if (!path || path->empty()) {
+            session.Say("Cancelled.");
+            return;
+        }
+        std::error_code error;
+        const auto status = std::filesystem::status(std::filesystem::u8path(*path), error);
+        if (std::filesystem::is_directory(status)) {
+            session.Say(*path + " is a folder: name a file in it.");
+            continue;
+        }
+        if (send && !std::filesystem::exists(status)) {
+            session.Say(*path + ": no such file.");
+            continue;
+        }
+        break;
+    }
+    if (!send && !MayReplace(session, *path)) {
         session.Say("Cancelled.");
         return;
     }
     session.host.UserDialogs().QueueFileAnswer(FileAnswer{false, *path, 0});
-    const bool chosen = ChooseMenuText(session.host, kMenu, start, &problem);
+    bool chosen;
+    {
+        // The dialog's own lines ("== Save file: ...") say nothing the user did not just type.
+        const HostOutputRedirect quiet(session.host, [](const std::string&) {}, [&session](const std::string& text) {
+            session.Print(text);
+        });
+        chosen = ChooseMenuText(session.host, kMenu, start, &problem);
+    }
     session.host.UserDialogs().DropQueuedAnswers();
     session.mirror.LineWritten();
     if (!chosen) session.Say("Cannot " + std::string(send ? "send" : "capture") + ": " + problem);
     else if (MenuOffers(session.host, kMenu, stop))
-        session.Say(std::string(send ? "Sending " : "Capturing into ") + *path + " (Ctrl+T " + (send ? "s" : "r") +
+        session.Say(std::string(send ? "Sending " : "Capturing into ") + *path + " (Ctrl+T " + (send ? "S" : "R") +
                     " stops).");
 }
 
@@ -93,28 +140,147 @@ void SessionLogKey(TerminalSession& session) {
         return;
     }
     std::string problem;
-    const auto path = Ask(session, "Session log file (appended to; Enter to cancel): ");
+    const auto path = AskPath(session, "Session log file (appended to; Esc cancels): ");
     if (!path || path->empty()) {
         session.Say("Cancelled.");
         return;
     }
     if (session.log.Start(*path, &problem))
-        session.Say("Session log to " + *path + ": what the window shows from now on (Ctrl+T g stops).");
+        session.Say("Session log to " + *path + ": what the window shows from now on (Ctrl+T f stops).");
     else
         session.Say("No session log: " + *path + ": " + problem);
 }
 
-void Information(TerminalSession& session) {
-    session.line = ReadTerminalLine(session.host);
-    std::string text = session.line.port.empty()
-                           ? std::string("Off line: keys only edit the window.")
-                           : session.line.port + (session.line.open ? " (open): " : " (closed): ") + session.line.settings;
-    text += "\nThis session: " + std::to_string(session.keysSent) + " keys sent, " +
-            std::to_string(session.charactersReceived) + " characters received.";
+std::string Configuration(TerminalSession& session) {
+    session.line = ReadTerminalLine(session.host, session.line);
+    std::string text = session.line.port.empty() ? std::string("Off line: keys only edit the window.")
+                                                 : PortAndDevice(session.line) + (session.line.open ? " (open): " : " (closed): ") +
+                                                       LineSettings(session.line) + ".";
+    text += std::string("\nHex view ") + OnOff(session.mirror.View().hex) + ", timestamps " +
+            OnOff(session.mirror.View().timestamps) + ".";
     if (MenuOffers(session.host, kMenu, "Stop Sending File")) text += "\nA file is being sent.";
     if (MenuOffers(session.host, kMenu, "Stop Receiving File")) text += "\nA capture runs.";
-    if (session.log.Running()) text += "\nSession log: " + session.log.Path() + " (" + std::to_string(session.log.Bytes()) + " bytes).";
-    session.Say(text);
+    if (session.log.Running())
+        text += "\nSession log: " + session.log.Path() + " (" + std::to_string(session.log.Bytes()) + " bytes).";
+    return text;
+}
+
+std::string Statistics(const TerminalSession& session) {
+    return "Sent " + std::to_string(session.bytesSent) + " bytes (" + std::to_string(session.keysSent) +
+           " keys), received " + std::to_string(session.bytesReceived) + " bytes.";
+}
+
+void Rate(TerminalSession& session) {
+    if (!OnLine(session)) return;
+    for (;;) {
+        const auto rate = Ask(session, "Baud rate for " + session.line.port + " (Enter keeps " + session.line.rate + "): ");
+        if (!rate || rate->empty()) {
+            session.Say("Rate unchanged: " + LineSettings(session.line) + ".");
+            return;
+        }
+        // Only a number goes on the ZTK2 command line: nothing typed here may add a command.
+        if (rate->find_first_not_of("0123456789") != std::string::npos) {
+            session.Say("Not a rate: " + *rate + ". Type a number such as 115200.");
+            continue;
+        }
+        if (ChangeSettings(session, "baud=" + *rate)) {
+            session.line.rate = std::to_string(std::stoull(rate->substr(0, 18)));
+            session.Say(session.line.port + " now " + LineSettings(session.line) + ".");
+            return;
+        }
+    }
+}
+
+using Action = void (*)(TerminalSession&);
+
+struct CommandKey {
+    unsigned char key;
+    const char* name;  // as the list shows the key
+    const char* what;
+    Action run;
+};
+
+void ListKeys(TerminalSession& session);
+
+const CommandKey kCommandKeys[] = {
+    // tio's letters, doing what they do in tio.
+    {'?', "?", "this list", &ListKeys},
+    {'c', "c", "show the configuration", [](TerminalSession& s) { s.Say(Configuration(s)); }},
+    {'e', "e", "local echo on/off",
+     [](TerminalSession& s) {
+         if (!OnLine(s) || !ChangeSettings(s, std::string("echo=") + (s.line.echo ? "0" : "1"))) return;
+         s.line.echo = !s.line.echo;
+         s.Say(std::string("Local echo ") + OnOff(s.line.echo) + ".");
+     }},
+    {'f', "f", "session log to a file / stop", &SessionLogKey},
+    {'F', "F", "flush: drop data waiting in and out",
+     [](TerminalSession& s) {
+         if (OnLine(s) && ChangeSettings(s, "killio"))
+             s.Say("Flushed " + s.line.port + ": what waited to be sent or read is dropped.");
+     }},
+    {'h', "h", "hex view on/off",
+     [](TerminalSession& s) {
+         s.mirror.View().hex = !s.mirror.View().hex;
+         s.Say(std::string("Hex view ") + OnOff(s.mirror.View().hex) + " (the window keeps the bytes).");
+     }},
+    {'l', "l", "clear the screen",
+     [](TerminalSession& s) {
+         WriteTerminal("\x1b[H\x1b[2J");
+         s.mirror.LineWritten();
+     }},
+    {'q', "q", "quit tarq",
+     [](TerminalSession& s) {
+         s.leaving = true;
+         s.console.RequestQuit();
+     }},
+    {'s', "s", "statistics: bytes sent, received", [](TerminalSession& s) { s.Say(Statistics(s)); }},
+    {'t', "t", "timestamps on/off",
+     [](TerminalSession& s) {
+         s.mirror.View().timestamps = !s.mirror.View().timestamps;
+         s.Say(std::string("Timestamps ") + OnOff(s.mirror.View().timestamps) + " (shown only).");
+     }},
+    {'v', "v", "version", [](TerminalSession& s) { s.Say("tarq " TARQ_VERSION ", the stand-in host for ZTK2."); }},
+    {kCommandKey, "Ctrl+T", "a Ctrl+T to the port", [](TerminalSession& s) { s.SendKeyEvent(KeyEventOfByte(kCommandKey)); }},
+    // ZTK2's own, on letters tio leaves free.
+    {kLeaveKey, "Ctrl+]", "a Ctrl+] to the port", [](TerminalSession& s) { s.SendKeyEvent(KeyEventOfByte(kLeaveKey)); }},
+    {'B', "B", "baud rate", &Rate},
+    {'E', "E", "Return sends CR, LF, CR LF",
+     [](TerminalSession& s) {
+         const int next = (s.line.lineEnd + 1) % 3;
+         if (!OnLine(s) || !ChangeSettings(s, "terminalEOL=" + std::to_string(next))) return;
+         s.line.lineEnd = next;
+         s.Say("Return sends " + LineEndName(next) + ".");
+     }},
+    {'S', "S", "send a file / stop", [](TerminalSession& s) { Transfer(s, true); }},
+    {'R', "R", "capture to a file / stop", [](TerminalSession& s) { Transfer(s, false); }},
+    {'k', "k", "Ctrl+Break: end a wait",
+     [](TerminalSession& s) {
+         DesktopTapKey(VK_CANCEL);
+         s.Say("Ctrl+Break: a wait under way is broken off.");
+     }},
+    {'i', "i", "configuration and statistics", [](TerminalSession& s) { s.Say(Configuration(s) + "\n" + Statistics(s)); }},
+    {'a', "a", "raw view / text view", &SwitchRawView},
+};
+
+// Two columns, in the table's order, each line within 80 columns.
+void ListKeys(TerminalSession& session) {
+    constexpr std::size_t kColumn = 40;
+    std::string text = "Command keys: Ctrl+T then";
+    const std::size_t count = std::size(kCommandKeys);
+    const std::size_t rows = (count + 1) / 2;
+    for (std::size_t row = 0; row < rows; ++row) {
+        std::string line;
+        for (std::size_t i : {row, row + rows}) {
+            if (i >= count) continue;
+            std::string name = kCommandKeys[i].name;
+            name.resize(std::max<std::size_t>(name.size() + 1, 3), ' ');
+            const std::string cell = name + kCommandKeys[i].what;
+            if (!line.empty()) line.resize(kColumn, ' ');
+            line += (line.empty() ? "  " : "") + cell;
+        }
+        text += "\n" + line;
+    }
+    session.Say(text + "\nCtrl+] leaves terminal mode.");
 }
 
 }  // namespace
@@ -131,56 +297,13 @@ void StopSessionLog(TerminalSession& session) {
 }
 
 void RunCommandKey(TerminalSession& session, unsigned char letter) {
-    switch (std::tolower(letter)) {
-        case '?':
-        case 'h': session.Say(kHelp); return;
-        case 'e':
-            if (OnLine(session) && ChangeSettings(session, std::string("echo=") + (session.line.echo ? "0" : "1")))
-                session.Say(std::string("Local echo ") + OnOff(session.line.echo) + ".");
-            return;
-        case 'l':
-            if (OnLine(session) && ChangeSettings(session, "terminalEOL=" + std::to_string((session.line.lineEnd + 1) % 3)))
-                session.Say("Return sends " + LineEndName(session.line.lineEnd) + ".");
-            return;
-        case 'b': {
-            if (!OnLine(session)) return;
-            const auto rate = Ask(session, "Baud rate for " + session.line.port + " (Enter keeps it): ");
-            if (!rate || rate->empty()) {
-                session.Say("Rate unchanged: " + session.line.settings + ".");
-                return;
-            }
-            // Only a number goes on the ZTK2 command line: nothing typed here may add a command.
-            if (rate->find_first_not_of("0123456789") != std::string::npos) {
-                session.Say("Not a rate: " + *rate + "; the rate is unchanged.");
-                return;
-            }
-            if (ChangeSettings(session, "baud=" + *rate)) session.Say(session.line.port + " now " + session.line.settings + ".");
-            return;
-        }
-        case 's': Transfer(session, true); return;
-        case 'r': Transfer(session, false); return;
-        case 'g': SessionLogKey(session); return;
-        case 'x':
-            session.mirror.View().hex = !session.mirror.View().hex;
-            session.Say(std::string("Hex view ") + OnOff(session.mirror.View().hex) + " (the window keeps the bytes).");
-            return;
-        case 'a': SwitchRawView(session); return;
-        case 't':
-            session.mirror.View().timestamps = !session.mirror.View().timestamps;
-            session.Say(std::string("Timestamps ") + OnOff(session.mirror.View().timestamps) + " (shown only).");
-            return;
-        case 'i': Information(session); return;
-        case 'c':
-            DesktopTapKey(VK_CANCEL);
-            session.Say("Ctrl+Break: a wait under way is broken off.");
-            return;
-        case kCommandKey:
-            session.SendKeyEvent(KeyEventOfByte(kCommandKey));
-            return;
-        default:
-            session.Say("Ctrl+T then " + std::string(std::isprint(letter) ? std::string(1, static_cast<char>(letter)) : "that key") +
-                        " is no command key; Ctrl+T ? lists them.");
+    for (const CommandKey& key : kCommandKeys) {
+        if (key.key != letter) continue;
+        key.run(session);
+        return;
     }
+    session.Say("Ctrl+T then " + std::string(std::isprint(letter) ? std::string(1, static_cast<char>(letter)) : "that key") +
+                " is no command key; Ctrl+T ? lists them.");
 }
 
 }  // namespace tarq

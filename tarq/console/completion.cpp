@@ -88,7 +88,8 @@ Completion Choose(std::size_t start, std::string_view word, Offers offers, bool 
     return completion;
 }
 
-Completion CompletePath(std::string_view line, std::size_t stringStart, const CompletionSources& sources) {
+Completion CompletePath(std::string_view line, std::size_t stringStart, const CompletionSources& sources,
+                        const char* fileSuffix = "\"") {
     const std::string_view typed = line.substr(stringStart);
     const std::size_t slash = typed.rfind('/');
     const std::string directory(slash == std::string_view::npos ? std::string_view() : typed.substr(0, slash + 1));
@@ -98,13 +99,17 @@ Completion CompletePath(std::string_view line, std::size_t stringStart, const Co
         for (const std::string& entry : sources.listDirectory(directory)) {
             // Hidden entries only when the name asks for them, as shells do.
             if (entry.starts_with(".") && !base.starts_with(".")) continue;
-            offers.emplace_back(directory + entry, entry.ends_with("/") ? "" : "\"");
+            offers.emplace_back(directory + entry, entry.ends_with("/") ? "" : fileSuffix);
         }
     }
     return Choose(stringStart, typed, std::move(offers), false);
 }
 
 }  // namespace
+
+Completion CompleteBarePath(std::string_view typed, const CompletionSources& sources) {
+    return CompletePath(typed, 0, sources, "");
+}
 
 Completion Complete(std::string_view line, const CompletionSources& sources) {
     const Position position = Locate(line);

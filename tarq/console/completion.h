@@ -34,6 +34,11 @@ struct Completion {
 // after it, and paths inside an open string.
 Completion Complete(std::string_view beforeCursor, const CompletionSources& sources);
 
+// A path typed on its own (a file prompt's answer), the whole of `typed`.
+Completion CompleteBarePath(std::string_view typed, const CompletionSources& sources);
+// The same over the file system, ~ standing for the home folder (completion_sources.cpp).
+Completion CompleteFilePath(std::string_view typed);
+
 // The names of the session that `host` runs (completion_sources.cpp).
 CompletionSources SessionCompletionSources(Host& host);
 

@@ -7,6 +7,7 @@
 #include "completion.h"
 #include "host/host.h"
 #include "operation_calls.h"
+#include "path_argument.h"
 
 namespace tarq {
 
@@ -25,6 +26,12 @@ std::vector<std::string> DirectoryEntries(const std::string& directory) {
 }
 
 }  // namespace
+
+Completion CompleteFilePath(std::string_view typed) {
+    CompletionSources sources;
+    sources.listDirectory = [](const std::string& directory) { return DirectoryEntries(ExpandHome(directory)); };
+    return CompleteBarePath(typed, sources);
+}
 
 CompletionSources SessionCompletionSources(Host& host) {
     CompletionSources sources;

@@ -14,6 +14,7 @@
 #include "language/lexer.h"
 #include "nearest_names.h"
 #include "operation_calls.h"
+#include "path_argument.h"
 #include "signals.h"
 #include "terminal.h"
 
@@ -178,6 +179,22 @@ void Console::RunInteractive(const std::string& firstLine) {
 std::optional<std::string> Console::AskLine(const std::string& prompt) {
     const SavedTerminalModes modes;
     return answerEditor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); });
+}
+
+std::optional<std::string> Console::AskPath(const std::string& prompt) {
+    const SavedTerminalModes modes;
+    pathEditor_.SetEscapeCancels(true);
+    pathEditor_.SetCompleter([](std::string_view beforeCursor) { return CompleteFilePath(beforeCursor); });
+    std::optional<std::string> answer = pathEditor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); });
+    if (answer) *answer = ExpandHome(Trim(*answer));
+    return answer;
+}
+
+bool Console::RunAnswered(const std::string& line) {
+    const bool failedBefore = anyFailed_;
+    const bool done = RunCommands(line);
+    anyFailed_ = failedBefore;
+    return done;
 }
 
 void Console::RequestQuit() { quit_ = true; }

@@ -29,9 +29,15 @@ public:
 
     // Runs the commands of a line as if typed at the prompt; false when one failed.
     bool RunTyped(const std::string& line) { return RunCommands(line); }
+    // The same for a line made from a user's answer (terminal mode's command keys): a refusal is
+    // told and asked again there, and never becomes the exit status.
+    bool RunAnswered(const std::string& line);
     // A line the user types in answer to `prompt` (terminal mode's questions), the console's
     // modes kept; nullopt at the end of input or when stopped.
     std::optional<std::string> AskLine(const std::string& prompt);
+    // The same for a file's name: Tab completes paths, ~ stands for the home folder, and Esc (as
+    // Enter on an empty line) gives an empty answer, which cancels.
+    std::optional<std::string> AskPath(const std::string& prompt);
 
     bool AnyFailed() const { return anyFailed_; }
     bool QuitRequested() const { return quit_; }
@@ -59,6 +65,7 @@ private:
     Host& host_;
     LineEditor editor_{true};    // commands, kept between sessions
     LineEditor answerEditor_;    // answers to alerts and file dialogs
+    LineEditor pathEditor_;      // files named in terminal mode
     bool anyFailed_ = false;
     bool quit_ = false;
     bool echo_ = false;

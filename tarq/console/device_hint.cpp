@@ -5,6 +5,7 @@
 #include <cctype>
 #include <vector>
 
+#include "device_access.h"
 #include "error_text.h"
 #include "host/host.h"
 #include "host/serial_port_details.h"
@@ -15,6 +16,7 @@ namespace tarq {
 namespace {
 
 constexpr int kPortMissing = 10041;
+constexpr int kPortInUse = 10042;
 
 // Whether a word of the command line names the port, directly or by its old name.
 bool Names(const std::string& arguments, const std::string& port) {
@@ -49,6 +51,14 @@ std::string DeviceHint(Host& host, const std::string& arguments) {
     std::string hint;
     for (const std::string& fault : shown) hint += (hint.empty() ? "" : "; ") + fault;
     return hint + ": `ports` shows tarq's device map; ZTK2 resetPorts scans again";
+}
+
+std::string DeniedHint(Host& host, const std::string& arguments) {
+    for (const SerialPortDetails& port : DescribeSerialPorts(host.Options().systemRoot)) {
+        if (port.name.empty() || !Names(arguments, port.name)) continue;
+        if (std::string problem = DeviceAccessProblem(port.device); !problem.empty()) return problem;
+    }
+    return NextStep(kPortInUse);
 }
 
 }  // namespace tarq

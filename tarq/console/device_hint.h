@@ -12,4 +12,9 @@ class Host;
 // any, with what is wrong with each; the general hint for error 10041 when none is.
 std::string DeviceHint(Host& host, const std::string& arguments);
 
+// The hint for a port whose open was denied (error 10042): when the device's permissions keep the
+// user out, that, with the group to join, for the ports the command line names; otherwise the
+// general hint (another program holds the port).
+std::string DeniedHint(Host& host, const std::string& arguments);
+
 }  // namespace tarq

@@ -27,6 +27,10 @@ public:
     // the first line is read. POSIX keeps it in $XDG_STATE_HOME/tarq whatever this says.
     static void SetHistoryFolder(const std::string& folder);
 
+    // Esc on its own ends the line with an empty answer (a prompt that Esc cancels); an Esc that
+    // starts a key's sequence stays that key.
+    void SetEscapeCancels(bool cancels);
+
     // What Tab offers for the text before the cursor; none when never set.
     void SetCompleter(std::function<Completion(std::string_view beforeCursor)> completer);
 

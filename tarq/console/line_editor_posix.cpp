@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <system_error>
 
 #include "terminal.h"
@@ -51,6 +52,9 @@ struct LineEditor::State {
     const std::function<int()>* interval = nullptr;
     bool stopped = false;
     bool dropped = false;
+    bool escapeCancels = false;
+    bool cancelled = false;    // Esc on its own ended the line
+    int pendingByte = -1;      // read after an Esc to tell it from a key's sequence
     bool reading = false;      // inside el_gets
     bool outputBelow = false;  // output went below the line: draw it again when the wait returns
 
@@ -86,6 +90,13 @@ int LineEditor::State::ReadCharacter(EditLine* editLine, wchar_t* character) {
     State& state = Of(editLine);
     const int first = state.NextByte(-1);
     if (first < 0) return state.stopped ? -1 : 0;
+    if (first == 0x1B && state.escapeCancels) {
+        state.pendingByte = state.NextByte(kSequenceMilliseconds);
+        if (state.pendingByte < 0 && !state.stopped) {
+            state.cancelled = true;
+            return 0;
+        }
+    }
     // UTF-8 by hand: libedit's own decoding sits in the reader that this one replaces.
     int length = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3 : (first & 0xF8) == 0xF0 ? 4 : 0;
     if (length == 0) {
@@ -228,6 +239,7 @@ void LineEditor::State::DrawAgain() {
 }
 
 int LineEditor::State::NextByte(int firstWaitMilliseconds) {
+    if (pendingByte >= 0) return std::exchange(pendingByte, -1);
     for (;;) {
         if ((*stop)()) {
             stopped = true;
@@ -269,6 +281,8 @@ void LineEditor::MakeRoomForOutput() {
 
 void LineEditor::SetHistoryFolder(const std::string&) {}
 
+void LineEditor::SetEscapeCancels(bool cancels) { state_->escapeCancels = cancels; }
+
 void LineEditor::SetCompleter(std::function<Completion(std::string_view)> completer) {
     state_->completer = std::move(completer);
 }
@@ -286,12 +300,21 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
     state_->stopped = false;
     for (;;) {
         state_->dropped = false;
+        state_->cancelled = false;
         int count = 0;
         state_->reading = true;
         const char* text = el_gets(state_->editLine, &count);
         state_->reading = false;
         state_->outputBelow = false;
         if (state_->dropped && !state_->stopped) continue;
+        if (state_->cancelled) {
+            // What was typed is dropped with the Esc; the next line starts empty.
+            const LineInfo* line = el_line(state_->editLine);
+            el_cursor(state_->editLine, static_cast<int>(line->lastchar - line->cursor));
+            el_deletestr(state_->editLine, static_cast<int>(el_wline(state_->editLine)->lastchar - el_wline(state_->editLine)->buffer));
+            WriteTerminal("\r\n");
+            return std::string();
+        }
         if (!text || count <= 0 || state_->stopped) {
             // The cursor stays after the prompt at the end of input; the shell's prompt comes next.
             if (!state_->stopped) WriteTerminal("\n");

@@ -19,6 +19,8 @@ namespace tarq {
 namespace {
 
 constexpr int kTickMilliseconds = 16;
+// How long after an Esc the rest of a key's sequence may take.
+constexpr int kEscapeAloneMilliseconds = 50;
 constexpr std::size_t kHistorySize = 1000;
 
 std::string& HistoryFolder() {
@@ -57,6 +59,7 @@ struct LineEditor::State {
     // line mode ends in CR LF) belongs to the same Return.
     bool afterReturn = false;
     bool reading = false;      // inside ReadLine
+    bool escapeCancels = false;
     bool outputBelow = false;  // output went below the line: draw it again when the wait returns
 
     void Redraw(const std::string& prompt, const std::string& line, std::size_t cursor);
@@ -167,6 +170,8 @@ void LineEditor::MakeRoomForOutput() {
 }
 
 LineEditor::~LineEditor() = default;
+
+void LineEditor::SetEscapeCancels(bool cancels) { state_->escapeCancels = cancels; }
 
 void LineEditor::SetCompleter(std::function<Completion(std::string_view)> completer) {
     state_->completer = std::move(completer);
@@ -325,7 +330,18 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
             case 5: cursor = line.size(); break;
             case 11: line.erase(cursor); break;
             case 21: line.erase(0, cursor); cursor = 0; break;
-            case 27: cursorKey(next()); break;
+            case 27: {
+                // Esc on its own: nothing follows it as fast as a key's sequence does.
+                if (state_->escapeCancels && readAhead < 0 &&
+                    WaitForInput(kStandardInput, kEscapeAloneMilliseconds) != InputState::kReady) {
+                    state_->Redraw(prompt, line, line.size());
+                    WriteTerminal("
+");
+                    return std::string();
+                }
+                cursorKey(next());
+                break;
+            }
             default:
                 if (byte >= 32) line.insert(cursor++, 1, static_cast<char>(byte));
                 break;

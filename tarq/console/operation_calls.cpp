@@ -22,6 +22,7 @@ namespace tarq {
 namespace {
 
 constexpr int kPortMissing = 10041;  // the port's device cannot be opened
+constexpr int kPortDenied = 10042;   // the open was denied: another program, or permissions
 
 // Declared output variables that do not exist yet are made: numbers 0, strings empty. One that
 // exists keeps its value until the operation stores a new one.
@@ -122,7 +123,9 @@ bool RunOperation(Console& console, Host& host, const RegisteredOperation& opera
     if (NamesADevicePath(arguments))
         console.Hint(kDeviceMapHint);
     else
-        console.Hint(result == kPortMissing ? DeviceHint(host, arguments) : NextStep(result));
+        console.Hint(result == kPortMissing ? DeviceHint(host, arguments)
+                     : result == kPortDenied ? DeniedHint(host, arguments)
+                                             : NextStep(result));
     return false;
 }
 

@@ -2,6 +2,7 @@
 #include "path_argument.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tarq {
 
@@ -37,6 +38,14 @@ bool ReadPath(Lexer& lexer, std::string* path, std::string* problem) {
     }
     *path = token.text;
     return true;
+}
+
+std::string ExpandHome(const std::string& path) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/' && path[1] != '\\')) return path;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) home = std::getenv("USERPROFILE");
+    if (!home || !*home) return path;
+    return home + path.substr(1);
 }
 
 }  // namespace tarq

@@ -14,4 +14,8 @@ namespace tarq {
 // a control character or a backslash that is no escape.
 bool ReadPath(Lexer& lexer, std::string* path, std::string* problem);
 
+// A path typed at a prompt with ~ or ~/ at its start standing for the home folder ($HOME, on
+// Windows %USERPROFILE% when HOME is not set), as shells read it; anything else as it is.
+std::string ExpandHome(const std::string& path);
+
 }  // namespace tarq

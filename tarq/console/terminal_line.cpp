@@ -9,6 +9,7 @@
 
 #include "host/dialog_desk.h"
 #include "terminal_mode.h"
+#include "win32.h"
 
 namespace tarq {
 
@@ -37,24 +38,35 @@ std::string ComboText(const DesktopDialogView& view, int id) {
     return {};
 }
 
-void ReadSettings(Host& host, TerminalLine* line) {
+// True when the dialog showed the port's settings.
+bool ReadSettings(Host& host, TerminalLine* line) {
     std::string problem;
+    bool seen = false;
     DialogDesk::Instance().LookAt(
         [&] { host.ChooseMenuItem(kExtensionMenu, kSettingsItem, &problem); },
         {{DialogAnswer::Kind::kChoose, kPortCombo, line->port}}, [&](const DesktopDialogView& view) {
             if (ComboText(view, kPortCombo) != line->port) return;
             const std::string parity = ComboText(view, kParityCombo);
-            std::string settings = ComboText(view, kBaudCombo) + " " + ComboText(view, kDataBitsCombo) +
-                                   (parity.empty() ? "?" : parity.substr(0, 1)) + ComboText(view, kStopBitsCombo);
+            line->rate = ComboText(view, kBaudCombo);
+            line->framing = ComboText(view, kDataBitsCombo) + (parity.empty() ? "?" : parity.substr(0, 1)) +
+                            ComboText(view, kStopBitsCombo);
             const std::string in = ComboText(view, kInputHandshakeCombo);
             const std::string out = ComboText(view, kOutputHandshakeCombo);
-            if (in != "None" || out != "None") settings += ", handshake in " + in + " out " + out;
+            line->handshake = in != "None" || out != "None" ? "in " + in + " out " + out : "";
             const std::string lineEnd = ComboText(view, kLineEndCombo);
             line->echo = ComboText(view, kEchoCombo) == "On";
             line->lineEnd = lineEnd == "LF" ? 1 : lineEnd == "CRLF" ? 2 : 0;
-            line->settings = settings + ", echo " + (line->echo ? "on" : "off") + ", line end " +
-                             (line->lineEnd == 2 ? "CR LF" : lineEnd);
+            seen = true;
         });
+    return seen;
+}
+
+// The device the system names for the port: a path on POSIX (the device map's entry), the
+// kernel's device name on Windows.
+std::string DeviceOf(const std::string& port) {
+    char target[1024] = {};
+    if (QueryDosDeviceA(port.c_str(), target, sizeof target) == 0) return {};
+    return target;
 }
 
 }  // namespace
@@ -80,7 +92,7 @@ StatusParts SplitStatus(const std::string& status) {
     return parts;
 }
 
-TerminalLine ReadTerminalLine(Host& host) {
+TerminalLine ReadTerminalLine(Host& host, const TerminalLine& known) {
     TerminalLine line;
     const TextWindow* window = FindTerminalWindow(host);
     if (!window) return line;
@@ -92,20 +104,46 @@ TerminalLine ReadTerminalLine(Host& host) {
     if (state == std::string::npos) return line;  // "Off line"
     line.open = port.compare(state, std::string::npos, " (open)") == 0;
     line.port = port.substr(0, state);
-    ReadSettings(host, &line);
+    line.device = DeviceOf(line.port);
+    if (!ReadSettings(host, &line) && known.port == line.port) {
+        line.rate = known.rate;
+        line.framing = known.framing;
+        line.handshake = known.handshake;
+        line.echo = known.echo;
+        line.lineEnd = known.lineEnd;
+    }
     return line;
 }
 
+std::string LineEndName(int lineEnd) { return lineEnd == 2 ? "CR LF" : lineEnd == 1 ? "LF" : "CR"; }
+
+std::string LineSettings(const TerminalLine& line) {
+    if (line.port.empty()) return {};
+    return line.rate + " " + line.framing + (line.handshake.empty() ? "" : ", handshake " + line.handshake) +
+           ", echo " + (line.echo ? "on" : "off") + ", line end " + LineEndName(line.lineEnd);
+}
+
+std::string PortAndDevice(const TerminalLine& line) {
+    return line.device.empty() || line.device == line.port ? line.port : line.port + " (" + line.device + ")";
+}
+
 std::vector<std::string> TerminalBanner(const TerminalLine& line) {
+    constexpr std::size_t kWidth = 80;
+    const std::string leave = "Ctrl+] leaves to the prompt, Ctrl+T q quits, Ctrl+T ? lists the command keys.";
     if (line.port.empty())
         return {"Terminal mode, OFF LINE: keys only edit the ZTK2 window; nothing is sent.",
-                "To go on line: Ctrl+] to leave, then ZTKTerminalPort2 COMn (ports lists them), then terminal.",
-                "Ctrl+] leaves, Ctrl+T ? lists the command keys."};
-    std::vector<std::string> lines = {"Terminal mode on " + line.port + " (" + line.settings +
-                                      "), on line: keys go to the port" +
-                                      (line.open ? "." : " (it opens at the first key).")};
-    if (!line.transfer.empty()) lines.push_back(line.transfer + " (Ctrl+T s or r stops it)");
-    lines.push_back("Ctrl+] leaves, Ctrl+T ? lists the command keys, Ctrl+T c breaks off a wait.");
+                "To go on line: Ctrl+] to leave, then ZTKTerminalPort2 COMn and terminal.", leave};
+    std::vector<std::string> lines;
+    // The device's path may be long: the settings then go on a line of their own.
+    const std::string where = "Terminal mode on " + PortAndDevice(line) + ":";
+    const std::string settings = LineSettings(line) + ".";
+    if (where.size() + 1 + settings.size() <= kWidth)
+        lines.push_back(where + " " + settings);
+    else
+        lines.insert(lines.end(), {where, "  " + settings});
+    lines.push_back(line.open ? "Keys go to the port." : "Keys go to the port (it opens at the first key).");
+    if (!line.transfer.empty()) lines.push_back(line.transfer + " (Ctrl+T S or R stops it)");
+    lines.push_back(leave);
     return lines;
 }
 
@@ -114,7 +152,7 @@ std::string TerminalLineChange(const TerminalLine& before, const TerminalLine& n
     if (now.port.empty())
         return "Terminal port " + before.port + " taken off line (a data operation or the settings took it): keys "
                "only edit the window now.";
-    return "Terminal port now " + now.port + " (" + now.settings + "): keys go to it.";
+    return "Terminal port now " + PortAndDevice(now) + " (" + LineSettings(now) + "): keys go to it.";
 }
 
 }  // namespace tarq

@@ -11,6 +11,7 @@
 
 #include "command_keys.h"
 #include "console.h"
+#include "device_access.h"
 #include "host_output.h"
 #include "signals.h"
 #include "terminal.h"
@@ -77,6 +78,31 @@ bool KeyGoesToTheLine(const KeyEvent& event) {
            special == kSpecialEscape;
 }
 
+// The bytes a key that goes to the line puts on it: its text, each CR as the line end.
+std::uint64_t KeyBytes(const KeyEvent& event, int lineEnd) {
+    std::uint64_t count = 0;
+    for (std::size_t i = zep::kKeyEventTextOffset; i < event.size() && event[i] != 0; ++i)
+        count += event[i] == '\r' && lineEnd == 2 ? 2 : 1;
+    return count;
+}
+
+// The last number before " bytes" in a transfer's words ("...: 10 of 20 bytes.", "...: 5 bytes
+// written."): what the transfer moved; -1 when there is none.
+long long TransferCount(const std::string& words) {
+    const std::size_t bytes = words.rfind(" bytes");
+    if (bytes == std::string::npos) return -1;
+    std::size_t start = words.rfind(' ', bytes - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    // "10 of 20 bytes": the count done is the one before "of".
+    const std::size_t of = words.rfind(" of ", bytes);
+    if (of != std::string::npos && of + 4 == start) {
+        const std::size_t before = words.rfind(' ', of - 1);
+        start = before == std::string::npos ? 0 : before + 1;
+    }
+    const std::string digits = words.substr(start, words.find_first_not_of("0123456789", start) - start);
+    return digits.empty() ? -1 : std::stoll(digits);
+}
+
 }  // namespace
 
 void TerminalSession::Print(const std::string& text) {
@@ -97,9 +123,15 @@ bool TerminalSession::SendKeyEvent(const KeyEvent& event) {
     // for its device) and no wait for the device now (the write that found it gone, the keys
     // after that first one).
     window = FindTerminalWindow(host);
+    // The alert of a denied open says the port is in use; permissions that keep the user out are
+    // worth telling apart.
+    if (host.UserDialogs().AlertsShown() != alerts && !line.port.empty())
+        if (const std::string problem = DeviceAccessProblem(line.device); !problem.empty()) Say(problem);
     if (!line.port.empty() && KeyGoesToTheLine(event) && host.UserDialogs().AlertsShown() == alerts && window &&
-        !SplitStatus(window->statusText).terminal.ends_with(kWaitingForDevice))
+        !SplitStatus(window->statusText).terminal.ends_with(kWaitingForDevice)) {
         ++keysSent;
+        bytesSent += KeyBytes(event, line.lineEnd);
+    }
     return breaks.TookCommandKey();
 }
 
@@ -111,16 +143,28 @@ void TerminalSession::FollowLine() {
     // the library says there what happened on the line (received bytes lost, say): that part is
     // shown as a line of its own when it changes.
     StatusParts parts = SplitStatus(window->statusText);
+    CountTransfer(parts.transfer, "");
     if (parts.news != shownNews) {
         shownNews = std::move(parts.news);
         if (!shownNews.empty()) Print("[" + shownNews + "]");
     }
     if (parts.terminal == shownStatus) return;
     shownStatus = std::move(parts.terminal);
-    TerminalLine now = ReadTerminalLine(host);
+    TerminalLine now = ReadTerminalLine(host, line);
     const std::string change = TerminalLineChange(line, now);
     line = std::move(now);
     if (!change.empty()) Say(change);
+}
+
+void TerminalSession::CountTransfer(const std::string& status, const std::string& ended) {
+    const std::string& words = ended.empty() ? status : ended;
+    const long long count = TransferCount(words);
+    if (count < 0) return;
+    const bool sending = words.starts_with("Sending ") || words.starts_with("ZTK2: sending ");
+    if (static_cast<std::uint64_t>(count) >= transferCounted)
+        (sending ? bytesSent : bytesReceived) += static_cast<std::uint64_t>(count) - transferCounted;
+    // At its end the next transfer starts from nothing.
+    transferCounted = ended.empty() ? static_cast<std::uint64_t>(count) : 0;
 }
 
 bool TerminalSession::ShowWindow() {
@@ -196,6 +240,9 @@ HostOutputRedirect::Lines PrintHistory(TerminalSession& session) {
         std::string lines = text;
         while (!lines.empty() && (lines.back() == '\r' || lines.back() == '\n')) lines.pop_back();
         std::replace(lines.begin(), lines.end(), '\r', '\n');
+        // A file transfer's end, with its count: "ZTK2: sending "f" ended: 300 bytes sent."
+        if (lines.starts_with("ZTK2: sending ") || lines.starts_with("ZTK2: receiving into "))
+            session.CountTransfer("", lines);
         session.Print(lines);
     };
 }
@@ -213,13 +260,16 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
     const HostOutputRedirect output(host, [&session](const std::string& line) { session.Print(line); },
                                     PrintHistory(session));
     for (const std::string& line : TerminalBanner(session.line)) WriteTerminal(line + "\r\n");
+    // A port that will not open for this user is told before the first key meets it.
+    if (!session.line.open)
+        if (const std::string problem = DeviceAccessProblem(session.line.device); !problem.empty()) session.Say(problem);
     WriteTerminal(session.mirror.Start(*window));
 
     KeyReader keys;
     auto lastIdle = std::chrono::steady_clock::now();
     bool ended = false;
     bool commandPending = false;  // Ctrl+T came (as a key or as a break): the next key is its letter
-    while (!ended && !stop()) {
+    while (!ended && !session.leaving && !stop()) {
         const auto interval = host.IdleInterval();
         const int byte = keys.Next(static_cast<int>(interval.count()));
         if (byte == -2) break;
@@ -255,7 +305,7 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
             window = FindTerminalWindow(host);
             if (!window) break;
             const std::uint64_t after = window->text.size() + window->droppedBytes;
-            if (after > before) session.charactersReceived += after - before;
+            if (after > before) session.bytesReceived += after - before;
             session.FollowLine();
             if (!session.ShowWindow()) break;
         }

@@ -30,8 +30,11 @@ struct TerminalSession {
     std::string shownStatus;  // what the window's status area said about the terminal, last seen
     std::string shownNews;    // what it said of the line (received bytes lost, say), last seen
     SessionLog log;
-    std::uint64_t keysSent = 0;            // keys the library took to send to the port
-    std::uint64_t charactersReceived = 0;  // characters the window gained between keys
+    std::uint64_t keysSent = 0;       // keys the library took to send to the port
+    std::uint64_t bytesSent = 0;      // their bytes (Return as the line end) and files sent
+    std::uint64_t bytesReceived = 0;  // what the window gained between keys, and captures
+    std::uint64_t transferCounted = 0;  // of the running transfer's count, what the two above hold
+    bool leaving = false;             // a command key asked to leave terminal mode
 
     // Lines on the screen, below what it shows: Print as they are (an alert, a line of ZTK2's
     // history), Say marked as tarq's, not the instrument's.
@@ -50,6 +53,9 @@ struct TerminalSession {
     // Whether the screen shows what reached the window rather than its text: in the hex view,
     // and in the raw view on line (off line the keys edit the window, which the text view shows).
     bool ShowsArrivals() { return mirror.View().hex || (mirror.View().raw && !line.port.empty()); }
+    // Counts what a file transfer moved since last told: from the status area's count while it
+    // runs (`status`, the transfer part), from the history's line at its end (`ended`).
+    void CountTransfer(const std::string& status, const std::string& ended);
 };
 
 // Switches between the raw view and the text view, telling the user which one is on.
@@ -58,6 +64,5 @@ void SwitchRawView(TerminalSession& session);
 // Runs terminal mode on the terminal at standard input and output until Ctrl+] is typed, the
 // input ends, the terminal window goes away or `stop` says so; the screen starts in `view`.
 void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& stop, const TextView& view);
-
 
 }  // namespace tarq

@@ -29,14 +29,17 @@ class Tmux:
 
     count = 0
 
-    def __init__(self, *arguments, environment=None, width=100):
+    def __init__(self, *arguments, environment=None, width=100, prefix=()):
         Tmux.count += 1
         self.server = ["tmux", "-L", "ztk2-e2e-%d-%d" % (os.getpid(), Tmux.count), "-f", "/dev/null"]
         # The harness's command line: under Wine, its ports stand for --loopback and --devices.
         argv, self.loopbacks = tarq.command(arguments)
+        argv = list(prefix) + argv  # a program tarq runs under (another user, say)
         variables = [item for name, value in (environment or {}).items() for item in ("-e", name + "=" + value)]
         subprocess.run(self.server + ["new-session", "-d", "-x", str(width), "-y", "30"] + variables + [shlex.join(argv)],
                        check=True)
+        # The pane stays when tarq ends, with its exit status.
+        subprocess.run(self.server + ["set-option", "-g", "remain-on-exit", "on"], check=True)
 
     def keys(self, *keys, literal=False):
         subprocess.run(self.server + ["send-keys"] + (["-l"] if literal else []) + list(keys), check=True)
@@ -55,6 +58,19 @@ class Tmux:
 
     def wait_for_line(self, line, timeout=5.0):
         return wait_for(lambda: line in self.screen(), timeout)
+
+    def _pane(self, what):
+        done = subprocess.run(self.server + ["display-message", "-p", what], capture_output=True)
+        return done.stdout.decode().strip()
+
+    def wait_for_exit(self, timeout=5.0):
+        """Whether tarq ended within the time."""
+        return wait_for(lambda: self._pane("#{pane_dead}") == "1", timeout)
+
+    def exit_status(self):
+        """tarq's exit status once it ended; -N for a signal N. (tmux 3.3 shows a status of 0 as nothing.)"""
+        signal = self._pane("#{pane_dead_signal}")
+        return -int(signal) if signal else int(self._pane("#{pane_dead_status}") or "0")
 
     def close(self):
         subprocess.run(self.server + ["kill-server"], capture_output=True)

@@ -2,8 +2,10 @@
 plays: Ctrl+C reaches the instrument, the command keys (Ctrl+T and a letter) do what they say, an
 alert leaves the keys raw, the banner tells whether keys reach a port."""
 import fcntl
+import grp
 import os
 import shutil
+import subprocess
 import tempfile
 import termios
 import time
@@ -246,7 +248,12 @@ class TerminalMode(unittest.TestCase):
     @needs_tmux
     def test_the_banner_names_the_port_and_after_a_data_operation_took_it_says_off_line(self):
         far, session = self.on_line()
-        self.shows(session, "Terminal mode on COM1 (9600 8N2, echo on, line end CR), on line: keys go to the port.")
+        # Under Wine the system names the port's device in its own words.
+        where = "COM1" if tarq.UNDER_WINE else "COM1 (%s)" % far.ports.device("COM1")
+        self.shows(session, "Terminal mode on %s: 9600 8N2, echo on, line end CR." % where)
+        self.shows(session, "Keys go to the port.")
+        self.shows(session, "Ctrl+] leaves to the prompt, Ctrl+T q quits, Ctrl+T ? lists the command keys.")
+        self.assertLessEqual(max(len(line) for line in session.screen()), 80, session.screen())
         session.keys("C-]")
         self.shows(session, "Left terminal mode.")
         session.type_line('ZTKOperationsPort2 COM1; ZTKWrite2 "x"; terminal')
@@ -270,11 +277,15 @@ class TerminalMode(unittest.TestCase):
         session.keys("w", literal=True)
         self.shows(session, "w")
         self.assertTrue(far.wait_for(b"qw"), far.got)
-        self.command(session, "l")
+        self.command(session, "E")
         self.shows(session, "[tarq] Return sends LF.")
         session.keys("Enter")
         self.assertTrue(far.wait_for(b"qw\n"), far.got)
-        self.command(session, "b")
+        self.command(session, "E")
+        self.shows(session, "[tarq] Return sends CR LF.")
+        session.keys("Enter")
+        self.assertTrue(far.wait_for(b"qw\n\r\n"), far.got)
+        self.command(session, "B")
         self.shows(session, "Baud rate for COM1")
         session.type_line("19200")
         self.shows(session, "[tarq] COM1 now 19200 8N2")
@@ -283,26 +294,89 @@ class TerminalMode(unittest.TestCase):
             self.assertEqual(speed, termios.B19200)
         session.keys("DC")  # Delete goes to the device, as tio sends it
         self.command(session, "i")
-        self.shows(session, "[tarq] COM1 (open): 19200 8N2")
-        self.shows(session, "This session: 4 keys sent")
+        self.shows(session, "19200 8N2, echo on, line end CR LF.")
+        self.shows(session, "Sent 9 bytes (5 keys), received 0 bytes.")
         self.command(session, "C-t", literal=False)
-        self.assertTrue(far.wait_for(b"qw\n\x1b[3~\x14"), far.got)
-        self.command(session, "?")
-        self.shows(session, "s  send a file / stop")
-        self.command(session, "c")
+        self.assertTrue(far.wait_for(b"qw\n\r\n\x1b[3~\x14"), far.got)
+        self.command(session, "C-]", literal=False)
+        self.assertTrue(far.wait_for(b"qw\n\r\n\x1b[3~\x14\x1d"), far.got)
+        self.command(session, "k")
         self.shows(session, "[tarq] Ctrl+Break")
         session.keys("C-]")
         session.keys("ZTK2/P=COM1 echo=1, terminalEOL=0", literal=True)  # the keys changed the library's settings
         self.shows(session, "Left terminal mode.")
 
     @needs_tmux
+    def test_after_a_ctrl_c_the_reports_keep_the_line_end_and_the_settings(self):
+        # Under Wine Ctrl+C reaches tarq as a console event, which taps Ctrl+Break; elsewhere a byte.
+        far, session = self.on_line()
+        session.keys("C-c")
+        if not tarq.UNDER_WINE:
+            self.assertTrue(far.wait_for(b"\x03"), far.got)
+        self.command(session, "E")
+        self.shows(session, "[tarq] Return sends LF.")
+        self.command(session, "i")
+        self.shows(session, "9600 8N2, echo on, line end LF.")
+        self.command(session, "c")
+        self.assert_screen(session, lambda screen: sum("9600 8N2, echo on, line end LF." in l for l in screen) == 2,
+                           "the configuration once more")
+
+    @needs_tmux
+    def test_each_command_key_does_what_tios_does_or_ztk2s_own(self):
+        far, session = self.on_line()
+        device = "" if tarq.UNDER_WINE else " (%s)" % far.ports.device("COM1")
+        cases = [
+            ("?", "  ?  this list"),
+            ("?", "B  baud rate"),
+            ("c", "[tarq] COM1%s (open): 9600 8N2, echo on, line end CR." % device),
+            ("c", "Hex view off, timestamps off."),
+            ("s", "[tarq] Sent 0 bytes (0 keys), received 0 bytes."),
+            ("v", "[tarq] tarq 2.0.0, the stand-in host for ZTK2."),
+            ("h", "[tarq] Hex view on"),
+            ("h", "[tarq] Hex view off"),
+            ("t", "[tarq] Timestamps on"),
+            ("t", "[tarq] Timestamps off"),
+            ("F", "[tarq] Flushed COM1: what waited to be sent or read is dropped."),
+            ("x", "[tarq] Ctrl+T then x is no command key; Ctrl+T ? lists them."),
+            ("y", "[tarq] Ctrl+T then y is no command key; Ctrl+T ? lists them."),
+        ]
+        for letter, answer in cases:
+            with self.subTest(key=letter):
+                self.command(session, letter)
+                self.shows(session, answer)
+        self.command(session, "l")
+        self.assert_screen(session, lambda screen: not any("Terminal mode on" in line for line in screen),
+                           "the screen cleared")
+        self.assertEqual(far.received(), b"")
+        self.command(session, "q")
+        self.assertTrue(session.wait_for_exit(), session.screen())
+        self.assertEqual(session.exit_status(), 0)
+
+    @needs_tmux
+    def test_a_mistyped_or_refused_rate_asks_again_and_is_no_failure_of_tarq(self):
+        far, session = self.on_line()
+        self.command(session, "B")
+        self.shows(session, "Baud rate for COM1 (Enter keeps 9600)")
+        session.type_line("fast")
+        self.shows(session, "[tarq] Not a rate: fast. Type a number such as 115200.")
+        session.type_line("12345")  # a number ZTK2 has no rate for
+        self.shows(session, "error 10002")
+        self.assert_screen(session, lambda screen: sum("Baud rate for COM1" in line for line in screen) == 3,
+                           "asked a third time")
+        session.type_line("19200")
+        self.shows(session, "[tarq] COM1 now 19200 8N2")
+        self.command(session, "q")
+        self.assertTrue(session.wait_for_exit(), session.screen())
+        self.assertEqual(session.exit_status(), 0)
+
+    @needs_tmux
     def test_hex_view_and_timestamps_change_only_the_screen(self):
         far, session = self.on_line()
-        self.command(session, "x")
+        self.command(session, "h")
         self.shows(session, "[tarq] Hex view on")
         far.send(b"AB\r\n")
         self.shows(session, "41 42 0d 0a")
-        self.command(session, "x")
+        self.command(session, "h")
         self.command(session, "t")
         self.shows(session, "[tarq] Timestamps on")
         far.send(b"hello\r\n")
@@ -319,38 +393,75 @@ class TerminalMode(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="tarq-log-")
         self.addCleanup(shutil.rmtree, folder, True)
         log = os.path.join(folder, "session.log")
-        self.command(session, "g")
+        self.command(session, "f")
         self.shows(session, "Session log file")
         session.type_line(log)
         self.shows(session, "[tarq] Session log to " + log)
         far.send(b"one\r\ntwo\r\n")
         self.shows(session, "two")
-        self.command(session, "g")
+        self.command(session, "f")
         self.shows(session, "[tarq] Session log %s closed: 8 bytes." % log)
         with open(log, "rb") as file:
             self.assertEqual(file.read(), b"one\ntwo\n")
 
-    @needs_tmux
-    def test_tarq_terminal_with_a_device_path_talks_to_the_far_end_at_the_rate_given(self):
+    def quick_connect(self, *arguments):
         far = FarEnd(self)
         if tarq.UNDER_WINE:
             # Windows has no device paths for ports: the COM name is what a user gives there.
-            arguments = ("--devices", far.ports.directory, "--terminal", "COM1", "--baud", "19200")
+            arguments = ("--devices", far.ports.directory, "--terminal", "COM1") + arguments
         else:
-            arguments = ("--terminal", far.ports.device("COM1"), "--baud", "19200")
+            arguments = ("--terminal", far.ports.device("COM1")) + arguments
         session = Tmux(*arguments)
         self.addCleanup(session.close)
         self.shows(session, "Terminal mode on COM", timeout=15)
-        self.shows(session, "19200 8N2")
+        return far, session
+
+    def assert_line_settings(self, far, speed, stop_bits, flow):
+        """The far end's view of the line. A pty forces 8 data bits and no parity whatever it is
+        told: those two the banner shows, as ZTK2 holds them."""
+        attributes = termios.tcgetattr(far.ports.slaves["COM1"])
+        self.assertEqual(attributes[4], speed)
+        self.assertEqual(bool(attributes[2] & termios.CSTOPB), stop_bits == 2)
+        self.assertEqual(bool(attributes[2] & termios.CRTSCTS), flow == "hard")
+
+    @needs_tmux
+    def test_tarq_terminal_with_a_device_path_connects_8n1_without_echo_at_the_rate_given(self):
+        far, session = self.quick_connect("--baud", "19200")
+        self.shows(session, "19200 8N1, echo off, line end CR.")
         session.keys("hi", literal=True)
         self.assertTrue(far.wait_for(b"hi"), far.got)
         far.send(b"yo\r\n")
-        self.assert_screen(session, lambda screen: "hiyo" in screen, "the echo and the answer")
+        # Without local echo only the far end's answer shows.
+        self.assert_screen(session, lambda screen: "yo" in screen, "the answer alone")
+        self.assertFalse(any("hi" in line for line in session.screen()), session.screen())
         if not tarq.UNDER_WINE:
-            self.assertEqual(termios.tcgetattr(far.ports.slaves["COM1"])[4], termios.B19200)
+            self.assert_line_settings(far, termios.B19200, 1, "none")
         session.keys("C-]")
         self.shows(session, "Left terminal mode.")
         self.assertTrue(session.wait_for_line(PROMPT), session.screen())
+
+    @needs_tmux
+    def test_quick_connect_takes_tios_line_flags(self):
+        far, session = self.quick_connect("--baud", "9600", "--databits", "7", "--parity", "even", "--stopbits", "2",
+                                          "--flow", "hard", "--local-echo", "--eol", "crlf", "-c", "print 42")
+        self.shows(session, "9600 7E2, handshake in CTS-DTR out CTS-DTR, echo on, line end CR LF.")
+        self.assertIn("42", session.screen(), "-c runs before terminal mode")
+        if not tarq.UNDER_WINE:
+            self.assert_line_settings(far, termios.B9600, 2, "hard")
+        session.keys("ok", literal=True)
+        session.keys("Enter")
+        self.assertTrue(far.wait_for(b"ok\r\n"), far.got)
+        self.shows(session, "ok")  # the local echo
+
+    @needs_tmux
+    @tarq.skip_under_wine("Windows has no device files: a port is given by its COM name")
+    def test_tarq_with_a_character_device_opens_the_terminal_on_it(self):
+        far = FarEnd(self)
+        session = Tmux(far.ports.device("COM1"))
+        self.addCleanup(session.close)
+        self.shows(session, "Terminal mode on COM1 (%s): " % far.ports.device("COM1"), timeout=15)
+        session.keys("ab", literal=True)
+        self.assertTrue(far.wait_for(b"ab"), far.got)
 
     @needs_tmux
     def test_a_capture_and_a_send_from_command_keys_end_with_their_file_and_count(self):
@@ -360,7 +471,7 @@ class TerminalMode(unittest.TestCase):
         capture, source = os.path.join(folder, "capture.txt"), os.path.join(folder, "send.txt")
         with open(source, "wb") as file:
             file.write(b"0123456789" * 30)
-        self.command(session, "r")
+        self.command(session, "R")
         self.shows(session, "Capture into file")
         session.type_line(capture)
         self.shows(session, "[tarq] Capturing into " + capture)
@@ -369,14 +480,65 @@ class TerminalMode(unittest.TestCase):
         # Back in terminal mode, the banner tells of the capture that runs.
         session.keys("C-]")
         session.type_line("terminal")
-        self.shows(session, 'Receiving into "%s": 10 bytes. (Ctrl+T s or r stops it)' % capture)
-        self.command(session, "r")
+        self.shows(session, 'Receiving into "%s": 10 bytes. (Ctrl+T S or R stops it)' % capture)
+        self.command(session, "R")
         self.shows(session, 'ZTK2: receiving into "%s" stopped: 10 bytes written.' % capture)
-        self.command(session, "s")
+        self.command(session, "S")
         self.shows(session, "File to send")
         session.type_line(source)
         self.assertTrue(far.wait_for(b"0123456789" * 30), far.got)
         self.shows(session, 'ZTK2: sending "%s" ended: 300 bytes sent.' % source)
+
+    @needs_tmux
+    def test_file_prompts_complete_expand_cancel_and_ask_before_replacing_a_capture(self):
+        home = tempfile.mkdtemp(prefix="tarq-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        with open(os.path.join(home, "commands-to-send.txt"), "wb") as file:
+            file.write(b"hello\r")
+        kept = os.path.join(home, "kept.txt")
+        with open(kept, "wb") as file:
+            file.write(b"old")
+        far = FarEnd(self)
+        session = Tmux("--devices", far.ports.directory, environment={"HOME": home}, width=160)
+        self.addCleanup(session.close)
+        self.assertTrue(session.wait_for_line(PROMPT, timeout=15), session.screen())
+        session.type_line("ZTKOpenPort2 COM1; ZTKTerminalPort2 COM1; terminal")
+        self.shows(session, "Terminal mode on COM1")
+        # Esc gives up a prompt, what was typed with it.
+        self.command(session, "S")
+        self.shows(session, "File to send")
+        session.keys("~/comm", literal=True)
+        session.keys("Escape")
+        self.shows(session, "[tarq] Cancelled.")
+        # Tab completes a path that starts at ~, which stands for the home folder.
+        self.command(session, "S")
+        session.keys("~/comm", literal=True)
+        session.keys("Tab")
+        self.shows(session, "~/commands-to-send.txt")
+        session.keys("Enter")
+        self.assertTrue(far.wait_for(b"hello\r"), far.got)
+        self.shows(session, 'ZTK2: sending "%s" ended: 6 bytes sent.' % os.path.join(home, "commands-to-send.txt"))
+        self.assertFalse(any(line.startswith("==") or line.startswith("answer:") for line in session.screen()),
+                         session.screen())
+        # A capture onto a file that is there asks first: Enter keeps it, r replaces it.
+        self.command(session, "R")
+        session.type_line("~/kept.txt")
+        self.shows(session, "[tarq] %s exists: r replaces it, Enter cancels:" % kept)
+        session.keys("Enter")
+        self.shows(session, "[tarq] Cancelled.")
+        with open(kept, "rb") as file:
+            self.assertEqual(file.read(), b"old")
+        self.command(session, "R")
+        session.type_line("~/kept.txt")
+        self.shows(session, "[tarq] %s exists: r replaces it, Enter cancels:" % kept)
+        session.type_line("r")
+        self.shows(session, "[tarq] Capturing into " + kept)
+        far.send(b"new\r\n")
+        self.assertTrue(wait_for(lambda: open(kept, "rb").read() == b"new\r\n"))
+        self.command(session, "R")
+        self.shows(session, 'ZTK2: receiving into "%s" stopped: 5 bytes written.' % kept)
+        self.command(session, "s")
+        self.shows(session, "[tarq] Sent 6 bytes (0 keys), received 5 bytes.")
 
     @needs_tmux
     @tarq.skip_under_wine("a write held up needs the fault command of tarq's POSIX serial stand-in; this test on "
@@ -388,7 +550,7 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "Terminal mode on COM1")
         session.keys("k", literal=True)
         time.sleep(0.3)
-        self.command(session, "c")
+        self.command(session, "k")
         self.shows(session, "[tarq] Ctrl+Break")
         session.keys("C-]")
         session.type_line("fault clear")
@@ -415,6 +577,44 @@ class TerminalMode(unittest.TestCase):
         self.assertTrue(far.wait_for(b"m"), far.got)
         session.keys("C-]")
         self.shows(session, "Left terminal mode.")
+
+
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+@tarq.skip_under_wine("Windows denies an open when another program holds the port; a device's own permissions "
+                      "are a POSIX matter")
+@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root to run tarq as another user")
+class Permission(unittest.TestCase):
+    """A device the user may not open: tarq runs as nobody, the pty belongs to group dialout."""
+
+    def setUp(self):
+        self.far = FarEnd(self)
+        device = self.far.ports.device("COM1")
+        os.chown(device, 0, grp.getgrnam("dialout").gr_gid)
+        os.chmod(device, 0o660)
+        os.chmod(self.far.ports.directory, 0o755)  # the map is readable; the device is not
+        self.preferences = tempfile.mkdtemp(prefix="tarq-prefs-")
+        self.addCleanup(shutil.rmtree, self.preferences, True)
+        os.chmod(self.preferences, 0o777)
+        self.hint = ("Permission denied: %s (owner root, group dialout, crw-rw----) is open to the group dialout, "
+                     "which you are not in: join it (sudo usermod -aG dialout $USER), then log in again" % device)
+
+    def test_an_open_denied_by_permissions_names_the_group_to_join(self):
+        argv, _ = tarq.command(["--prefs", self.preferences, "--devices", self.far.ports.directory,
+                                "-c", "ZTKOpenPort2 COM1"])
+        done = subprocess.run(NOBODY + argv, capture_output=True, timeout=30)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("error 10042:", done.stdout.decode())
+        self.assertIn("hint: " + self.hint, done.stderr.decode().splitlines())
+
+    @needs_tmux
+    def test_terminal_mode_tells_why_the_port_did_not_open(self):
+        session = Tmux("--prefs", self.preferences, "--devices", self.far.ports.directory, prefix=NOBODY, width=250)
+        self.addCleanup(session.close)
+        self.assertTrue(session.wait_for_line(PROMPT, timeout=15), session.screen())
+        session.type_line("ZTKTerminalPort2 COM1; terminal")
+        self.assertTrue(wait_for(lambda: any(self.hint in line for line in session.screen())), session.screen())
 
 
 if __name__ == "__main__":

@@ -247,7 +247,7 @@ class TerminalMode(Unplugging):
         os.write(self.peer, b"answer to k\r\n")
         self.assertTrue(wait_for(lambda: any("answer to k" in l for l in screen.screen())), screen.screen())
         screen.keys("C-t", "i")
-        self.assertTrue(wait_for(lambda: any("This session: 2 keys sent" in l for l in screen.screen())),
+        self.assertTrue(wait_for(lambda: any("Sent 2 bytes (2 keys)" in l for l in screen.screen())),
                         screen.screen())
         # Said once each, the loss and the keys typed while it lasted, and asked nothing.
         told = [line for line in screen.screen() if "went away" in line]
