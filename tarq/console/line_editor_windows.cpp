@@ -335,8 +335,7 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
                 if (state_->escapeCancels && readAhead < 0 &&
                     WaitForInput(kStandardInput, kEscapeAloneMilliseconds) != InputState::kReady) {
                     state_->Redraw(prompt, line, line.size());
-                    WriteTerminal("
-");
+                    WriteTerminal("\r\n");
                     return std::string();
                 }
                 cursorKey(next());
