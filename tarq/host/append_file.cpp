@@ -1,10 +1,11 @@
-// Opening a file by its UTF-8 path for appending, by its wide path.
+// Opening a file by its UTF-8 path for appending, by its wide path; a refusal in the user's words.
 #include "host/append_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "host/file_kinds.h"
 #include "win32.h"
 
 namespace tarq {
@@ -19,8 +20,13 @@ std::FILE* OpenForAppending(const std::string& path, std::string* problem) {
     }
     static const WCHAR kAppend[] = {'a', 'b', 0};
     std::FILE* file = _wfopen(wide.data(), kAppend);
-    if (!file) *problem = std::strerror(errno);
-    return file;
+    if (file) return file;
+    const int reason = errno;
+    // The system's words for a FIFO, a device or a link in the file's place ("No such device or
+    // address", "Too many levels of symbolic links") say nothing of what the user gave it.
+    const std::string kind = OtherKindOfFile(path, false);
+    *problem = kind.empty() ? std::strerror(reason) : NotARegularFileReason(kind);
+    return nullptr;
 }
 
 }  // namespace tarq
