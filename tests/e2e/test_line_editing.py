@@ -75,8 +75,8 @@ class Prompt(unittest.TestCase):
         session.keys("C-r")
         session.keys("123", literal=True)
         self.assertTrue(wait_for(lambda: any("print 1234" in line for line in session.screen())), session.screen())
-        # Where the cursor stands after the search differs (libedit: at the match); End agrees.
-        session.keys("Left", "End")
+        # Where the cursor stands after the search differs (libedit: at the match); Ctrl+E agrees.
+        session.keys("Left", "C-e")
         self.type_line(session, "5")
         self.assert_shows(session, "12345")
 
