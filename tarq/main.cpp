@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,8 @@ constexpr const char* kUsage =
     "                          (POSIX: entered in the device map for the session); Ctrl+] then\n"
     "                          leaves to the prompt\n"
     "  --baud N                with --terminal: the port's rate (as ZTK2 baud=N)\n"
+    "  --view raw|text|hex     with --terminal: how received bytes show (default raw: as they\n"
+    "                          came, as tio shows them; `help terminal` explains)\n"
     "line options, with --terminal (as tio's; without them 8N1, no flow control, no echo):\n"
     "  --databits 7|8          data bits\n"
     "  --parity none|odd|even  parity\n"
@@ -119,6 +122,7 @@ struct Arguments {
     std::optional<std::uint32_t> tickCount;
     std::string terminalPort;
     std::string baud;
+    std::string view;
     // The line's settings for quick connect, as ZTK2 keywords ("databits=8"), in order.
     std::vector<std::string> lineSettings;
 };
@@ -202,6 +206,10 @@ Arguments Parse(int argc, char** argv) {
             std::exit(0);
         } else if (option == "-c") {
             arguments.commands.push_back(value());
+        } else if (option == "--view") {
+            arguments.view = value();
+            if (arguments.view != "raw" && arguments.view != "text" && arguments.view != "hex")
+                Usage("--view takes raw, text or hex");
         } else if (option == "--terminal") {
             arguments.terminalPort = value();
             if (arguments.terminalPort.empty()) Usage("--terminal needs a port name or a device path");
@@ -299,6 +307,17 @@ Arguments Parse(int argc, char** argv) {
     // tio's habit: the device as the only argument.
     if (arguments.terminalPort.empty() && IsCharacterDevice(arguments.script)) std::swap(arguments.terminalPort, arguments.script);
     if (!arguments.baud.empty() && arguments.terminalPort.empty()) Usage("--baud goes with --terminal");
+    if (!arguments.view.empty() && arguments.terminalPort.empty()) Usage("--view goes with --terminal");
+    // Less scrollback than one received chunk would take lines off the front before the screen
+    // showed them.
+    for (auto [name, limit, least, unit] :
+         {std::tuple{"--scrollback", &arguments.host.scrollbackLines, tarq::LeastScrollbackLines(), "lines"},
+          std::tuple{"--scrollback-bytes", &arguments.host.scrollbackBytes, tarq::LeastScrollbackBytes(), "bytes"}}) {
+        if (*limit >= least) continue;
+        std::fprintf(stderr, "tarq: %s %zu raised to %zu %s, the least that holds what one idle message receives.\n",
+                     name, *limit, least, unit);
+        *limit = least;
+    }
     if (!arguments.lineSettings.empty() && arguments.terminalPort.empty())
         Usage("--databits, --parity, --stopbits, --flow, --local-echo and --eol go with --terminal");
     // A script would be read while the terminal holds the keyboard; -c commands run before it.
@@ -410,7 +429,7 @@ int main(int argc, char** argv) {
     if (!terminalPort.empty()) {
         if (terminalReady && !console.QuitRequested() && !tarq::Console::stopRequested) {
             tarq::UseKeyboardForDialogs();
-            console.RunInteractive("terminal");
+            console.RunInteractive("terminal " + (arguments.view.empty() ? std::string("raw") : arguments.view));
         }
     } else if (arguments.script.empty() && arguments.commands.empty()) {
         if (atTerminal) {
