@@ -123,6 +123,9 @@ enum Message : std::int16_t {
     kMessageMenuItem = 10,
     kMessageMenuEnable = 11,
     kMessageCleanup = 12,
+    // Beyond the original messages: item0 nonzero asks the extension to hand the host the
+    // terminal's received bytes as they came (host call kCallTUReceivedBytes), 0 stops it.
+    kMessageTellReceivedBytes = 40,
     kMessageWindowFirst = 1000,
     kMessageActivate = 1000,
     kMessageUpdate = 1001,
@@ -233,6 +236,9 @@ enum CallCode : std::int32_t {
     kCallTURetrieveWindow = 561,
     kCallTUNew2 = 562,
     kCallTUFetchText2 = 563,
+    // Beyond the original calls, made only for a host that sent kMessageTellReceivedBytes: the
+    // terminal's received bytes before line-end conversion (text handle, bytes, count).
+    kCallTUReceivedBytes = 600,
     kCallIsTarqWindowActive = 1008,
     kCallShowAndActivateTarqWindow = 1012,
     kCallGetTarqWindowPositionAndState = 1016,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,8 +33,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tarq [options] [SCRIPT]\n"
-    "       tarq --terminal PORT [--baud N] [line options] [options]\n"
-    "       tarq DEVICE [--baud N] [line options] [options]   (a character device: as --terminal)\n"
+    "       tarq --terminal PORT [--baud N] [line settings] [options]\n"
+    "       tarq DEVICE [--baud N] [line settings] [options]   (a character device, as --terminal)\n"
     "\n"
     "The stand-in host for ZTK2: loads the library, then runs the commands given with -c,\n"
     "then SCRIPT (or standard input), or shows a prompt when standard input is a terminal.\n"
@@ -45,13 +46,13 @@ constexpr const char* kUsage =
     "                          (POSIX: entered in the device map for the session); Ctrl+] then\n"
     "                          leaves to the prompt\n"
     "  --baud N                with --terminal: the port's rate (as ZTK2 baud=N)\n"
-    "line options, with --terminal (as tio's; without them 8N1, no flow control, no echo):\n"
-    "  --databits 7|8          data bits\n"
-    "  --parity none|odd|even  parity\n"
-    "  --stopbits 1|2          stop bits\n"
-    "  --flow none|hard|soft   flow control: none, RTS/CTS or XON/XOFF, both ways\n"
-    "  --local-echo            show typed keys (the device's own echo shows them otherwise)\n"
-    "  --eol cr|lf|crlf        what Return sends (default cr)\n"
+    "  --view raw|text|hex     with --terminal: how received bytes show (default raw: as they\n"
+    "                          came, as tio shows them; `terminal` at the prompt explains)\n"
+    "  --databits 7|8  --parity none|odd|even  --stopbits 1|2  --flow none|hard|soft\n"
+    "  --local-echo  --eol cr|lf|crlf\n"
+    "                          with --terminal: the line's settings, as tio's flags (flow both\n"
+    "                          ways: hard RTS/CTS, soft XON/XOFF; eol: what Return sends); without\n"
+    "                          them 8N1, no flow control, no local echo, Return sends CR\n"
     "  --lib PATH              the library to load (default: libztk2.so, on Windows ztk2.dll,\n"
     "                          beside tarq)\n"
     "  --call-form record|io   how host calls reach tarq: call records (default) or the I/O record\n"
@@ -111,6 +112,7 @@ struct Arguments {
     std::optional<std::uint32_t> tickCount;
     std::string terminalPort;
     std::string baud;
+    std::string view;
     // The line's settings for quick connect, as ZTK2 keywords ("databits=8"), in order.
     std::vector<std::string> lineSettings;
 };
@@ -181,6 +183,10 @@ Arguments Parse(int argc, char** argv) {
             std::exit(0);
         } else if (option == "-c") {
             arguments.commands.push_back(value());
+        } else if (option == "--view") {
+            arguments.view = value();
+            if (arguments.view != "raw" && arguments.view != "text" && arguments.view != "hex")
+                Usage("--view takes raw, text or hex");
         } else if (option == "--terminal") {
             arguments.terminalPort = value();
             if (arguments.terminalPort.empty()) Usage("--terminal needs a port name or a device path");
@@ -286,6 +292,17 @@ Arguments Parse(int argc, char** argv) {
         Usage("--databits, --parity, --stopbits, --flow, --local-echo and --eol go with --terminal");
     // A script would be read while the terminal holds the keyboard; -c commands run before it.
     if (!arguments.terminalPort.empty() && !arguments.script.empty()) Usage("--terminal takes no script");
+    if (!arguments.view.empty() && arguments.terminalPort.empty()) Usage("--view goes with --terminal");
+    // Less scrollback than one received chunk would take lines off the front before the screen
+    // showed them.
+    for (auto [name, limit, least, unit] :
+         {std::tuple{"--scrollback", &arguments.host.scrollbackLines, tarq::LeastScrollbackLines(), "lines"},
+          std::tuple{"--scrollback-bytes", &arguments.host.scrollbackBytes, tarq::LeastScrollbackBytes(), "bytes"}}) {
+        if (*limit >= least) continue;
+        std::fprintf(stderr, "tarq: %s %zu raised to %zu %s, the least that holds what one idle message receives.\n",
+                     name, *limit, least, unit);
+        *limit = least;
+    }
     if (arguments.library.empty()) arguments.library = tarq::DefaultLibraryPath();
     if (arguments.preferences.empty()) arguments.preferences = tarq::DefaultPreferencesDirectory();
     return arguments;
@@ -393,7 +410,7 @@ int main(int argc, char** argv) {
     if (!terminalPort.empty()) {
         if (terminalReady && !console.QuitRequested() && !tarq::Console::stopRequested) {
             tarq::UseKeyboardForDialogs();
-            console.RunInteractive("terminal");
+            console.RunInteractive("terminal " + (arguments.view.empty() ? std::string("raw") : arguments.view));
         }
     } else if (arguments.script.empty() && arguments.commands.empty()) {
         if (atTerminal) {

@@ -17,6 +17,7 @@ struct ExtensionState {
     int windowModified;
     std::int16_t saveWithExperiment;
     int shuttingDown;  // once set, every host message is ignored
+    int tellReceivedBytes;  // the host asked for the terminal's bytes as they came
 };
 
 // One instance per load, living from ZEPMain to the cleanup message.

@@ -123,6 +123,7 @@ std::int64_t OtherMessage(int message, std::int64_t item0, std::int64_t item1) {
         case zep::kMessageMenuItem: return MenuItemChosen(static_cast<int>(item0), static_cast<int>(item1));
         case zep::kMessageMenuEnable: PrepareMenus(); return 0;
         case zep::kMessageCleanup: Cleanup(); return 0;
+        case zep::kMessageTellReceivedBytes: extension.tellReceivedBytes = item0 != 0; return 0;
         default: return 0;
     }
 }

@@ -107,6 +107,10 @@ int TUInsert(Handle h, const char* text, std::int64_t length) {
     return AsInt(CallChecked("TUInsert", 0, zep::kCallTUInsert, h, text, length));
 }
 
+int TUReceivedBytes(Handle h, const char* bytes, std::int64_t count) {
+    return AsInt(CallChecked("TUReceivedBytes", 0, zep::kCallTUReceivedBytes, h, bytes, count));
+}
+
 int TUDelete(Handle h) { return AsInt(CallChecked("TUDelete", 0, zep::kCallTUDelete, h)); }
 int TUFixEditMenu(Handle h) { return AsInt(CallChecked("TUFixEditMenu", 0, zep::kCallTUFixEditMenu, h)); }
 int TUFixFileMenu(Handle h) { return AsInt(CallChecked("TUFixFileMenu", 0, zep::kCallTUFixFileMenu, h)); }

@@ -62,6 +62,8 @@ void TUCut(Handle textHandle);
 void TUPaste(Handle textHandle);
 void TUClear(Handle textHandle);
 void TUKey(Handle textHandle, const void* keyEvent);
+// Only for a host that asked with kMessageTellReceivedBytes.
+int TUReceivedBytes(Handle textHandle, const char* bytes, std::int64_t count);
 int TUInsert(Handle textHandle, const char* text, std::int64_t length);
 int TUDelete(Handle textHandle);
 int TUFixEditMenu(Handle textHandle);

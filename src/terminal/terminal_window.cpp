@@ -128,28 +128,34 @@ int HandleTerminalKey(const unsigned char* keyEvent) {
         case kSpecialEscape: typed = "\x1b"; count = 1; break;
         default: break;  // arrows, function keys and the like mean nothing to the line
     }
-    // After a failure the rest of the key would fail the same way: one report is enough.
-    for (std::size_t i = 0; i < count; ++i)
-        if (SendTerminalCharacter(port, static_cast<unsigned char>(typed[i])) != 0) break;
+    SendTerminalBytes(port, reinterpret_cast<const unsigned char*>(typed), count);
     return answer;
 }
 
-int SendTerminalCharacter(PortRecord* port, unsigned char byte) {
-    unsigned char bytes[2] = {byte, 0};
-    std::uint64_t count = 1;
-    if (byte == kCR) {
+int SendTerminalBytes(PortRecord* port, const unsigned char* typed, std::size_t count) {
+    if (count == 0) return 0;
+    // A key's bytes (an arrow's escape sequence, say) go out in one write, so that a device that
+    // tells a lone Escape from a sequence by the gap after it sees the sequence whole.
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (typed[i] != kCR) {
+            bytes += static_cast<char>(typed[i]);
+            continue;
+        }
         switch (port->terminalEOL) {
-            case 1: bytes[0] = kLF; break;
-            case 2: bytes[1] = kLF; count = 2; break;
-            default: break;
+            case 1: bytes += static_cast<char>(kLF); break;
+            case 2: bytes += "\r\n"; break;
+            default: bytes += static_cast<char>(kCR); break;
         }
     }
     // The port itself, never the test buffer: test mode belongs to the operations.
-    const int error = WriteChars(port, 0, bytes, count);
+    const int error = WriteChars(port, 0, bytes.data(), bytes.size());
     // A device that went away is told once, by the window's watch, not per key.
     if (error && !WaitingForDevice(port)) ReportError(error);
     return error;
 }
+
+int SendTerminalCharacter(PortRecord* port, unsigned char byte) { return SendTerminalBytes(port, &byte, 1); }
 
 int ConvertLineEnds(const unsigned char* input, int count, std::uint8_t* lastReceived, unsigned char* output) {
     int out = 0;
@@ -172,6 +178,10 @@ void ShowReceivedCharacters(PortRecord* port) {
     std::uint64_t count = static_cast<std::uint64_t>(available < kDisplayChunk ? available : kDisplayChunk);
     // The bytes are in the input buffer already; only Ctrl+Break can make this take fewer.
     ReadChars(port, 0, received, &count);
+    // A host that shows a terminal of its own (escape sequences, lone CRs and LFs as they came)
+    // gets the bytes before the window's line ends hide them; the window's text is the same.
+    if (extension.tellReceivedBytes && count > 0)
+        TUReceivedBytes(extension.terminalText, reinterpret_cast<const char*>(received), static_cast<std::int64_t>(count));
     unsigned char shown[kDisplayChunk];
     const int length = ConvertLineEnds(received, static_cast<int>(count), &port->lastReceived, shown);
     if (length == 0) return;

@@ -2,6 +2,7 @@
 // characters shown at idle time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,8 @@ void ShowStatusNews(const std::string& news);
 int HandleTerminalKey(const unsigned char* keyEvent);
 // One byte typed on the terminal port, CR as the port's line end: 0 or the reported error.
 int SendTerminalCharacter(PortRecord* port, unsigned char byte);
+// A key's bytes on the terminal port in one write, each CR as the port's line end.
+int SendTerminalBytes(PortRecord* port, const unsigned char* typed, std::size_t count);
 
 // The terminal's share of an idle message: show received characters, or move a transfer along;
 // the device's watch (terminal_device.h); and received bytes the driver lost that its queries

@@ -156,8 +156,9 @@ std::string Configuration(TerminalSession& session) {
     std::string text = session.line.port.empty() ? std::string("Off line: keys only edit the window.")
                                                  : PortAndDevice(session.line) + (session.line.open ? " (open): " : " (closed): ") +
                                                        LineSettings(session.line) + ".";
-    text += std::string("\nHex view ") + OnOff(session.mirror.View().hex) + ", timestamps " +
-            OnOff(session.mirror.View().timestamps) + ".";
+    const TextView& view = session.mirror.View();
+    text += std::string("\n") + (view.hex ? "Hex" : view.raw ? "Raw" : "Text") + " view, timestamps " +
+            OnOff(view.timestamps) + ".";
     if (MenuOffers(session.host, kMenu, "Stop Sending File")) text += "\nA file is being sent.";
     if (MenuOffers(session.host, kMenu, "Stop Receiving File")) text += "\nA capture runs.";
     if (session.log.Running())
@@ -213,7 +214,7 @@ const CommandKey kCommandKeys[] = {
          s.Say(std::string("Local echo ") + OnOff(s.line.echo) + ".");
      }},
     {'f', "f", "session log to a file / stop", &SessionLogKey},
-    {'F', "F", "flush: drop data waiting in and out",
+    {'F', "F", "flush: drop what waits, both ways",
      [](TerminalSession& s) {
          if (OnLine(s) && ChangeSettings(s, "killio"))
              s.Say("Flushed " + s.line.port + ": what waited to be sent or read is dropped.");
@@ -253,6 +254,7 @@ const CommandKey kCommandKeys[] = {
      }},
     {'S', "S", "send a file / stop", [](TerminalSession& s) { Transfer(s, true); }},
     {'R', "R", "capture to a file / stop", [](TerminalSession& s) { Transfer(s, false); }},
+    {'a', "a", "raw view / text view", &SwitchRawView},
     {'k', "k", "Ctrl+Break: end a wait",
      [](TerminalSession& s) {
          DesktopTapKey(VK_CANCEL);

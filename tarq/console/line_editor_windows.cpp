@@ -197,10 +197,42 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
         state_->Redraw(prompt, line, cursor);
     };
     std::size_t historyIndex = history.size();
+    // A byte read ahead that is the next key's (after an Escape that ended a search).
+    int readAhead = -1;
+    const auto next = [&] {
+        const int byte = readAhead >= 0 ? readAhead : NextByte(waiting, stop, interval);
+        readAhead = -1;
+        return byte;
+    };
+    // The rest of a cursor or editing key after ESC and `bracket` ([ or O).
+    const auto cursorKey = [&](int bracket) {
+        if (bracket != '[' && bracket != 'O') return;
+        int key = next();
+        if (key >= '0' && key <= '9') {
+            if (next() != '~') return;
+            if (key == '3' && cursor < line.size()) line.erase(cursor, 1);
+            if (key == '1' || key == '7') cursor = 0;
+            if (key == '4' || key == '8') cursor = line.size();
+            return;
+        }
+        if (key == 'D' && cursor > 0) --cursor;
+        if (key == 'C' && cursor < line.size()) ++cursor;
+        if (key == 'H') cursor = 0;
+        if (key == 'F') cursor = line.size();
+        if (key == 'A' && historyIndex > 0) {
+            line = history[--historyIndex];
+            cursor = line.size();
+        }
+        if (key == 'B' && historyIndex < history.size()) {
+            ++historyIndex;
+            line = historyIndex < history.size() ? history[historyIndex] : std::string();
+            cursor = line.size();
+        }
+    };
     state_->cursorRow = state_->lastEndRow = 0;
     state_->Redraw(prompt, line, cursor);
     for (;;) {
-        const int byte = NextByte(waiting, stop, interval);
+        const int byte = next();
         if (byte < 0) return std::nullopt;
         const bool afterReturn = state_->afterReturn;
         state_->afterReturn = byte == '\r';
@@ -249,7 +281,7 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
                 for (;;) {
                     state_->Redraw(std::string(failing ? "(failed search)'" : "(search)'") + query + "': ", found,
                                    found.size());
-                    key = NextByte(waiting, stop, interval);
+                    key = next();
                     if (key == 18) {
                         find(at);
                     } else if ((key == 127 || key == 8) && !query.empty()) {
@@ -264,13 +296,23 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
                     }
                 }
                 if (key < 0) return std::nullopt;
-                // Escape and Ctrl+G give up the search; any other key takes the line found, and
-                // Return runs it.
-                if (key != 27 && key != 7 && !found.empty()) {
+                // An arrow or another cursor key (ESC [ or ESC O, then the rest) is no Escape: it
+                // takes the line found and moves in it, as in libedit.
+                int bracket = -1;
+                if (key == 27) {
+                    bracket = next();
+                    if (bracket < 0) return std::nullopt;
+                    if (bracket != '[' && bracket != 'O') readAhead = bracket;
+                }
+                const bool cursorKeyAfter = bracket == '[' || bracket == 'O';
+                // Escape alone and Ctrl+G give up the search; any other key takes the line found,
+                // and Return runs it.
+                if ((key != 27 || cursorKeyAfter) && key != 7 && !found.empty()) {
                     line = found;
                     cursor = line.size();
                     historyIndex = at;
                 }
+                if (cursorKeyAfter) cursorKey(bracket);
                 if (key == '\r' || key == '\n') {
                     state_->Redraw(prompt, line, line.size());
                     WriteTerminal("\r\n");
@@ -288,38 +330,15 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
             case 5: cursor = line.size(); break;
             case 11: line.erase(cursor); break;
             case 21: line.erase(0, cursor); cursor = 0; break;
-            case 27: {
+            case 27:
                 // Esc on its own: nothing follows it as fast as a key's sequence does.
                 if (state_->escapeCancels && WaitForInput(kStandardInput, kEscapeAloneMilliseconds) != InputState::kReady) {
                     state_->Redraw(prompt, line, line.size());
                     WriteTerminal("\r\n");
                     return std::string();
                 }
-                const int bracket = NextByte(waiting, stop, interval);
-                if (bracket != '[' && bracket != 'O') break;
-                int key = NextByte(waiting, stop, interval);
-                if (key >= '0' && key <= '9') {
-                    if (NextByte(waiting, stop, interval) != '~') break;
-                    if (key == '3' && cursor < line.size()) line.erase(cursor, 1);
-                    if (key == '1' || key == '7') cursor = 0;
-                    if (key == '4' || key == '8') cursor = line.size();
-                    break;
-                }
-                if (key == 'D' && cursor > 0) --cursor;
-                if (key == 'C' && cursor < line.size()) ++cursor;
-                if (key == 'H') cursor = 0;
-                if (key == 'F') cursor = line.size();
-                if (key == 'A' && historyIndex > 0) {
-                    line = history[--historyIndex];
-                    cursor = line.size();
-                }
-                if (key == 'B' && historyIndex < history.size()) {
-                    ++historyIndex;
-                    line = historyIndex < history.size() ? history[historyIndex] : std::string();
-                    cursor = line.size();
-                }
+                cursorKey(next());
                 break;
-            }
             default:
                 if (byte >= 32) line.insert(cursor++, 1, static_cast<char>(byte));
                 break;

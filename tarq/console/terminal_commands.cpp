@@ -42,13 +42,16 @@ bool ReadCount(Lexer& lexer, double lowest, double highest, double* number) {
 }
 
 bool Terminal(Console& console, Host& host, const std::string& arguments) {
-    if (!arguments.empty()) return Usage(console, "terminal");
+    TextView view;
+    if (arguments == "raw") view.raw = true;
+    else if (arguments == "hex") view.hex = true;
+    else if (!arguments.empty() && arguments != "text") return Usage(console, "terminal [text|raw|hex]");
     if (!TerminalWindowOrFail(console, host)) return false;
     if (!isatty(STDIN_FILENO)) {
         console.Fail("error: terminal mode needs a terminal on standard input (scripts use type, idle and wait)");
         return false;
     }
-    RunTerminalMode(console, host, [] { return Console::stopRequested.load(); });
+    RunTerminalMode(console, host, [] { return Console::stopRequested.load(); }, view);
     return true;
 }
 
@@ -198,9 +201,11 @@ bool Edit(Console& console, Host& host, const std::string& arguments) {
 }
 
 const HostCommand kCommands[] = {
-    {"terminal", "terminal",
+    {"terminal", "terminal [text|raw|hex]",
      "the ZTK2 window live: keys go to the terminal port (or edit the window when it is off line),\n"
-     "      received characters appear as they come; Ctrl+] leaves, Ctrl+T ? lists the command keys",
+     "      received characters appear as they come; Ctrl+] leaves, Ctrl+T ? lists the command keys.\n"
+     "      The view: text (the window's text, control characters as ^X; the default), raw (received\n"
+     "      bytes as they came, for the console to act on, as tio shows them) or hex (each byte)",
      &Terminal},
     {"type", "type \"KEYS\"",
      "each byte a key typed in the ZTK2 window: \\r is Return, \\t Tab, \\x1b Esc", &Type},

@@ -17,23 +17,7 @@ constexpr unsigned char kEscape = 0x1B;
 constexpr std::int16_t kKeyKind = 1;
 constexpr const char* kTerminalTitle = "ZTK2";
 
-// One byte as the screen shows it.
-void AppendShown(std::string* out, unsigned char byte) {
-    if (byte == '\r') {
-        *out += "\r\n";
-    } else if (byte == '\t' || (byte >= 0x20 && byte != 0x7F)) {
-        *out += static_cast<char>(byte);
-    } else {
-        *out += '^';
-        *out += static_cast<char>(byte ^ 0x40);
-    }
-}
-
-std::string Shown(std::string_view text) {
-    std::string out;
-    for (const char c : text) AppendShown(&out, static_cast<unsigned char>(c));
-    return out;
-}
+bool IsC1Control(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F; }
 
 // Screen columns of text that holds no line end or tab: a UTF-8 sequence takes one.
 std::size_t Columns(std::string_view text) {
@@ -47,6 +31,53 @@ std::size_t Columns(std::string_view text) {
 }
 
 }  // namespace
+
+void CaretText::Append(std::string* out, unsigned char byte) {
+    constexpr unsigned char kC1Lead = 0xC2;  // leads U+0080 to U+00BF, the C1 controls among them
+    if (heldC1Lead_) {
+        heldC1Lead_ = false;
+        // U+0080 to U+009F in UTF-8 are C1 controls as well, which a UTF-8 console acts on.
+        if (IsC1Control(byte)) return AppendControl(out, byte);
+        *out += static_cast<char>(kC1Lead);
+        if ((byte & 0xC0) == 0x80) {
+            *out += static_cast<char>(byte);
+            return;
+        }
+    }
+    if (continuation_ > 0 && (byte & 0xC0) == 0x80) {
+        --continuation_;
+        *out += static_cast<char>(byte);
+        return;
+    }
+    continuation_ = byte >= 0xF0 && byte <= 0xF4 ? 3 : byte >= 0xE0 && byte <= 0xEF ? 2 : byte >= 0xC3 && byte <= 0xDF ? 1 : 0;
+    if (byte == kC1Lead) {
+        heldC1Lead_ = true;
+        return;
+    }
+    if (byte == '\r') {
+        *out += "\r\n";
+    } else if (byte == '\t' || (byte >= 0x20 && byte != 0x7F && !IsC1Control(byte))) {
+        *out += static_cast<char>(byte);
+    } else {
+        AppendControl(out, byte);
+    }
+}
+
+void CaretText::AppendControl(std::string* out, unsigned char byte) {
+    // A C1 control (CSI, OSC, ...) would steer the user's terminal as an escape sequence does:
+    // shown as cat -v shows it, M- before its C0 twin.
+    if (IsC1Control(byte)) *out += "M-";
+    *out += '^';
+    *out += static_cast<char>((byte & 0x7F) ^ 0x40);
+}
+
+std::string CaretText::Shown(std::string_view text) {
+    CaretText caret;
+    std::string out;
+    for (const char c : text) caret.Append(&out, static_cast<unsigned char>(c));
+    if (caret.heldC1Lead_) out += static_cast<char>(0xC2);
+    return out;
+}
 
 KeyEvent MakeKeyEvent(std::int16_t special, std::string_view typed) {
     KeyEvent event{};
@@ -86,7 +117,8 @@ std::string ScreenMirror::LastLines(const std::string& text) {
     std::size_t start = text.size();
     for (int lines = 0; start > 0; --start)
         if (text[start - 1] == '\r' && ++lines == rows_ - 1) break;
-    const std::string shown = Shown(std::string_view(text).substr(start));
+    caret_ = CaretText();
+    const std::string shown = CaretText::Shown(std::string_view(text).substr(start));
     atLineStart_ = shown.empty() || shown.back() == '\n';
     return shown;
 }
@@ -96,14 +128,7 @@ std::string ScreenMirror::ShownInView(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (view_.timestamps && atLineStart_) out += TimeStamp();
-        if (view_.hex) {
-            static const char kDigits[] = "0123456789ABCDEF";
-            out += kDigits[byte >> 4];
-            out += kDigits[byte & 15];
-            out += byte == '\r' ? "\r\n" : " ";
-        } else {
-            AppendShown(&out, byte);
-        }
+        caret_.Append(&out, byte);
         atLineStart_ = byte == '\r';
     }
     return out;
@@ -137,9 +162,10 @@ std::string ScreenMirror::Update(const TextWindow& window) {
         shown_.append(text, shown_.size());
         return added_;
     }
-    if (!view_.hex && text.size() < shown_.size() && shown_.compare(0, text.size(), text) == 0) {
+    if (text.size() < shown_.size() && shown_.compare(0, text.size(), text) == 0) {
         const std::string_view removed = std::string_view(shown_).substr(text.size());
-        if (removed.find_first_of("\r\t") == std::string_view::npos) {
+        const auto c1 = std::find_if(removed.begin(), removed.end(), [](char c) { return IsC1Control(static_cast<unsigned char>(c)); });
+        if (removed.find_first_of("\r\t") == std::string_view::npos && c1 == removed.end()) {
             std::string out;
             for (std::size_t i = Columns(removed); i > 0; --i) out += "\b \b";
             shown_.resize(text.size());

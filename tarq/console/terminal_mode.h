@@ -33,17 +33,36 @@ std::int64_t SendKey(Host& host, TextWindow& window, const KeyEvent& event);
 // An edit message with the window as its item; answers the message's result.
 std::int64_t SendEditMessage(Host& host, TextWindow& window, std::int16_t message);
 
-// How text added to the window is shown: as it is, or each byte as two hex digits; with or
+// How what the window takes in is shown: its text with control characters in caret notation
+// (the text view); the bytes received as they came, for the console to act on (the raw view,
+// as tio and picocom show them); or each byte as two hex digits, typed ones told apart. With or
 // without the time at the start of each line. Only the screen (and a session log) see it.
 struct TextView {
     bool hex = false;
+    bool raw = false;
     bool timestamps = false;
 };
 
-// Keeps a console screen showing a window's text: paragraphs as lines, control characters in
-// caret notation (^G). Text added at the end is written as it comes, in the view chosen, also when
-// the window's scrollback took lines from the front meanwhile, and a backspace at the end is
-// rubbed out; any other change redraws the last screenful. A window that only grows is followed
+// Bytes as the text view shows them: a line end as one, control characters in caret notation
+// (^G), C1 ones too (M-^[ for CSI), where the console would act on them; a UTF-8 character,
+// whose later bytes lie in the C1 range, as it is. Keeps the character under way between pieces.
+class CaretText {
+public:
+    // A 0xC2 is held until the byte after it tells whether the pair is a C1 control.
+    void Append(std::string* out, unsigned char byte);
+    static std::string Shown(std::string_view text);
+
+private:
+    static void AppendControl(std::string* out, unsigned char byte);
+
+    int continuation_ = 0;     // bytes the UTF-8 character under way still has
+    bool heldC1Lead_ = false;  // a 0xC2 came last and is not shown yet
+};
+
+// Keeps a console screen showing a window's text in the text view: paragraphs as lines, control
+// characters in caret notation (CaretText), with timestamps when chosen. Text added at the end is
+// written as it comes, also when the window's scrollback took lines from the front meanwhile, and
+// a backspace at the end is rubbed out; any other change redraws the last screenful. A window that only grows is followed
 // by its counts, so a tick costs what it added, not a look at the whole text.
 class ScreenMirror {
 public:
@@ -61,6 +80,8 @@ public:
     bool AtLineStart() const { return atLineStart_; }
     // Something else was written on the screen, ending with a line end.
     void LineWritten() { atLineStart_ = true; }
+    // Something else was written on the screen, ending where it says.
+    void Wrote(bool atLineStart) { atLineStart_ = atLineStart; }
 
 private:
     std::string Redraw(const std::string& text);
@@ -73,6 +94,7 @@ private:
     std::uint64_t shownRewrites_ = 0;
     std::string added_;
     TextView view_;
+    CaretText caret_;
     bool atLineStart_ = true;
 };
 

@@ -1,8 +1,8 @@
 // Terminal mode's loop: keys from the console to the ZTK2 window, idle messages, the screen kept
 // up to the window's text, Ctrl+] to leave and Ctrl+T for the command keys. The console is raw
 // with its signals off, so Ctrl+C is a key for the instrument; while a key is inside the library
-// (a write the line may hold up) Ctrl+T breaks the wait off. Escape sequences of cursor and
-// editing keys are read as one key: Delete edits the window, the others are dropped.
+// (a write the line may hold up) Ctrl+T breaks the wait off. The escape sequence of a cursor,
+// editing or function key is read as one key and goes to the device whole, as a terminal sent it.
 #include "terminal_session.h"
 
 #include <algorithm>
@@ -40,37 +40,36 @@ public:
     }
 };
 
-// After an ESC: the key it starts. False for a sequence that means nothing to the window.
-bool ReadEscapeKey(KeyReader& keys, KeyEvent* event, bool* ended) {
+// After an ESC: the rest of the key it starts, as the console sent it (ESC [ A for Up, ESC O P
+// for F1, ESC and a key for Alt+key); ESC alone when nothing follows in time.
+std::string ReadEscapeKey(KeyReader& keys, bool* ended) {
+    std::string typed(1, static_cast<char>(kEscape));
     const int next = keys.Next(kSequenceMilliseconds);
     if (next == -2) *ended = true;
-    if (next < 0) {
-        *event = MakeKeyEvent(kSpecialEscape, "\x1b");
-        return true;
-    }
-    if (next != '[' && next != 'O') {
-        // ESC then another key (Alt+key): both go as typed.
-        const char typed[2] = {static_cast<char>(kEscape), static_cast<char>(next)};
-        *event = MakeKeyEvent(0, std::string_view(typed, 2));
-        return true;
-    }
-    std::string sequence;
+    if (next < 0) return typed;
+    typed += static_cast<char>(next);
+    if (next != '[' && next != 'O') return typed;
+    // A control sequence ends with its final byte; SS3 (ESC O) with the one byte after it.
     for (;;) {
         const int byte = keys.Next(kSequenceMilliseconds);
         if (byte == -2) *ended = true;
-        if (byte < 0) return false;
-        sequence += static_cast<char>(byte);
-        if (byte >= 0x40 && byte <= 0x7E) break;
+        if (byte < 0) return typed;
+        typed += static_cast<char>(byte);
+        if (next == 'O' || (byte >= 0x40 && byte <= 0x7E)) return typed;
     }
-    if (next == '[' && sequence == "3~") {
-        *event = MakeKeyEvent(kSpecialDelete, "");
-        return true;
-    }
-    return false;
 }
 
-// Typed text, Return, Enter, Tab and Escape go to the line; Delete only edits the window, and
-// the library has nothing to send for the other special keys.
+// The key event of what one key typed: a lone ESC is Escape, anything longer typed text for the
+// device. Off line the keys edit the window, where a sequence would be junk text: Delete is its
+// editing key there, and the other cursor keys are nothing (an empty event).
+KeyEvent KeyEventOfTyped(const std::string& typed, bool onLine) {
+    if (typed.size() == 1) return KeyEventOfByte(static_cast<unsigned char>(typed[0]));
+    if (onLine) return MakeKeyEvent(0, typed);
+    return MakeKeyEvent(typed == "\x1b[3~" ? kSpecialDelete : 0, "");
+}
+
+// Typed text, Return, Enter, Tab and Escape go to the line; the library has nothing to send for
+// the other special keys.
 bool KeyGoesToTheLine(const KeyEvent& event) {
     std::int16_t special = 0;
     std::memcpy(&special, event.data() + zep::kKeyEventSpecialOffset, sizeof special);
@@ -169,18 +168,72 @@ void TerminalSession::CountTransfer(const std::string& status, const std::string
 }
 
 bool TerminalSession::ShowWindow() {
-    const TextWindow* window = FindTerminalWindow(host);
+    TextWindow* window = FindTerminalWindow(host);
     if (!window) return false;
-    WriteTerminal(mirror.Update(*window));
+    std::vector<TextWindow::Arrival> arrived;
+    arrived.swap(window->arrivals);
+    for (const TextWindow::Arrival& arrival : arrived)
+        if (!arrival.typed) bytesReceived += arrival.bytes.size();
+    // The mirror follows the window in every view, so that the text view can come back at once.
+    bool atLineStart = mirror.AtLineStart();
+    const std::string text = mirror.Update(*window);
+    std::string shown = mirror.Added();
+    if (ShowsArrivals()) {
+        shown = arrivals.Show(arrived, mirror.View(), &atLineStart);
+        mirror.Wrote(atLineStart);
+        WriteTerminal(shown);
+    } else {
+        WriteTerminal(text);
+    }
     if (log.Running()) {
         std::string problem;
         const std::string path = log.Path();
-        if (!log.Write(mirror.Added(), &problem)) Say("Session log " + path + " stopped: " + problem);
+        if (!log.Write(shown, &problem)) Say("Session log " + path + " stopped: " + problem);
     }
     return true;
 }
 
+void SwitchRawView(TerminalSession& session) {
+    TextView& view = session.mirror.View();
+    view.raw = !view.raw;
+    session.Say(view.raw ? "Raw view: received bytes reach the console as they came (the window keeps its text)."
+                         : "Text view: control characters shown as ^X, line ends as the window keeps them.");
+}
+
 namespace {
+
+// While it lives, the library hands the ZTK2 window the bytes it receives as they came, and the
+// window keeps them, with the keys typed, for the raw and hex views.
+class ReceivedBytesTold {
+public:
+    explicit ReceivedBytesTold(Host& host) : host_(host) { Tell(true); }
+    ~ReceivedBytesTold() { Tell(false); }
+    ReceivedBytesTold(const ReceivedBytesTold&) = delete;
+    ReceivedBytesTold& operator=(const ReceivedBytesTold&) = delete;
+
+private:
+    void Tell(bool on) {
+        host_.SendMessage(zep::kMessageTellReceivedBytes, {on ? 1 : 0, 0});
+        if (TextWindow* window = FindTerminalWindow(host_)) {
+            window->keepArrivals = on;
+            window->arrivals.clear();
+        }
+    }
+    Host& host_;
+};
+
+// While it lives, an alert with only an OK button (a device gone, a key not sent meanwhile) is a
+// line on the screen: the keys stay the device's, and the session goes on when it is back.
+class OkAlertsTold {
+public:
+    explicit OkAlertsTold(Host& host) : host_(host) { host_.UserDialogs().SetOkAlertsTold(true); }
+    ~OkAlertsTold() { host_.UserDialogs().SetOkAlertsTold(false); }
+    OkAlertsTold(const OkAlertsTold&) = delete;
+    OkAlertsTold& operator=(const OkAlertsTold&) = delete;
+
+private:
+    Host& host_;
+};
 
 // While terminal mode runs, what the host would print (alerts, ZTK2's history) goes below the
 // window's text on a line of its own.
@@ -198,11 +251,14 @@ HostOutputRedirect::Lines PrintHistory(TerminalSession& session) {
 
 }  // namespace
 
-void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& stop) {
+void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& stop, const TextView& view) {
     const KeyTerminal raw;
     TextWindow* window = FindTerminalWindow(host);
     if (!window) return;
     TerminalSession session(console, host, ReadTerminalLine(host), SplitStatus(window->statusText).terminal, ScreenRows());
+    session.mirror.View() = view;
+    const ReceivedBytesTold told(host);
+    const OkAlertsTold alerts(host);
     const HostOutputRedirect output(host, [&session](const std::string& line) { session.Print(line); },
                                     PrintHistory(session));
     for (const std::string& line : TerminalBanner(session.line)) WriteTerminal(line + "\r\n");
@@ -225,31 +281,27 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
             ForgetBreakKey();
             if (commandPending) {
                 commandPending = false;
+                // A cursor or function key after the command key is no command: its whole
+                // sequence goes, none of it reaches the device.
+                if (byte == kEscape) ReadEscapeKey(keys, &ended);
                 RunCommandKey(session, static_cast<unsigned char>(byte));
             } else if (byte == kLeaveKey) {
                 break;
             } else if (byte == kCommandKey) {
                 commandPending = true;  // the letter is the next key; idle messages go on meanwhile
             } else {
-                KeyEvent event{};
-                const bool isKey = byte == kEscape ? ReadEscapeKey(keys, &event, &ended)
-                                                   : (event = KeyEventOfByte(static_cast<unsigned char>(byte)), true);
-                if (isKey && !stop()) commandPending = session.SendKeyEvent(event);
+                const KeyEvent event = byte == kEscape ? KeyEventOfTyped(ReadEscapeKey(keys, &ended), !session.line.port.empty())
+                                                       : KeyEventOfByte(static_cast<unsigned char>(byte));
+                if (!stop()) commandPending = session.SendKeyEvent(event);
             }
             if (!session.ShowWindow()) break;
         }
         // Idle about every tick (more often while a transfer runs), also while keys keep coming.
         const auto now = std::chrono::steady_clock::now();
         if (byte < 0 || now - lastIdle >= interval) {
-            if (!(window = FindTerminalWindow(host))) break;
-            // Counted from the text's whole length, what the scrollback took from the front included.
-            const std::uint64_t before = window->text.size() + window->droppedBytes;
             host.Idle();
             lastIdle = now;
-            window = FindTerminalWindow(host);
-            if (!window) break;
-            const std::uint64_t after = window->text.size() + window->droppedBytes;
-            if (after > before) session.bytesReceived += after - before;
+            if (!(window = FindTerminalWindow(host))) break;
             session.FollowLine();
             if (!session.ShowWindow()) break;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "arrival_view.h"
 #include "session_log.h"
 #include "terminal_mode.h"
 
@@ -24,13 +25,14 @@ struct TerminalSession {
     Console& console;
     Host& host;
     ScreenMirror mirror;
+    ArrivalView arrivals;  // the raw and hex views
     TerminalLine line;
     std::string shownStatus;  // what the window's status area said about the terminal, last seen
     std::string shownNews;    // what it said of the line (received bytes lost, say), last seen
     SessionLog log;
     std::uint64_t keysSent = 0;       // keys the library took to send to the port
     std::uint64_t bytesSent = 0;      // their bytes (Return as the line end) and files sent
-    std::uint64_t bytesReceived = 0;  // what the window gained between keys, and captures
+    std::uint64_t bytesReceived = 0;  // as they came, before the window's line-end conversion, and captures
     std::uint64_t transferCounted = 0;  // of the running transfer's count, what the two above hold
     bool leaving = false;             // a command key asked to leave terminal mode
 
@@ -45,15 +47,23 @@ struct TerminalSession {
     // Reads the line again when the status area tells of a change, and says what changed (a
     // data operation took the port, say).
     void FollowLine();
-    // Brings the screen (and the log) up to the window's text; false when the window has gone.
+    // Brings the screen (and the log) up to the window's text, or in the raw and hex views to
+    // what reached it; false when the window has gone.
     bool ShowWindow();
     // Counts what a file transfer moved since last told: from the status area's count while it
     // runs (`status`, the transfer part), from the history's line at its end (`ended`).
     void CountTransfer(const std::string& status, const std::string& ended);
+    // Whether the screen shows what reached the window rather than its text: in the hex view,
+    // and in the raw view on line (off line the keys edit the window, which the text view shows).
+    bool ShowsArrivals() { return mirror.View().hex || (mirror.View().raw && !line.port.empty()); }
 };
 
+// Switches between the raw view and the text view, telling the user which one is on.
+void SwitchRawView(TerminalSession& session);
+
 // Runs terminal mode on the terminal at standard input and output until Ctrl+] is typed, the
-// input ends, the terminal window goes away or `stop` says so.
-void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& stop);
+// input ends, the terminal window goes away or `stop` says so; the screen starts in `view`.
+void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& stop, const TextView& view);
+
 
 }  // namespace tarq

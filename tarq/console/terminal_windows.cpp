@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -110,9 +111,9 @@ private:
         return TRUE;
     }
 
-    // A key press as a terminal sends it: its character in UTF-8 (after ESC with Alt, as a
-    // terminal's Meta key), or the escape sequence of a cursor or editing key; nothing for a key
-    // that types nothing (Shift alone, say).
+    // A key press as xterm sends it: its character in UTF-8 (after ESC with Alt, as a
+    // terminal's Meta key), or the escape sequence of a cursor, editing or function key; nothing
+    // for a key that types nothing (Shift alone, say).
     static std::string KeyBytes(const KEY_EVENT_RECORD& key, WCHAR* highSurrogate) {
         const WCHAR character = key.uChar.UnicodeChar;
         if (character == 0) {
@@ -127,6 +128,18 @@ private:
                 case VK_INSERT: return "\x1b[2~";
                 case VK_PRIOR: return "\x1b[5~";
                 case VK_NEXT: return "\x1b[6~";
+                case VK_F1: return "\x1bOP";
+                case VK_F2: return "\x1bOQ";
+                case VK_F3: return "\x1bOR";
+                case VK_F4: return "\x1bOS";
+                case VK_F5: return "\x1b[15~";
+                case VK_F6: return "\x1b[17~";
+                case VK_F7: return "\x1b[18~";
+                case VK_F8: return "\x1b[19~";
+                case VK_F9: return "\x1b[20~";
+                case VK_F10: return "\x1b[21~";
+                case VK_F11: return "\x1b[23~";
+                case VK_F12: return "\x1b[24~";
                 default: return {};
             }
         }
@@ -190,10 +203,29 @@ int OpenInputFile(const std::string& path, std::string* problem) {
 
 void CloseInputFile(int fd) { _close(fd); }
 
+namespace {
+
+UINT outputCodePageBefore = 0;
+UINT inputCodePageBefore = 0;
+
+void RestoreCodePages() {
+    if (outputCodePageBefore) SetConsoleOutputCP(outputCodePageBefore);
+    if (inputCodePageBefore) SetConsoleCP(inputCodePageBefore);
+}
+
+}  // namespace
+
 void PrepareStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // tarq's text, the window's and a device's, is UTF-8: the console shows it as such (a
+    // device's ° would otherwise show as code page 437's ░), and takes typed text as such; the
+    // code pages the console had come back at the end.
+    outputCodePageBefore = GetConsoleOutputCP();
+    inputCodePageBefore = GetConsoleCP();
+    const bool changed = (SetConsoleOutputCP(CP_UTF8) | SetConsoleCP(CP_UTF8)) != 0;
+    if (changed) std::atexit(&RestoreCodePages);
 }
 
 bool InputIsTerminal(int fd) {

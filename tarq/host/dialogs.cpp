@@ -151,9 +151,13 @@ int Dialogs::ShowAlert(const std::string& caption, const std::string& text, unsi
         }
     }
     lastFile_.reset();
-    Print("== " + caption + " ==");
     std::string body = text;
     std::replace(body.begin(), body.end(), '\r', '\n');
+    if (okAlertsTold_ && alertAnswers_.empty() && buttons == std::vector<int>{IDOK}) {
+        Print(caption + ": " + body);
+        return IDOK;
+    }
+    Print("== " + caption + " ==");
     Print(body);
     std::string row, choices;
     for (int button : buttons) {

@@ -32,6 +32,9 @@ public:
     const Output& GetOutput() const { return output_; }
     // With an asker the user answers from the keyboard; without one nobody is there.
     void SetAsker(Asker asker) { asker_ = std::move(asker); }
+    // While set (a terminal that keeps its keys for the device), an alert with only an OK button
+    // and no queued answer is a line of output, not a question: there is nothing to choose.
+    void SetOkAlertsTold(bool told) { okAlertsTold_ = told; }
 
     // Button codes IDOK, IDCANCEL, IDYES, IDNO.
     void QueueAlertAnswer(int button) { alertAnswers_.push_back(button); }
@@ -65,6 +68,7 @@ private:
 
     Output output_;
     Asker asker_;
+    bool okAlertsTold_ = false;
     std::deque<int> alertAnswers_;
     std::uint64_t alertsShown_ = 0;
     std::deque<FileAnswer> fileAnswers_;

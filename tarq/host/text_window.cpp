@@ -60,6 +60,27 @@ void TextWindow::SetText(std::string replacement) {
 
 std::size_t TextWindow::ParagraphCount() const { return Breaks().size() + 1; }
 
+namespace {
+
+// The least limit whose trim to 7/8 keeps `kept`.
+std::size_t LeastLimitKeeping(std::size_t kept) {
+    std::size_t limit = kept;
+    while (limit - limit / 8 < kept) ++limit;
+    return limit;
+}
+
+}  // namespace
+
+// A chunk of line ends makes a line each, and the line it started in is the one before them.
+std::size_t LeastScrollbackLines() { return LeastLimitKeeping(kLargestReceivedChunk + 1); }
+std::size_t LeastScrollbackBytes() { return LeastLimitKeeping(kLargestReceivedChunk); }
+
+void TextWindow::Arrive(bool typed, std::string_view bytes) {
+    if (!keepArrivals || bytes.empty()) return;
+    if (!arrivals.empty() && arrivals.back().typed == typed) arrivals.back().bytes += bytes;
+    else arrivals.push_back({typed, std::string(bytes)});
+}
+
 void TextWindow::KeepScrollback() {
     const std::vector<std::size_t>& breaks = Breaks();
     if (breaks.size() < scrollbackLines && text.size() <= scrollbackBytes) return;

@@ -29,6 +29,12 @@ constexpr int kWindowVisibleState = 1;
 // How much of what the extension inserts a window keeps, as terminals keep their scrollback.
 constexpr std::size_t kDefaultScrollbackLines = 10000;
 constexpr std::size_t kDefaultScrollbackBytes = std::size_t{8} << 20;
+// The most the library inserts at one idle message: a screen that follows the window between
+// idle messages sees every line when the scrollback, after its trim to 7/8, still holds it.
+constexpr std::size_t kLargestReceivedChunk = 256;
+// The least scrollback, in lines and in bytes, that holds one such chunk after a trim.
+std::size_t LeastScrollbackLines();
+std::size_t LeastScrollbackBytes();
 
 struct TextWindow {
     std::string title;
@@ -58,6 +64,18 @@ struct TextWindow {
     // count too). While it stays, a reader follows the text by its size and droppedBytes alone:
     // whatever lies past what it saw was appended.
     std::uint64_t rewrites = 0;
+
+    // What reached the window in order, for a console that shows a terminal of its own: bytes
+    // received as they came, before the library's line-end conversion (a library asked for them
+    // hands them over), and the keys typed into the window. Kept only while keepArrivals is set;
+    // whoever set it takes them.
+    struct Arrival {
+        bool typed;
+        std::string bytes;
+    };
+    bool keepArrivals = false;
+    std::vector<Arrival> arrivals;
+    void Arrive(bool typed, std::string_view bytes);
 
     // Edits. Each one that changes the text can be undone by the next Undo.
     // Replaces the selection with the bytes and puts the insertion point after them.

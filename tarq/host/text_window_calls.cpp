@@ -59,6 +59,14 @@ std::int64_t InsertText(Host& host, const std::int64_t* items) {
     });
 }
 
+// The library's received bytes as they came, which the window's text holds with line ends converted.
+std::int64_t ReceivedBytes(Host& host, const std::int64_t* items) {
+    if (items[2] < 0 || (items[2] > 0 && !items[1])) return kNullAddress;
+    return Edit(host, items, [&](TextWindow& window) {
+        window.Arrive(false, std::string_view(Address<const char>(items[1]), static_cast<std::size_t>(items[2])));
+    });
+}
+
 std::int64_t DeleteSelection(Host& host, const std::int64_t* items) {
     return Edit(host, items, [](TextWindow& window) { window.DeleteSelection(); });
 }
@@ -130,7 +138,11 @@ std::int64_t Key(Host& host, const std::int64_t* items) {
     return Edit(host, items, [&](TextWindow& window) {
         std::int16_t special;
         std::memcpy(&special, event + zep::kKeyEventSpecialOffset, sizeof special);
-        window.Key(special, reinterpret_cast<const char*>(event + zep::kKeyEventTextOffset));
+        const char* typed = reinterpret_cast<const char*>(event + zep::kKeyEventTextOffset);
+        window.Key(special, typed);
+        window.Arrive(true, special == kSpecialReturn || special == kSpecialEnter ? std::string_view("\r")
+                            : special == 0 || special == kSpecialTab || special == kSpecialEscape ? std::string_view(typed)
+                                                                                                : std::string_view());
     });
 }
 
@@ -245,6 +257,7 @@ TextWindowCall FindTextWindowCall(std::int32_t code) {
     static const Row kRows[] = {
         {zep::kCallTUSetStatusArea, &SetStatusArea},
         {zep::kCallTUInsert, &InsertText},
+        {zep::kCallTUReceivedBytes, &ReceivedBytes},
         {zep::kCallTUDelete, &DeleteSelection},
         {zep::kCallTUClear, &ClearSelection},
         {zep::kCallTUSelectAll, &SelectAll},

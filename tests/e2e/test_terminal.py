@@ -49,9 +49,11 @@ class Tmux:
         self.keys(text, literal=True)
         self.keys("Enter")
 
-    def screen(self):
-        """The lines of the pane, trailing blanks dropped (as tmux gives them)."""
-        done = subprocess.run(self.server + ["capture-pane", "-p"], capture_output=True)
+    def screen(self, history=False, attributes=False):
+        """The lines of the pane, trailing blanks dropped (as tmux gives them); with history, the
+        lines scrolled off its top before them; with attributes, colours as escape sequences."""
+        flags = (["-S", "-"] if history else []) + (["-e"] if attributes else [])
+        done = subprocess.run(self.server + ["capture-pane", "-p"] + flags, capture_output=True)
         return done.stdout.decode("utf-8", "replace").splitlines()
 
     def wait_for_line(self, line, timeout=5.0):

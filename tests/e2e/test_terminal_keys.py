@@ -13,9 +13,47 @@ import unittest
 
 import tarq_harness as tarq
 from port_peers import PtyMap
-from test_terminal import Tmux, needs_tmux, wait_for
+from test_terminal import Tmux, lines_after, needs_tmux, wait_for
 
 PROMPT = "tarq>"
+
+# Every key as tmux types it and the bytes the far end gets, as tio sends them. On Linux tarq
+# passes on the terminal's sequence as it came (tmux types xterm's, Home and End as a terminal in
+# its keypad mode: ESC [ 1 ~, ESC [ 4 ~); Tarq64.exe reads the console's key events and sends
+# xterm's sequence for each (Home and End as ESC [ H, ESC [ F, as Windows Terminal does).
+KEYS = [
+    # tmux key, bytes on Linux, bytes under Wine (None: as on Linux)
+    ("Up", b"\x1b[A", None),
+    ("Down", b"\x1b[B", None),
+    ("Right", b"\x1b[C", None),
+    ("Left", b"\x1b[D", None),
+    ("Home", b"\x1b[1~", b"\x1b[H"),
+    ("End", b"\x1b[4~", b"\x1b[F"),
+    ("PPage", b"\x1b[5~", None),
+    ("NPage", b"\x1b[6~", None),
+    ("IC", b"\x1b[2~", None),
+    ("DC", b"\x1b[3~", None),
+    ("F1", b"\x1bOP", None),
+    ("F2", b"\x1bOQ", None),
+    ("F3", b"\x1bOR", None),
+    ("F4", b"\x1bOS", None),
+    ("F5", b"\x1b[15~", None),
+    ("F6", b"\x1b[17~", None),
+    ("F7", b"\x1b[18~", None),
+    ("F8", b"\x1b[19~", None),
+    ("F9", b"\x1b[20~", None),
+    ("F10", b"\x1b[21~", None),
+    ("F11", b"\x1b[23~", None),
+    ("F12", b"\x1b[24~", None),
+    ("M-x", b"\x1bx", None),
+    ("M-[", b"\x1b[", None),
+    ("Escape", b"\x1b", None),
+    ("Tab", b"\t", None),
+    ("BSpace", b"\x7f", None),
+    ("C-h", b"\x08", None),
+    ("Enter", b"\r", None),
+    ("\u00b5", "\u00b5".encode(), None),
+]
 
 
 class FarEnd:
@@ -119,6 +157,72 @@ class TerminalMode(unittest.TestCase):
         self.assertTrue(session.wait_for_line("77"), session.screen())
 
     @needs_tmux
+    def test_every_key_reaches_the_far_end_as_tio_sends_it_and_none_leaks_after_ctrl_t(self):
+        far, session = self.on_line()
+        sent = b""
+        for key, linux, wine in KEYS:
+            with self.subTest(key=key):
+                session.keys(key)
+                session.keys("|", literal=True)  # a marker: what the key sent comes before it
+                sent += (wine if tarq.UNDER_WINE and wine else linux) + b"|"
+                self.assertTrue(far.wait_for(sent), far.got)
+                self.assertEqual(far.received(), sent)
+        # After the command key a cursor key is no command, and none of its sequence is sent.
+        self.command(session, "Up", literal=False)
+        self.shows(session, "[tarq] Ctrl+T then that key is no command key")
+        session.keys("|", literal=True)
+        self.assertTrue(far.wait_for(sent + b"|"), far.got)
+        self.assertEqual(far.received(), sent + b"|")
+
+    @needs_tmux
+    def test_the_raw_view_lets_the_console_act_on_what_the_device_sends(self):
+        far, session = self.quick_connect()
+        far.send(b"\x1b[32mgreen\x1b[0m plain\r\n" b"ab\x08c\r\n" b"xxxx\ryy\r\n" b"bell\x07 \xc2\xb0 \xc2\xb5\r\n"
+                 b"end\r\n")
+        self.shows(session, "end")
+        screen = session.screen()
+        for line in ["green plain", "ac", "yyxx", "bell \u00b0 \u00b5"]:
+            self.assertIn(line, screen)
+        self.assertFalse([line for line in screen if "^[" in line or "^H" in line or "^G" in line], screen)
+        self.assertTrue([line for line in session.screen(attributes=True) if "\x1b[32mgreen" in line],
+                        session.screen(attributes=True))
+        # The window keeps its text for the host: line ends as one, the bytes as they came.
+        session.keys("C-]")
+        session.type_line("window text")
+        self.shows(session, '"\\x1B[32mgreen\\x1B[0m plain\\rab\\x08c\\rxxxx\\ryy\\rbell\\x07')
+
+    @needs_tmux
+    def test_the_hex_view_shows_each_byte_as_it_came_and_typed_ones_apart(self):
+        far = FarEnd(self)
+        session = self.start("--devices", far.ports.directory)
+        session.type_line("ZTKOpenPort2 COM1; ZTKTerminalPort2 COM1; terminal hex")  # the port echoes keys
+        self.shows(session, "Terminal mode on COM1")
+        far.send(b"A\nB\rC\r\n")
+        self.shows(session, "43 0d 0a")
+        session.keys("k", literal=True)
+        self.assertTrue(far.wait_for(b"k"), far.got)
+        self.shows(session, "[6b]")
+        self.assertEqual(lines_after(session.screen(), "Ctrl+] leaves")[:4], ["41 0a", "42 0d", "43 0d 0a", "[6b]"])
+
+    @needs_tmux
+    def test_a_burst_shows_every_line_whatever_the_scrollback(self):
+        burst = ["line %02d" % i for i in range(50)]
+        for view in ("raw", "text"):
+            with self.subTest(view=view):
+                far, session = self.quick_connect("--scrollback", "5", "--view", view)
+                self.shows(session, "--scrollback 5 raised to 293 lines")
+                far.send("".join(line + "\r\n" for line in burst).encode())
+                self.shows(session, "line 49")
+                shown = [line for line in session.screen(history=True) if line.startswith("line ")]
+                self.assertEqual(shown, burst)
+
+    @needs_tmux
+    def test_the_text_view_shows_c1_controls_as_it_shows_c0_ones(self):
+        far, session = self.quick_connect("--view", "text")
+        far.send(b"a\x9b" b"31mb\x07c \xc2\xb5\xe2\x82\xac \xc2\x9d" b"0;t\r\n")
+        self.shows(session, "aM-^[31mb^Gc \u00b5\u20ac M-^]0;t")
+
+    @needs_tmux
     def test_the_banner_names_the_port_and_after_a_data_operation_took_it_says_off_line(self):
         far, session = self.on_line()
         # Under Wine the system names the port's device in its own words.
@@ -165,14 +269,14 @@ class TerminalMode(unittest.TestCase):
         if not tarq.UNDER_WINE:
             speed = termios.tcgetattr(far.ports.slaves["COM1"])[4]
             self.assertEqual(speed, termios.B19200)
-        session.keys("DC")  # Delete only edits the window: no key is sent
+        session.keys("DC")  # Delete goes to the device, as tio sends it
         self.command(session, "i")
         self.shows(session, "19200 8N2, echo on, line end CR LF.")
-        self.shows(session, "Sent 5 bytes (4 keys), received 0 bytes.")
+        self.shows(session, "Sent 9 bytes (5 keys), received 0 bytes.")
         self.command(session, "C-t", literal=False)
-        self.assertTrue(far.wait_for(b"qw\n\r\n\x14"), far.got)
+        self.assertTrue(far.wait_for(b"qw\n\r\n\x1b[3~\x14"), far.got)
         self.command(session, "C-]", literal=False)
-        self.assertTrue(far.wait_for(b"qw\n\r\n\x14\x1d"), far.got)
+        self.assertTrue(far.wait_for(b"qw\n\r\n\x1b[3~\x14\x1d"), far.got)
         self.command(session, "k")
         self.shows(session, "[tarq] Ctrl+Break")
         session.keys("C-]")
@@ -198,12 +302,14 @@ class TerminalMode(unittest.TestCase):
     def test_each_command_key_does_what_tios_does_or_ztk2s_own(self):
         far, session = self.on_line()
         device = "" if tarq.UNDER_WINE else " (%s)" % far.ports.device("COM1")
+        far.send(b"a 25-byte answer, CR LF\r\n")
+        self.shows(session, "a 25-byte answer, CR LF")
         cases = [
             ("?", "  ?  this list"),
             ("?", "B  baud rate"),
             ("c", "[tarq] COM1%s (open): 9600 8N2, echo on, line end CR." % device),
-            ("c", "Hex view off, timestamps off."),
-            ("s", "[tarq] Sent 0 bytes (0 keys), received 0 bytes."),
+            ("c", "Text view, timestamps off."),
+            ("s", "[tarq] Sent 0 bytes (0 keys), received 25 bytes."),
             ("v", "[tarq] tarq 2.0.0, the stand-in host for ZTK2."),
             ("h", "[tarq] Hex view on"),
             ("h", "[tarq] Hex view off"),
@@ -220,7 +326,7 @@ class TerminalMode(unittest.TestCase):
         self.command(session, "l")
         self.assert_screen(session, lambda screen: not any("Terminal mode on" in line for line in screen),
                            "the screen cleared")
-        self.assertEqual(far.received(), b"")
+        self.assertEqual(far.received(), b"")  # no command key sent anything
         self.command(session, "q")
         self.assertTrue(session.wait_for_exit(), session.screen())
         self.assertEqual(session.exit_status(), 0)
@@ -248,7 +354,7 @@ class TerminalMode(unittest.TestCase):
         self.command(session, "h")
         self.shows(session, "[tarq] Hex view on")
         far.send(b"AB\r\n")
-        self.shows(session, "41 42 0D")
+        self.shows(session, "41 42 0d 0a")
         self.command(session, "h")
         self.command(session, "t")
         self.shows(session, "[tarq] Timestamps on")
@@ -411,7 +517,7 @@ class TerminalMode(unittest.TestCase):
         self.command(session, "R")
         self.shows(session, 'ZTK2: receiving into "%s" stopped: 5 bytes written.' % kept)
         self.command(session, "s")
-        self.shows(session, "[tarq] Sent 6 bytes (0 keys), received 5 bytes.")
+        self.shows(session, "[tarq] Sent 6 bytes (0 keys), received 5 bytes.")  # the capture's
 
     @needs_tmux
     @tarq.skip_under_wine("a write held up needs the fault command of tarq's POSIX serial stand-in; this test on "
@@ -434,7 +540,7 @@ class TerminalMode(unittest.TestCase):
     @needs_tmux
     @tarq.skip_under_wine("a second open is not refused under Wine, so the port is never in use; this test on "
                           "Linux covers the console's mode after an alert")
-    def test_after_an_alert_in_terminal_mode_the_keys_are_still_raw(self):
+    def test_an_alert_with_only_ok_in_terminal_mode_is_a_line_and_the_next_key_is_the_devices(self):
         far = FarEnd(self)
         session = self.start("--devices", far.ports.directory)
         holder = os.open(far.ports.device("COM1"), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
@@ -443,8 +549,11 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "Terminal mode on COM1")
         fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
         session.keys("k", literal=True)
-        self.shows(session, "answer (OK")
-        session.keys("Enter")
+        self.shows(session, "ZTK2 Error: The port appears to be in use by another program.")
+        self.assertNotIn("answer (", "\n".join(session.screen()))
+        fcntl.flock(holder, fcntl.LOCK_UN)
+        session.keys("m", literal=True)  # no prompt takes it: the port opens and it goes out
+        self.assertTrue(far.wait_for(b"m"), far.got)
         session.keys("C-]")
         self.shows(session, "Left terminal mode.")
 

@@ -218,16 +218,14 @@ class TerminalMode(Unplugging):
                 return int(pid)
         return 0
 
-    def test_a_key_typed_after_the_return_gets_the_instruments_answer(self):
+    def test_an_unplug_is_told_in_lines_and_a_key_typed_after_the_return_gets_the_answer(self):
         from test_terminal import Tmux
         self.session.close()  # this test talks to tarq through tmux instead
         screen = Tmux("--devices", self.map.directory)
         self.addCleanup(screen.close)
         self.assertTrue(screen.wait_for_line("tarq>", timeout=15), screen.screen())
-        screen.keys("ZTKTerminalPort2 COM1", "Enter")
-        screen.keys("answer alert ok", "Enter")  # for the alert that tells the loss
-        screen.keys("answer alert ok", "Enter")  # and the one of the first key typed while it waits
-        screen.keys("terminal", "Enter")
+        # No answers queued: in terminal mode the alerts of the loss are lines, not questions.
+        screen.type_line("ZTKTerminalPort2 COM1; terminal")
         self.assertTrue(wait_for(lambda: any(l.startswith("Ctrl+] leaves") for l in screen.screen())),
                         screen.screen())
         screen.keys("a", literal=True)
@@ -236,12 +234,14 @@ class TerminalMode(Unplugging):
         self.assertTrue(wait_for(lambda: any("went away" in l for l in screen.screen()), timeout=3), screen.screen())
         # Keys typed while it waits are not sent, and not counted as sent.
         screen.keys("xy", literal=True)
-        self.assertTrue(wait_for(lambda: any("until it is back" in l for l in screen.screen())),
+        self.assertTrue(wait_for(lambda: any("Typed keys are not sent" in l for l in screen.screen())),
                         screen.screen())
         self.plug_back()
+        self.assertTrue(wait_for(lambda: any("COM1 is back" in l for l in screen.screen()), timeout=4), screen.screen())
         # Terminal mode shows no status area: the window has taken the device back once tarq holds it.
         device = self.map.device("COM1")
         self.assertTrue(wait_for(lambda: self.holds(self.tarq_started_with(self.map.directory), device), timeout=4), screen.screen())
+        # No key answered anything in between: the next one reaches the device.
         screen.keys("k", literal=True)
         self.assertEqual(self.receive(1), b"k", screen.screen())
         os.write(self.peer, b"answer to k\r\n")
@@ -249,6 +249,10 @@ class TerminalMode(Unplugging):
         screen.keys("C-t", "i")
         self.assertTrue(wait_for(lambda: any("Sent 2 bytes (2 keys)" in l for l in screen.screen())),
                         screen.screen())
+        # Said once each, the loss and the keys typed while it lasted, and asked nothing.
+        told = [line for line in screen.screen() if "went away" in line]
+        self.assertEqual([("Typed keys are not sent" in line) for line in told], [False, True], screen.screen())
+        self.assertNotIn("answer (", "\n".join(screen.screen()))
 
 
 @tarq.skip_under_wine("Wine registers a COM port only when its wineserver starts: a port entered while Tarq64.exe "

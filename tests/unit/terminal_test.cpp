@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/arrival_view.h"
 #include "console/terminal_mode.h"
 #include "core/errors.h"
 #include "host/host_calls.h"
@@ -128,6 +129,37 @@ TEST_F(TerminalTest, KeysGoOutAsTheirBytesWithReturnAsThePortsLineEnd) {
     EXPECT_EQ(Window().text, "") << "with echo off the window never sees the keys";
     EXPECT_EQ(CallsOf(zep::kCallTUKey), 0);
     EXPECT_TRUE(boxes.empty());
+}
+
+// A host that asks gets the received bytes before the window's line ends hide them, and the
+// keys typed into the window; the window's text is the same either way.
+TEST_F(TerminalTest, AHostThatAsksGetsTheReceivedBytesAsTheyCame) {
+    using Arrivals = std::vector<tarq::TextWindow::Arrival>;
+    const auto arrivals = [this] {
+        Arrivals taken;
+        taken.swap(Window().arrivals);
+        return taken;
+    };
+    OnLine(1);
+    Window().keepArrivals = true;
+    Receive("A\n");
+    EXPECT_TRUE(arrivals().empty()) << "nobody asked";
+    Host().SendMessage(zep::kMessageTellReceivedBytes, {1, 0});
+    Receive("B\rC\r\n");
+    Type("k\r");
+    EXPECT_EQ(com1->Receive(2), "k\r");
+    Receive("\x1b[1m");
+    const Arrivals expected = {{false, "B\rC\r\n"}, {true, "k\r"}, {false, "\x1b[1m"}};
+    const Arrivals got = arrivals();
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].typed, expected[i].typed) << i;
+        EXPECT_EQ(got[i].bytes, expected[i].bytes) << i;
+    }
+    Host().SendMessage(zep::kMessageTellReceivedBytes, {0, 0});
+    Receive("D\n");
+    EXPECT_TRUE(arrivals().empty()) << "asked to stop";
+    EXPECT_EQ(Window().text, "A\rB\rC\rk\r\x1b[1mD\r");
 }
 
 TEST_F(TerminalTest, WithEchoTheWindowShowsEveryKeyEvenOneThatSendsNothing) {
@@ -595,6 +627,65 @@ TEST(TerminalModeTest, TheScreenShowsWhatTheTextGains) {
     for (const auto& [text, written] : steps) {
         window.SetText(text);
         EXPECT_EQ(mirror.Update(window), written);
+    }
+}
+
+// Controls the console would act on are shown, C1 ones as C0 ones are; a UTF-8 character whose
+// later bytes lie in the C1 range is no control, also when it comes in two pieces.
+TEST(TerminalModeTest, TheTextViewShowsC1ControlsAsItShowsC0Ones) {
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"a\x1b[31mb"}, "a^[[31mb"},
+        {{"a\x9b" "31mb"}, "aM-^[31mb"},
+        {{"\x9d" "0;t\x07"}, "M-^]0;t^G"},
+        {{"\x80\x9f"}, "M-^@M-^_"},
+        {{"\xc2\x9b" "1m"}, "M-^[1m"},                  // U+009B, CSI in UTF-8
+        {{"\xc2\xb5 \xc2\xb0"}, "\xc2\xb5 \xc2\xb0"},      // µ °
+        {{"\xe2\x82\xac"}, "\xe2\x82\xac"},                // €: 0x82 within a character
+        {{"\xe2", "\x82", "\xac!"}, "\xe2\x82\xac!"},
+        {{"x\xc2", "\x9b"}, "xM-^["},
+        {{"x\xc2", "\xb5"}, "x\xc2\xb5"},
+        {{"\xc2\r"}, "\xc2\r\n"},
+    };
+    for (const Case& c : cases) {
+        tarq::CaretText caret;
+        std::string out;
+        for (const std::string& piece : c.pieces)
+            for (const char byte : piece) caret.Append(&out, static_cast<unsigned char>(byte));
+        EXPECT_EQ(out, c.shown) << ::testing::PrintToString(c.pieces);
+    }
+}
+
+// The raw and hex views show the bytes as they came, which the window's text holds with line
+// ends converted; typed bytes (the echo) told apart in hex.
+TEST(TerminalModeTest, TheRawAndHexViewsShowEachByteAsItCame) {
+    using Arrivals = std::vector<tarq::TextWindow::Arrival>;
+    struct Case {
+        bool hex;
+        std::vector<Arrivals> steps;
+        std::string written;
+    };
+    const Case cases[] = {
+        {true, {{{false, "A\nB\rC\r\n"}}}, "41 0a \r\n42 0d \r\n43 0d 0a \r\n"},
+        {true, {{{false, "C\r"}}, {{false, "\nD"}}}, "43 0d 0a \r\n44 "},
+        {true, {{{false, "C\r"}}, {{false, "D"}}}, "43 0d \r\n44 "},
+        {true, {{{false, "x"}, {true, "k\r"}, {false, "y"}}}, "78 [6b 0d] 79 "},
+        {true, {{{false, "\r"}, {true, "\x1b[A"}}}, "0d \r\n[1b 5b 41] "},
+        {false, {{{false, "\x1b[32mok\x1b[0m a\bb\x07 \xc2\xb5 xx\ryy\r\n"}}},
+         "\x1b[32mok\x1b[0m a\bb\x07 \xc2\xb5 xx\ryy\r\n"},
+        {false, {{{false, "\x9b" "1m"}, {true, "hi\r"}}}, "\x9b" "1mhi\r\n"},
+    };
+    for (const Case& c : cases) {
+        tarq::ArrivalView view;
+        tarq::TextView shown;
+        shown.hex = c.hex;
+        bool atLineStart = true;
+        std::string written;
+        for (const Arrivals& step : c.steps) written += view.Show(step, shown, &atLineStart);
+        EXPECT_EQ(written, c.written);
     }
 }
 
