@@ -139,16 +139,19 @@ void SessionLogKey(TerminalSession& session) {
         StopSessionLog(session);
         return;
     }
-    std::string problem;
-    const auto path = AskPath(session, "Session log file (appended to; Esc cancels): ");
-    if (!path || path->empty()) {
-        session.Say("Cancelled.");
-        return;
-    }
-    if (session.log.Start(*path, &problem))
-        session.Say("Session log to " + *path + ": what the window shows from now on (Ctrl+T f stops).");
-    else
+    for (;;) {
+        std::string problem;
+        const auto path = AskPath(session, "Session log file (appended to; Esc cancels): ");
+        if (!path || path->empty()) {
+            session.Say("Cancelled.");
+            return;
+        }
+        if (session.log.Start(*path, &problem)) {
+            session.Say("Session log to " + *path + ": what the screen shows from now on (Ctrl+T f stops).");
+            return;
+        }
         session.Say("No session log: " + *path + ": " + problem);
+    }
 }
 
 std::string Configuration(TerminalSession& session) {

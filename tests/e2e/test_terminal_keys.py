@@ -374,6 +374,10 @@ class TerminalMode(unittest.TestCase):
         log = os.path.join(folder, "session.log")
         self.command(session, "f")
         self.shows(session, "Session log file")
+        session.type_line(os.path.join(folder, "missing", "session.log"))  # a file that cannot be made: asked again
+        self.shows(session, "[tarq] No session log: " + os.path.join(folder, "missing", "session.log"))
+        self.assert_screen(session, lambda screen: sum("Session log file" in line for line in screen) == 2,
+                           "asked again")
         session.type_line(log)
         self.shows(session, "[tarq] Session log to " + log)
         far.send(b"one\r\ntwo\r\n")
