@@ -134,6 +134,16 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "Terminal mode on COM1")
         return far, session
 
+    def port_and_device(self, session, far):
+        """How the banner names COM1 and its device: the device map's path; under Wine, whatever
+        the system names the port's device (read off the banner)."""
+        if not tarq.UNDER_WINE:
+            return "COM1 (%s)" % far.ports.device("COM1")
+        self.shows(session, "Terminal mode on COM1")
+        banner = next(line for line in session.screen() if line.startswith("Terminal mode on COM1"))
+        end = banner.index("): ") + 1 if "): " in banner else banner.index(":")
+        return banner[len("Terminal mode on "):end]
+
     def command(self, session, letter, literal=True):
         session.keys("C-t")
         session.keys(letter, literal=literal)
@@ -225,8 +235,7 @@ class TerminalMode(unittest.TestCase):
     @needs_tmux
     def test_the_banner_names_the_port_and_after_a_data_operation_took_it_says_off_line(self):
         far, session = self.on_line()
-        # Under Wine the system names the port's device in its own words.
-        where = "COM1" if tarq.UNDER_WINE else "COM1 (%s)" % far.ports.device("COM1")
+        where = self.port_and_device(session, far)
         self.shows(session, "Terminal mode on %s: 9600 8N2, echo on, line end CR." % where)
         self.shows(session, "Keys go to the port.")
         self.shows(session, "Ctrl+] leaves to the prompt, Ctrl+T q quits, Ctrl+T ? lists the command keys.")
@@ -301,13 +310,13 @@ class TerminalMode(unittest.TestCase):
     @needs_tmux
     def test_each_command_key_does_what_tios_does_or_ztk2s_own(self):
         far, session = self.on_line()
-        device = "" if tarq.UNDER_WINE else " (%s)" % far.ports.device("COM1")
+        where = self.port_and_device(session, far)
         far.send(b"a 25-byte answer, CR LF\r\n")
         self.shows(session, "a 25-byte answer, CR LF")
         cases = [
             ("?", "  ?  this list"),
             ("?", "B  baud rate"),
-            ("c", "[tarq] COM1%s (open): 9600 8N2, echo on, line end CR." % device),
+            ("c", "[tarq] %s (open): 9600 8N2, echo on, line end CR." % where),
             ("c", "Text view, timestamps off."),
             ("s", "[tarq] Sent 0 bytes (0 keys), received 25 bytes."),
             ("v", "[tarq] tarq 2.0.0, the stand-in host for ZTK2."),
