@@ -34,7 +34,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarq [options] [SCRIPT]\n"
     "       tarq --terminal PORT [--baud N] [line settings] [options]\n"
-    "       tarq DEVICE [--baud N] [line settings] [options]   (a character device, as --terminal)\n"
+    "       tarq DEVICE [options]   (a character device: as tarq --terminal DEVICE)\n"
     "\n"
     "The stand-in host for ZTK2: loads the library, then runs the commands given with -c,\n"
     "then SCRIPT (or standard input), or shows a prompt when standard input is a terminal.\n"

@@ -64,15 +64,28 @@ std::optional<std::string> AskPath(TerminalSession& session, const std::string& 
     return answer;
 }
 
-// What a capture does with a file that is there already: true to go on (replacing it).
-bool MayReplace(TerminalSession& session, const std::string& path) {
+enum class Existing { kReplace, kAppend, kCancel };
+
+// What a capture does with a file that is there already.
+Existing AskAboutExisting(TerminalSession& session, const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::u8path(path), error)) return true;
+    if (!std::filesystem::exists(std::filesystem::u8path(path), error)) return Existing::kReplace;
     for (;;) {
-        const auto answer = Ask(session, path + " exists: r replaces it, Enter cancels: ");
-        if (!answer || answer->empty()) return false;
-        if (*answer == "r" || *answer == "R") return true;
-        session.Say("Answer r or Enter.");
+        const auto answer = Ask(session, path + " exists: r replaces it, a appends to it, Enter cancels: ");
+        if (!answer || answer->empty()) return Existing::kCancel;
+        if (*answer == "r" || *answer == "R") return Existing::kReplace;
+        if (*answer == "a" || *answer == "A") return Existing::kAppend;
+        session.Say("Answer r, a or Enter.");
+    }
+}
+
+// ZTK2 captures into a file of its own making; a capture appended to a file goes into a new file
+// beside it, whose bytes join the file's when the capture ends.
+std::string PartFileFor(const std::string& path) {
+    for (int i = 0;; ++i) {
+        const std::string part = path + ".part" + (i == 0 ? std::string() : std::to_string(i));
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::u8path(part), error)) return part;
     }
 }
 
@@ -113,11 +126,13 @@ void Transfer(TerminalSession& session, bool send) {
         }
         break;
     }
-    if (!send && !MayReplace(session, *path)) {
+    const Existing existing = send ? Existing::kReplace : AskAboutExisting(session, *path);
+    if (existing == Existing::kCancel) {
         session.Say("Cancelled.");
         return;
     }
-    session.host.UserDialogs().QueueFileAnswer(FileAnswer{false, *path, 0});
+    const std::string file = existing == Existing::kAppend ? PartFileFor(*path) : *path;
+    session.host.UserDialogs().QueueFileAnswer(FileAnswer{false, file, 0});
     bool chosen;
     {
         // The dialog's own lines ("== Save file: ...") say nothing the user did not just type.
@@ -129,7 +144,12 @@ void Transfer(TerminalSession& session, bool send) {
     session.host.UserDialogs().DropQueuedAnswers();
     session.mirror.LineWritten();
     if (!chosen) session.Say("Cannot " + std::string(send ? "send" : "capture") + ": " + problem);
-    else if (MenuOffers(session.host, kMenu, stop))
+    else if (!MenuOffers(session.host, kMenu, stop))
+        return;
+    else if (existing == Existing::kAppend) {
+        session.appending = {file, *path};
+        session.Say("Capturing into " + file + ", to be appended to " + *path + " when it ends (Ctrl+T R stops).");
+    } else
         session.Say(std::string(send ? "Sending " : "Capturing into ") + *path + " (Ctrl+T " + (send ? "S" : "R") +
                     " stops).");
 }

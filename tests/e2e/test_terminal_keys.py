@@ -4,6 +4,7 @@ alert leaves the keys raw, the banner tells whether keys reach a port."""
 import fcntl
 import grp
 import os
+import pathlib
 import shutil
 import subprocess
 import tempfile
@@ -482,7 +483,7 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, 'ZTK2: sending "%s" ended: 300 bytes sent.' % source)
 
     @needs_tmux
-    def test_file_prompts_complete_expand_cancel_and_ask_before_replacing_a_capture(self):
+    def test_file_prompts_complete_expand_cancel_and_ask_before_replacing_or_appending_to_a_capture(self):
         home = tempfile.mkdtemp(prefix="tarq-home-")
         self.addCleanup(shutil.rmtree, home, True)
         with open(os.path.join(home, "commands-to-send.txt"), "wb") as file:
@@ -515,22 +516,35 @@ class TerminalMode(unittest.TestCase):
         # A capture onto a file that is there asks first: Enter keeps it, r replaces it.
         self.command(session, "R")
         session.type_line("~/kept.txt")
-        self.shows(session, "[tarq] %s exists: r replaces it, Enter cancels:" % kept)
+        self.shows(session, "[tarq] %s exists: r replaces it, a appends to it, Enter cancels:" % kept)
         session.keys("Enter")
         self.shows(session, "[tarq] Cancelled.")
         with open(kept, "rb") as file:
             self.assertEqual(file.read(), b"old")
         self.command(session, "R")
         session.type_line("~/kept.txt")
-        self.shows(session, "[tarq] %s exists: r replaces it, Enter cancels:" % kept)
+        self.shows(session, "[tarq] %s exists: r replaces it, a appends to it, Enter cancels:" % kept)
         session.type_line("r")
         self.shows(session, "[tarq] Capturing into " + kept)
         far.send(b"new\r\n")
-        self.assertTrue(wait_for(lambda: open(kept, "rb").read() == b"new\r\n"))
+        self.assertTrue(wait_for(lambda: pathlib.Path(kept).read_bytes() == b"new\r\n"))
         self.command(session, "R")
         self.shows(session, 'ZTK2: receiving into "%s" stopped: 5 bytes written.' % kept)
+        # a: the capture goes into a file beside it, joined to it at the end.
+        self.command(session, "R")
+        session.type_line("~/kept.txt")
+        self.shows(session, "[tarq] %s exists: r replaces it, a appends to it, Enter cancels:" % kept)
+        session.type_line("a")
+        self.shows(session, "to be appended to %s when it ends" % kept)
+        far.send(b"more\r\n")
+        self.assertTrue(wait_for(lambda: os.path.exists(kept + ".part") and os.path.getsize(kept + ".part") == 6))
+        self.command(session, "R")
+        self.shows(session, "[tarq] Appended 6 bytes to %s." % kept)
+        with open(kept, "rb") as file:
+            self.assertEqual(file.read(), b"new\r\nmore\r\n")
+        self.assertFalse(os.path.exists(kept + ".part"))
         self.command(session, "s")
-        self.shows(session, "[tarq] Sent 6 bytes (0 keys), received 5 bytes.")  # the capture's
+        self.shows(session, "[tarq] Sent 6 bytes (0 keys), received 11 bytes.")  # the captures
 
     @needs_tmux
     @tarq.skip_under_wine("a write held up needs the fault command of tarq's POSIX serial stand-in; this test on "
