@@ -135,10 +135,15 @@ void Transfer(TerminalSession& session, bool send) {
     session.host.UserDialogs().QueueFileAnswer(FileAnswer{false, file, 0});
     bool chosen;
     {
-        // The dialog's own lines ("== Save file: ...") say nothing the user did not just type.
-        const HostOutputRedirect quiet(session.host, [](const std::string&) {}, [&session](const std::string& text) {
-            session.Print(text);
-        });
+        // The file dialog's own lines ("== Save file: ...", its filters, the answer) say nothing the
+        // user did not just type; anything else (an alert that the file cannot be opened) is shown.
+        const auto shown = [&session, &file](const std::string& line) {
+            const bool dialog = line.starts_with("== Open file: ") || line.starts_with("== Save file: ") ||
+                                (line.starts_with("filter ") && line.find(": ") != std::string::npos) ||
+                                line == "answer: " + file || line.starts_with("answer: " + file + " (filter ");
+            if (!dialog) session.Print(line);
+        };
+        const HostOutputRedirect quiet(session.host, shown, session.host.GetHistorySink());
         chosen = ChooseMenuText(session.host, kMenu, start, &problem);
     }
     session.host.UserDialogs().DropQueuedAnswers();

@@ -513,6 +513,11 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, 'ZTK2: sending "%s" ended: 6 bytes sent.' % os.path.join(home, "commands-to-send.txt"))
         self.assertFalse(any(line.startswith("==") or line.startswith("answer:") for line in session.screen()),
                          session.screen())
+        # A file ZTK2 cannot make is told, as the menu's item tells it.
+        self.command(session, "R")
+        session.type_line("~/missing/capture.txt")
+        self.shows(session, os.path.join(home, "missing", "capture.txt"))
+        self.assertFalse(os.path.exists(os.path.join(home, "missing")))
         # A capture onto a file that is there asks first: Enter keeps it, r replaces it.
         self.command(session, "R")
         session.type_line("~/kept.txt")
