@@ -1,5 +1,7 @@
 // tarq: the stand-in host. Loads ZTK2, then runs commands given with -c, a script, or the
 // interactive prompt, and sends the extension its cleanup message at the end.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "host/whole_files.h"
 #include "host/resources.h"
 #include "host/serial_trace.h"
+#include "language/lexer.h"
 
 namespace {
 
@@ -95,7 +98,11 @@ constexpr const char* kUsage =
     "boxes and dialogs are real windows that tarq answers as it does here; Ctrl+C taps Ctrl+Break;\n"
     "the fault command needs the POSIX serial stand-in.\n"
     "\n"
-    "Exit status: 0, or 1 when the library refused to start or any command failed.\n";
+    "Numbers take the forms the operations take: 115200, 1e12, 0x1C200.\n"
+    "\n"
+    "Exit status: 0 when every command ran; 1 when the library refused to start or any command\n"
+    "failed; 2 for a mistake on the command line (nothing was run); any other status is not\n"
+    "tarq's own (a crash, or a signal that ended it before its cleanup).\n";
 
 struct Arguments {
     // Nothing reads the call log in a session, which would otherwise grow with every host call.
@@ -154,9 +161,22 @@ const LineOption* FindLineOption(const std::string& option) {
     return nullptr;
 }
 
+// A mistake on the command line: its reason and where the options are told, not all of them.
 [[noreturn]] void Usage(const std::string& problem) {
-    std::fprintf(stderr, "tarq: %s\n\n%s", problem.c_str(), kUsage);
+    std::fprintf(stderr, "tarq: %s\nTry 'tarq --help' for more information.\n", problem.c_str());
     std::exit(2);
+}
+
+// A count given on the command line, in any form the operations take (4096, 1e12, 0x1000):
+// false unless it is one whole number from `least` to `most`.
+bool ParseWholeNumber(const std::string& text, double least, double most, std::uint64_t* number) {
+    tarq::Lexer lexer(text);
+    const tarq::Token token = lexer.Next();
+    if (!token.Is(tarq::TokenKind::kNumber) || !lexer.AtEnd()) return false;
+    const double value = token.number;
+    if (!(value >= least && value <= most) || value != std::floor(value)) return false;
+    *number = static_cast<std::uint64_t>(value);
+    return true;
 }
 
 bool ParseFileVersion(const std::string& text, std::uint16_t version[4]) {
@@ -191,9 +211,9 @@ Arguments Parse(int argc, char** argv) {
             arguments.terminalPort = value();
             if (arguments.terminalPort.empty()) Usage("--terminal needs a port name or a device path");
         } else if (option == "--baud") {
-            arguments.baud = value();
-            if (arguments.baud.empty() || arguments.baud.find_first_not_of("0123456789") != std::string::npos)
-                Usage("--baud takes a rate such as 115200");
+            std::uint64_t rate = 0;
+            if (!ParseWholeNumber(value(), 1, 2147483647, &rate)) Usage("--baud takes a rate such as 115200");
+            arguments.baud = std::to_string(rate);
         } else if (const LineOption* line = FindLineOption(option)) {
             std::string keyword = std::string(line->keyword) + "=";
             if (line->values.empty()) {
@@ -218,17 +238,13 @@ Arguments Parse(int argc, char** argv) {
             arguments.preferences = value();
             if (arguments.preferences.empty()) Usage("--prefs needs a directory");
         } else if (option == "--tick-count") {
-            const std::string ticks = value();
-            char* end = nullptr;
-            const unsigned long long number = std::strtoull(ticks.c_str(), &end, 10);
-            if (ticks.empty() || ticks[0] == '-' || *end != '\0' || number > 4294967295ull)
+            std::uint64_t number = 0;
+            if (!ParseWholeNumber(value(), 0, 4294967295.0, &number))
                 Usage("--tick-count takes a number from 0 to 4294967295");
             arguments.tickCount = static_cast<std::uint32_t>(number);
         } else if (option == "--scrollback" || option == "--scrollback-bytes") {
-            const std::string limit = value();
-            char* end = nullptr;
-            const unsigned long long number = std::strtoull(limit.c_str(), &end, 10);
-            if (limit.empty() || limit[0] == '-' || *end != '\0' || number == 0 || number > (1ull << 40))
+            std::uint64_t number = 0;
+            if (!ParseWholeNumber(value(), 1, 1099511627776.0, &number))
                 Usage(option + " takes a number from 1 to 1099511627776");
             (option == "--scrollback" ? arguments.host.scrollbackLines : arguments.host.scrollbackBytes) =
                 static_cast<std::size_t>(number);

@@ -4,6 +4,7 @@
 //
 // In test mode a read may take fewer bytes than asked and still succeed; the bytes that did not
 // come are taken as zero bytes at their place on the line, before the byte order is turned.
+#include <algorithm>
 #include <cstring>
 
 #include "data/conversion.h"
@@ -28,6 +29,10 @@ namespace {
 constexpr int kNumericVariableWithS = 94;
 constexpr int kStringVariableWithoutS = 95;
 constexpr int kLongestTerminatorSet = 255;
+constexpr int kBadStringLength = 10051;
+// /S is truncated to a 32-bit count: what truncates outside 0 to 2^31 - 1 (NaN too) is no length.
+constexpr double kLongestString = 2147483647.0;
+constexpr std::int64_t kFirstStringBlock = 4096;
 
 // How this invocation reads: where from, until when, and what it does to each value.
 struct BinaryRead {
@@ -86,23 +91,36 @@ int ReadValue(const BinaryRead& read, const ElementType& line, const char* name)
 // A string variable: `length` bytes, or fewer when a byte of the terminator set (or a zero
 // byte) comes first; that byte is taken from the line but not kept. What arrived before the read
 // ended (a time-out, Ctrl+Break, a failed device) is stored all the same.
-int ReadString(const BinaryRead& read, const char* name, char* buffer, std::int32_t length, const char* terminators) {
+int ReadString(const BinaryRead& read, const char* name, GrowingItem* text, std::int32_t length,
+               const char* terminators) {
     const std::size_t terminatorCount = std::strlen(terminators);
-    std::uint64_t kept = 0;
+    std::int64_t kept = 0;
     int error = 0;
     if (terminatorCount == 0) {
-        kept = static_cast<std::uint64_t>(length);
-        error = TestModeRead(read.port, read.deadline, buffer, &kept);
+        // Read into a block that doubles as the bytes come, so that a large /S asks for memory
+        // only for what arrives. A short read that succeeded (test mode) ends the string.
+        while (kept < length && error == 0) {
+            const std::int64_t room = std::min<std::int64_t>(length, std::max<std::int64_t>(2 * kept, kFirstStringBlock));
+            char* buffer = text->Room(room);
+            if (!buffer) return kNoMemory;
+            const std::uint64_t asked = static_cast<std::uint64_t>(room - kept);
+            std::uint64_t taken = asked;
+            error = TestModeRead(read.port, read.deadline, buffer + kept, &taken);
+            kept += static_cast<std::int64_t>(taken);
+            if (taken < asked) break;
+        }
     } else {
-        while (kept < static_cast<std::uint64_t>(length)) {
+        while (kept < length) {
             char byte = 0;
             std::uint64_t one = 1;
             if ((error = TestModeRead(read.port, read.deadline, &byte, &one))) break;
             if (byte == '\0' || std::memchr(terminators, byte, terminatorCount)) break;
+            char* buffer = text->Room(kept + 1);
+            if (!buffer) return kNoMemory;
             buffer[kept++] = byte;
         }
     }
-    const int stored = StoreTextInVariable(name, buffer, static_cast<std::int64_t>(kept));
+    const int stored = StoreTextInVariable(name, text->Text(), kept);
     return error ? error : stored;
 }
 
@@ -163,13 +181,16 @@ int ExecuteZTKReadBinary2(void* parameters) {
     }
     const bool stringMode = block.strLen.present != 0;
     std::int32_t length = 0;
-    char* stringBuffer = nullptr;
+    GrowingItem stringBuffer;
     ElementType line;
     if (stringMode) {
-        length = StoreRuleToInt32Pattern(block.strLen.value);
-        // A negative length is no allocation the host can make.
-        stringBuffer = length < 0 ? nullptr : NewPtr(length);
-        if (!stringBuffer) {
+        const double asked = block.strLen.value;
+        if (!(asked > -1 && asked < kLongestString + 1)) {
+            StoreVZTK(0);
+            return kBadStringLength;
+        }
+        length = StoreRuleToInt32Pattern(asked);
+        if (!stringBuffer.Room(1)) {
             StoreVZTK(0);
             return kNoMemory;
         }
@@ -192,14 +213,13 @@ int ExecuteZTKReadBinary2(void* parameters) {
             break;
         }
         if (stringMode) {
-            if ((error = ReadString(read, name, stringBuffer, length, terminators))) break;
+            if ((error = ReadString(read, name, &stringBuffer, length, terminators))) break;
             count += 1;
         } else {
             if ((error = ReadValue(read, line, name))) break;
             count += line.isComplex ? 2 : 1;
         }
     }
-    if (stringBuffer) DisposePtr(stringBuffer);
     return EndPortOperation(Direction::kRead, count, error, block.quietPresent);
 }
 

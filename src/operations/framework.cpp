@@ -1,12 +1,14 @@
 // The operations' shared steps.
 #include "operations/framework.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "data/store_rules.h"
 #include "data/waves.h"
 #include "host/helpers.h"
 #include "host/host_calls.h"
+#include "host/memory.h"
 #include "ports/port_io.h"
 #include "ports/port_list.h"
 #include "ports/port_settings.h"
@@ -79,43 +81,81 @@ ItemEnds MakeItemEnds(const char* terminators) {
     return table;
 }
 
-int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const char* terminators) {
-    return ReadItem(port, deadline, buffer, maxChars, MakeItemEnds(terminators));
-}
+namespace {
 
-int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const ItemEnds& table) {
+// Reads one item through `room`, which answers the start of a block of at least the bytes asked
+// for (the block may move as it grows), or null when there is no memory for them. Room for the
+// terminating zero is asked before each character is put down.
+template <typename Room>
+int ReadItemInto(PortRecord* port, std::uint32_t deadline, std::int64_t maxChars, const ItemEnds& table, Room room) {
     const bool* ends = table.ends;
-    char* position = buffer;
+    char* buffer = room(1);
+    if (!buffer) return kNoMemory;
     std::int64_t count = 0;
+    bool outOfMemory = false;  // what did not fit stays in the port
     while (count < maxChars) {
         // What the port has already buffered is scanned in place, with no call per byte: the
         // very bytes one read per byte would take, the ending byte included.
         std::size_t held = 0;
         const char* buffered = port && !GetTestMode() ? BufferedInput(port, &held) : nullptr;
         if (buffered) {
-            const std::size_t room = static_cast<std::size_t>(maxChars - count);
-            const std::size_t span = held < room ? held : room;
+            const std::size_t roomLeft = static_cast<std::size_t>(maxChars - count);
+            const std::size_t span = held < roomLeft ? held : roomLeft;
             std::size_t length = 0;
             while (length < span && !ends[static_cast<unsigned char>(buffered[length])]) ++length;
-            std::memcpy(position, buffered, length);
-            position += length;
+            char* grown = room(count + static_cast<std::int64_t>(length) + 1);
+            if ((outOfMemory = !grown)) break;
+            buffer = grown;
+            std::memcpy(buffer + count, buffered, length);
             count += static_cast<std::int64_t>(length);
             const bool ended = length < span;
             TakeBufferedInput(port, ended ? length + 1 : length);
             if (ended) break;
             continue;
         }
+        char* grown = room(count + 2);
+        if ((outOfMemory = !grown)) break;
+        buffer = grown;
         std::uint64_t taken = 1;
-        if (const int error = TestModeRead(port, deadline, position, &taken)) {
-            *position = '\0';
+        if (const int error = TestModeRead(port, deadline, buffer + count, &taken)) {
+            buffer[count] = '\0';
             return error;
         }
-        if (ends[static_cast<unsigned char>(*position)]) break;
-        ++position;
+        if (ends[static_cast<unsigned char>(buffer[count])]) break;
         ++count;
     }
-    *position = '\0';
-    return 0;
+    buffer[count] = '\0';
+    return outOfMemory ? kNoMemory : 0;
+}
+
+}  // namespace
+
+GrowingItem::~GrowingItem() { DisposePtr(bytes_); }
+
+char* GrowingItem::Room(std::int64_t bytes) {
+    if (bytes <= capacity_) return bytes_;
+    constexpr std::int64_t kFirstCapacity = 256;
+    std::int64_t capacity = capacity_ > 0 ? capacity_ : kFirstCapacity;
+    while (capacity < bytes) capacity = capacity > INT64_MAX / 2 ? bytes : capacity * 2;
+    Ptr grown = NewPtr(capacity);
+    if (!grown) return nullptr;
+    if (bytes_) std::memcpy(grown, bytes_, static_cast<std::size_t>(capacity_));
+    DisposePtr(bytes_);
+    bytes_ = grown;
+    capacity_ = capacity;
+    return bytes_;
+}
+
+int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const char* terminators) {
+    return ReadItem(port, deadline, buffer, maxChars, MakeItemEnds(terminators));
+}
+
+int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const ItemEnds& ends) {
+    return ReadItemInto(port, deadline, maxChars, ends, [buffer](std::int64_t) { return buffer; });
+}
+
+int ReadItem(PortRecord* port, std::uint32_t deadline, GrowingItem* item, std::int64_t maxChars, const ItemEnds& ends) {
+    return ReadItemInto(port, deadline, maxChars, ends, [item](std::int64_t bytes) { return item->Room(bytes); });
 }
 
 int CheckPortName(const char* name, char* copy, bool allowNone) {

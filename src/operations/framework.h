@@ -80,6 +80,30 @@ ItemEnds MakeItemEnds(const char* terminators);
 int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const char* terminators);
 int ReadItem(PortRecord* port, std::uint32_t deadline, char* buffer, std::int64_t maxChars, const ItemEnds& ends);
 
+// An item's text in a block that grows with what arrives, never past what was asked for: an item
+// allowed a billion characters asks for memory only for those that come.
+class GrowingItem {
+public:
+    GrowingItem() = default;
+    ~GrowingItem();
+    GrowingItem(const GrowingItem&) = delete;
+    GrowingItem& operator=(const GrowingItem&) = delete;
+
+    // The text the last read left, zero-terminated; "" before the first.
+    const char* Text() const { return bytes_ ? bytes_ : ""; }
+    // The block's start once it holds at least `bytes` bytes (it may move), or null when the
+    // host has no memory for them; the bytes already held are kept either way.
+    char* Room(std::int64_t bytes);
+
+private:
+    char* bytes_ = nullptr;
+    std::int64_t capacity_ = 0;
+};
+
+// ReadItem into a growing block; 1 when memory for the next characters runs out, with the item
+// holding those before and the rest left in the port.
+int ReadItem(PortRecord* port, std::uint32_t deadline, GrowingItem* item, std::int64_t maxChars, const ItemEnds& ends);
+
 // Copies a name parameter (a 256-byte field) into `copy` (256 bytes) and checks it: "None" (any
 // case) is 0 when allowed, else 10037; Modem and Printer become COM1 and COM2; a name in the port
 // list is 0, any other 10038 when "None" is allowed, else 10037.

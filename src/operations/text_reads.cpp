@@ -59,28 +59,14 @@ int TakeTerminators(const StringFlag& flag, ItemRules* rules) {
     return 0;
 }
 
-// The block one item is read into: maxChars + 1 bytes.
-class ItemBuffer {
-public:
-    explicit ItemBuffer(std::int64_t maxChars) : bytes_(NewPtr(maxChars + 1)) {}
-    ~ItemBuffer() { DisposePtr(bytes_); }
-    ItemBuffer(const ItemBuffer&) = delete;
-    ItemBuffer& operator=(const ItemBuffer&) = delete;
-
-    char* Data() const { return bytes_; }
-
-private:
-    Ptr bytes_;
-};
-
 struct ItemReader {
     PortRecord* port;
     const ItemRules& rules;
-    char* item;
+    GrowingItem& item;  // grows with what arrives, never to /N's size ahead of it
     ItemEnds ends = MakeItemEnds(rules.terminators);  // built once, not once per item
     std::int64_t count = 0;  // values parsed (each part of a complex one) and texts stored
 
-    int ReadOne() { return ReadItem(port, rules.deadline, item, rules.maxChars, ends); }
+    int ReadOne() { return ReadItem(port, rules.deadline, &item, rules.maxChars, ends); }
 
     // The items of one number: the real part, then for a complex one the imaginary part. Each
     // part counts as soon as it is parsed, even if the number is never stored.
@@ -88,7 +74,7 @@ struct ItemReader {
         value[1] = 0;
         for (int part = 0; part < (isComplex ? 2 : 1); ++part) {
             if (const int error = ReadOne()) return error;
-            value[part] = ParseNumber(item);
+            value[part] = ParseNumber(item.Text());
             ++count;
         }
         return 0;
@@ -105,7 +91,7 @@ struct ItemReader {
         // What came before the read ended (a time-out, Ctrl+Break, a failed device) is kept,
         // though not counted.
         const int error = ReadOne();
-        const int stored = StoreTextInVariable(name, item, static_cast<std::int64_t>(std::strlen(item)));
+        const int stored = StoreTextInVariable(name, item.Text(), static_cast<std::int64_t>(std::strlen(item.Text())));
         if (error) return error;
         if (stored) return stored;
         ++count;
@@ -117,10 +103,10 @@ struct ItemReader {
         const int type = GetWaveNumberType(wave);
         if (type == kTextType) {
             if (const int error = ReadOne()) return error;
-            const std::size_t length = std::strlen(item);
+            const std::size_t length = std::strlen(item.Text());
             Handle text = NewHandle(static_cast<std::int64_t>(length));
             if (!text) return kNoMemory;
-            if (length > 0) std::memcpy(*text, item, length);
+            if (length > 0) std::memcpy(*text, item.Text(), length);
             const int error = WriteTextPoint(wave, indices, text);
             DisposeHandle(text);
             if (error) return error;
@@ -144,10 +130,10 @@ int ExecuteZTKRead2(void* parameters) {
     ItemRules rules;
     if (const int error = TakeItemRules(block.maxChars, operation.deadline, &rules)) return error;
     if (const int error = TakeTerminators(block.terminator, &rules)) return error;
-    const ItemBuffer item(rules.maxChars);
-    if (!item.Data()) return kNoMemory;
+    GrowingItem item;
+    if (!item.Room(1)) return kNoMemory;
 
-    ItemReader reader{operation.port, rules, item.Data()};
+    ItemReader reader{operation.port, rules, item};
     int result = 0;
     for (int i = 0; i < kMaxRepeats && block.varNames.set[i] && result == 0; ++i)
         result = reader.ReadVariable(block.varNames.names[i]);
@@ -164,11 +150,11 @@ int ExecuteZTKReadWave2(void* parameters) {
     std::int64_t end = 0;
     if (const int error = PointRange(block.range, block.waves.waves[0], &start, &end)) return error;
     if (const int error = TakeTerminators(block.terminator, &rules)) return error;
-    const ItemBuffer item(rules.maxChars);
-    if (!item.Data()) return kNoMemory;
+    GrowingItem item;
+    if (!item.Room(1)) return kNoMemory;
 
     // Point by point across the waves, as the columns of a table are read row by row.
-    ItemReader reader{operation.port, rules, item.Data()};
+    ItemReader reader{operation.port, rules, item};
     const int result = ForEachPoint(start, end, [&](std::int64_t point) {
         return ForEachWave(block.waves, [&](WaveHandle wave) { return reader.ReadPoint(wave, point, point == start); });
     });

@@ -2,7 +2,8 @@
 // has only handed its bytes to the driver (a UART's or a USB adapter's buffer), and a purge
 // throws away whatever the device has not sent yet. The wait is bounded by the time the queued
 // bytes need at the line's rate plus a second, so a line held by flow control cannot keep it for
-// ever; Ctrl+Break ends it too.
+// ever; Ctrl+Break ends it too. A drain that gave up is not waited again for the same bytes:
+// a stopped send drains once, and the close that follows purges at once.
 #include <algorithm>
 
 #include "host/helpers.h"
@@ -53,8 +54,9 @@ std::uint32_t DrainTicks(PortRecord* port, DWORD bytes) {
 
 }  // namespace
 
-bool DrainOutput(PortRecord* port) {
-    if (!port->handle) return true;
+namespace {
+
+bool WaitForOutputSent(PortRecord* port) {
     DWORD queued = 0;
     if (!OutputQueued(port, &queued)) return false;
     std::uint32_t deadline = TickCount() + DrainTicks(port, queued);
@@ -70,6 +72,16 @@ bool DrainOutput(PortRecord* port) {
             Sleep(kQueuePollMilliseconds);
         if (!OutputQueued(port, &queued)) return false;
     }
+}
+
+}  // namespace
+
+bool DrainOutput(PortRecord* port) {
+    if (!port->handle) return true;
+    if (port->drainGivenUp) return false;
+    const bool drained = WaitForOutputSent(port);
+    if (!drained) port->drainGivenUp = 1;
+    return drained;
 }
 
 }  // namespace ztk

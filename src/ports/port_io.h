@@ -61,7 +61,8 @@ void EndPortRequests(PortRecord* port);
 void CancelPortOutput(PortRecord* port);
 // Waits until the device has sent what it was given, a write under way included: true once it
 // reports nothing left, false when it cannot say, a write fails, Ctrl+Break is pressed or the
-// time the bytes need at the line's rate plus a second has passed (port_drain.cpp).
+// time the bytes need at the line's rate plus a second has passed (port_drain.cpp). Once a drain
+// has given up, the next one answers false at once until something new is written.
 bool DrainOutput(PortRecord* port);
 // The cancel ZTK2 makes on its own (closing, new settings): the output drains first, and only
 // what is still unsent at the drain's end is purged.

@@ -61,6 +61,7 @@ int OpenPortByName(const char* name, PortRecord** answer) {
     port->handle = handle;
     port->isOpen = 1;
     port->readsWait = 0;
+    port->drainGivenUp = 0;
     if (Tracing()) TraceEvent(port, "open %s", path);
     RefreshStatusArea();
     if (const int error = ApplyPortSettings(port)) {

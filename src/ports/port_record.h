@@ -38,6 +38,9 @@ struct PortRecord {
     std::uint32_t errorFlags[2];  // line-status flags gathered for status channels 0 and 1
     std::int32_t bufferSize;      // input queue size asked of the driver
     std::int16_t overrunUntold;   // 1 once the driver reported received bytes lost, until the user is told
+    // 1 once a drain gave up on the bytes handed over (their time passed, Ctrl+Break, no answer),
+    // until the next write or open: a second drain of the same bytes would only wait again.
+    std::int16_t drainGivenUp;
     std::int16_t dialogEdited;
     std::int16_t dialogOpen;
     std::int16_t dialogClose;

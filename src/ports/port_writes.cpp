@@ -59,6 +59,7 @@ int StartWriteAfter(PortRecord* port, std::uint32_t deadline, const void* data, 
     std::memset(&port->writeOverlapped, 0, sizeof port->writeOverlapped);
     port->writeOverlapped.hEvent = NewEvent();
     if (!port->writeOverlapped.hEvent) return TQGetLastError();
+    port->drainGivenUp = 0;  // new bytes earn a drain of their own
     const bool started = WriteFile(port->handle, data, static_cast<DWORD>(n), nullptr, &port->writeOverlapped) != FALSE;
     const DWORD error = started ? ERROR_SUCCESS : GetLastError();
     // What the system took to send; a write that fails later says so in a line of its own.

@@ -66,6 +66,7 @@ ERROR_TEXTS = [
     b"Serial writes are limited to 4 billion bytes at a time.",  # 10048
     b"Buffer size must be from 32 to 100,000,000 bytes",  # 10049
     b"The item length /N must be a whole number from 0 to 9.2e18.",  # 10050
+    b"The string length /S must be from 0 to 2147483647 bytes.",  # 10051
 ]
 
 # String list 1102: the changing texts of the menu's transfer items, and the file alert.

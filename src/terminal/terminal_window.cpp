@@ -53,6 +53,14 @@ bool SameLocation(const zep::TextLocation& a, const zep::TextLocation& b) {
     return a.paragraph == b.paragraph && a.position == b.position;
 }
 
+// A terminal port is chosen closed and opens at the first key (or when chosen again), so that a
+// port left to another program is not taken before it is meant to be. Until then a device that
+// talks first shows nothing, and the area says why.
+std::string ClosedTerminalPortHint(const PortRecord* port) {
+    if (!port || port->isOpen || WaitingForDevice(port)) return {};
+    return std::string("  ") + port->name + " closed: type a key, or choose it under Terminal Port, to open it.";
+}
+
 }  // namespace
 
 void FormatStatusText(char text[kStatusTextSize]) {
@@ -62,7 +70,8 @@ void FormatStatusText(char text[kStatusTextSize]) {
     FormatPortPart(operations, GetOperationsPort());
     // Two long names are cut to fit the area's 511 characters.
     const std::string whole =
-        std::string("Terminal port: ") + terminal + ".  Operations port: " + operations + "." + DescribeTransfer();
+        std::string("Terminal port: ") + terminal + ".  Operations port: " + operations + "." + DescribeTransfer() +
+        ClosedTerminalPortHint(GetTerminalPort());
     const std::size_t length = std::min(whole.size(), static_cast<std::size_t>(kStatusTextSize - 1));
     std::memcpy(text, whole.data(), length);
     text[length] = '\0';

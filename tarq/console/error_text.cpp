@@ -61,6 +61,7 @@ const NextStepText kNextSteps[] = {
     {10009, kBufferSizes},
     {10049, kBufferSizes},
     {10050, "leave /N out for items of up to 255 characters; /N=0 reads empty items"},
+    {10051, "give /S the bytes each string takes, e.g. ZTKReadBinary2/S=16 s; add /T to end it early"},
     {10002, "ZTK2 takes the rates 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 128000, "
             "230400, 256000, 460800 and 921600 (ZTK2 baud=9600)"},
     {134, "check the instrument and the port's settings (ZTK2 baud=...), give a longer /O, or /Q to "

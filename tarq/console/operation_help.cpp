@@ -59,7 +59,8 @@ const OperationHelp kHelp[] = {
      "the item starts with (NaN when it has none); a complex one takes two items. /O gives a\n"
      "time-out in seconds (error 134 when it runs out; /Q makes that no error). V_ZTK counts\n"
      "the items read.\n"
-     "Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).\n",
+     "Without /O, or with /O=0, it waits until the data comes, or until Ctrl+Break (Ctrl+C in\n"
+     "tarq).\n",
      "ZTKOperationsPort2 COM1; Variable v; String s\n"
      "ZTKWrite2 \"1.5,hello\\r\"\n"
      "ZTKRead2 v, s; print v, s, V_ZTK   // 1.5, \"hello\", 2\n"},
@@ -67,30 +68,34 @@ const OperationHelp kHelp[] = {
      "Reads items of text as ZTKRead2 does, point by point across the waves: point 0 of each\n"
      "wave, then point 1 of each, and so on; /R=[start,end] limits the points. Text waves take\n"
      "the items as they are.\n"
-     "Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).\n",
+     "Without /O, or with /O=0, it waits until the data comes, or until Ctrl+Break (Ctrl+C in\n"
+     "tarq).\n",
      "ZTKOperationsPort2 COM1; Make/O/N=3 w\n"
      "ZTKWrite2 \"1,2.5,-3\\r\"\n"
      "ZTKReadWave2 w; print w, V_ZTK   // {1, 2.5, -3}, 3\n"},
     {"ZTKReadBinary2", "read binary values into variables",
      "Reads one value of /TYPE (the wave type codes: 2 float, 4 double, 8 int8, 16 int16,\n"
      "32 int32, 128 int64, plus 64 for unsigned) for each variable, high byte first unless /B.\n"
-     "/Y={offset, multiplier} scales what is read; /S=n reads n bytes into each string\n"
-     "variable, up to a byte of /T. /O gives a time-out in seconds (error 134 when it runs out).\n"
-     "Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).\n",
+     "/Y={offset, multiplier} scales what is read; /S=n reads n bytes (0 to 2147483647) into\n"
+     "each string variable, up to a byte of /T. /O gives a time-out in seconds (error 134 when it runs out).\n"
+     "Without /O, or with /O=0, it waits until the data comes, or until Ctrl+Break (Ctrl+C in\n"
+     "tarq).\n",
      "ZTKOperationsPort2 COM1; Variable a; Variable b\n"
      "ZTKWriteBinary2/TYPE=16 258, -3\n"
      "ZTKReadBinary2/TYPE=16 a, b; print a, b   // 258, -3\n"},
     {"ZTKReadBinaryWave2", "read binary values into whole waves",
      "Fills each wave with values of /TYPE from the line, high byte first unless /B, scaled by\n"
      "/Y={offset, multiplier}.\n"
-     "Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).\n",
+     "Without /O, or with /O=0, it waits until the data comes, or until Ctrl+Break (Ctrl+C in\n"
+     "tarq).\n",
      "ZTKOperationsPort2 COM1; Make/O/N=2/Y=80 u\n"
      "ZTKWriteBinary2/B/TYPE=80 1, 65535\n"
      "ZTKReadBinaryWave2/B/TYPE=80 u; print u   // {1, 65535}\n"},
     {"ZTKReadHex2", "read hexadecimal numbers into variables",
      "Reads 2 hex digits (4 with /W, 8 with /L) for each variable and stores the number they\n"
      "spell.\n"
-     "Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).\n",
+     "Without /O, or with /O=0, it waits until the data comes, or until Ctrl+Break (Ctrl+C in\n"
+     "tarq).\n",
      "ZTKOperationsPort2 COM1; Variable h\n"
      "ZTKWrite2 \"1A2B\"\n"
      "ZTKReadHex2/W h; print h   // 6699\n"},
@@ -98,13 +103,15 @@ const OperationHelp kHelp[] = {
      "Reads hex numbers as ZTKReadHex2 does, point by point across the waves; /R=[start,end]\n"
      "limits the points. Unsigned integer waves take the digits as unsigned, the others as\n"
      "signed (FF is -1 in a double wave, 255 in /Y=72).\n"
-     "Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).\n",
+     "Without /O, or with /O=0, it waits until the data comes, or until Ctrl+Break (Ctrl+C in\n"
+     "tarq).\n",
      "ZTKOperationsPort2 COM1; Make/O/N=3 x; Make/O/N=3/Y=72 y\n"
      "ZTKWrite2 \"0aff10\"; ZTKReadHexWave2 x; print x   // {10, -1, 16}\n"
      "ZTKWrite2 \"0aff10\"; ZTKReadHexWave2 y; print y   // {10, 255, 16}\n"},
     {"ZTKWrite2", "write a string",
      "Writes the string's bytes exactly as they are, NUL bytes included. /O gives a time-out\n"
-     "in seconds for a line that holds the bytes up (hardware handshake).\n",
+     "in seconds for a line that holds the bytes up (hardware handshake); without /O, or with\n"
+     "/O=0, it waits for ever, or until Ctrl+Break.\n",
      "ZTKOperationsPort2 COM1; String s\n"
      "ZTKWrite2 \"hello\\r\"; ZTKRead2 s; print s   // \"hello\"\n"},
     {"ZTKWriteWave2", "write waves as lines of text",

@@ -19,7 +19,8 @@ public:
     // Starts logging to the file, appending to what it holds; false with the system's reason.
     bool Start(const std::string& path, std::string* problem);
     // Shown text, with the screen's line ends as the file's ("\r\n" as "\n"). False with the
-    // reason when the file refused it; the log has then stopped.
+    // reason, and the bytes the file holds of the log, when the file refused it; the log has
+    // then stopped.
     bool Write(const std::string& shown, std::string* problem);
     // Closes the file; false with the reason when the last bytes could not be written.
     bool Stop(std::string* problem = nullptr);
@@ -32,6 +33,7 @@ private:
     std::FILE* file_ = nullptr;
     std::string path_;
     std::uint64_t bytes_ = 0;
+    std::uint64_t sizeAtStart_ = 0;  // what the file held before the log appended to it
 };
 
 }  // namespace tarq

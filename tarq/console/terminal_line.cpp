@@ -31,6 +31,9 @@ constexpr int kLineEndCombo = 30;
 constexpr const char* kStatusStart = "Terminal port: ";
 constexpr const char* kOperationsStart = ".  Operations port: ";
 constexpr const char* kTransferEnd = " bytes.";
+// What the area adds while the terminal port waits for its first key: the banner says it, so it
+// is the line's state, not news.
+constexpr const char* kClosedPortEnd = " closed: type a key, or choose it under Terminal Port, to open it.";
 
 std::string ComboText(const DesktopDialogView& view, int id) {
     for (int i = 0; i < view.controlCount; ++i)
@@ -88,6 +91,9 @@ StatusParts SplitStatus(const std::string& status) {
         rest = rest.substr(std::min(rest.size(), parts.transfer.size() + 2));
         break;
     }
+    const std::size_t closed = rest.find(kClosedPortEnd);
+    if (closed != std::string::npos && rest.find(".  ") > closed)
+        rest = rest.substr(std::min(rest.size(), closed + std::strlen(kClosedPortEnd) + 2));
     parts.news = rest;
     return parts;
 }
@@ -141,7 +147,8 @@ std::vector<std::string> TerminalBanner(const TerminalLine& line) {
         lines.push_back(where + " " + settings);
     else
         lines.insert(lines.end(), {where, "  " + settings});
-    lines.push_back(line.open ? "Keys go to the port." : "Keys go to the port (it opens at the first key).");
+    lines.push_back("Keys go to the port.");
+    if (!line.open) lines.push_back("Closed: type a key, or choose it under Terminal Port, to open it.");
     if (!line.transfer.empty()) lines.push_back(line.transfer + " (Ctrl+T S or R stops it)");
     lines.push_back(leave);
     return lines;

@@ -1,4 +1,4 @@
-// Opening a file by its UTF-8 path for appending, by its wide path.
+// Opening a file by its UTF-8 path for appending, by its wide path; a refusal in the user's words.
 #include "host/append_file.h"
 
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "host/file_kinds.h"
 #include "host/whole_files.h"
-
 #include "win32.h"
 
 namespace tarq {
@@ -24,8 +24,13 @@ std::FILE* OpenForAppending(const std::string& path, std::string* problem) {
     }
     static const WCHAR kAppend[] = {'a', 'b', 0};
     std::FILE* file = _wfopen(wide.data(), kAppend);
-    if (!file) *problem = std::strerror(errno);
-    return file;
+    if (file) return file;
+    const int reason = errno;
+    // The system's words for a FIFO, a device or a link in the file's place ("No such device or
+    // address", "Too many levels of symbolic links") say nothing of what the user gave it.
+    const std::string kind = OtherKindOfFile(path, false);
+    *problem = kind.empty() ? std::strerror(reason) : NotARegularFileReason(kind);
+    return nullptr;
 }
 
 bool AppendFileTo(const std::string& from, const std::string& to, std::uint64_t* bytes, std::string* problem) {

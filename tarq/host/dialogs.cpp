@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/file_kinds.h"
 #include "win32.h"
 
 namespace tarq {
@@ -33,32 +34,11 @@ bool SameWord(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-// Paths are UTF-8 on every system.
-std::filesystem::path PathOf(const std::string& path) { return std::u8string(path.begin(), path.end()); }
-
-// What is at the path when it is there and is no regular file ("a folder", "a FIFO", ...); empty
-// for a regular file or nothing. Only a look: opening a FIFO or a device could wait for ever.
-std::string OtherKindOfFile(const std::string& path) {
-    std::error_code error;
-    switch (std::filesystem::status(PathOf(path), error).type()) {
-        case std::filesystem::file_type::directory: return "a folder";
-        case std::filesystem::file_type::fifo: return "a FIFO";
-        case std::filesystem::file_type::character:
-        case std::filesystem::file_type::block: return "a device";
-        case std::filesystem::file_type::socket: return "a socket";
-        default: return {};
-    }
-}
-
-std::string NotARegularFile(const std::string& path, const std::string& kind) {
-    return path + " is " + kind + ", not a regular file";
-}
-
 // Why the system refuses the file a file dialog chose, as the C runtime says it; empty when it
 // would open it now. Only a regular file, or none, is tried: a file to create without truncating
 // one that exists, and removed again when the try made it.
 std::string WhyFileFails(const std::string& path, bool save) {
-    if (const std::string kind = OtherKindOfFile(path); !kind.empty()) return "it is " + kind + ", not a regular file";
+    if (const std::string kind = OtherKindOfFile(path); !kind.empty()) return NotARegularFileReason(kind);
     std::error_code error;
     const bool existed = std::filesystem::exists(PathOf(path), error);
     std::FILE* file = std::fopen(path.c_str(), !save ? "rb" : existed ? "r+b" : "wb");

@@ -102,6 +102,40 @@ class Commands(unittest.TestCase):
         self.assertEqual(status, 2)
         self.assertIn("--call-form", err)
 
+    def test_a_mistake_prints_its_reason_and_where_help_is(self):
+        hint = "Try 'tarq --help' for more information."
+        cases = [
+            (("--call-form", "sideways"), "--call-form takes record or io"),
+            (("--frob",), "unknown option --frob"),
+            (("--scrollback", "0"), "--scrollback takes a number from 1 to 1099511627776"),
+            (("--scrollback", "1.5"), "--scrollback takes a number from 1 to 1099511627776"),
+            (("--scrollback-bytes", "2e12"), "--scrollback-bytes takes a number from 1 to 1099511627776"),
+            (("--tick-count", "4294967296"), "--tick-count takes a number from 0 to 4294967295"),
+            (("--tick-count", "-1"), "--tick-count takes a number from 0 to 4294967295"),
+            (("--baud", "fast"), "--baud takes a rate such as 115200"),
+            (("--baud", "9600x"), "--baud takes a rate such as 115200"),
+            # A rate in another form the operations take is read; only its place is wrong.
+            (("--baud", "1.152e5"), "--baud goes with --terminal"),
+        ]
+        for arguments, reason in cases:
+            with self.subTest(arguments=arguments):
+                status, out, err = tarq.run(*arguments)
+                # Windows' C runtime writes standard error in text mode.
+                self.assertEqual((status, out, err.replace("\r\n", "\n")), (2, "", "tarq: %s\n%s\n" % (reason, hint)))
+
+    def test_numbers_in_the_forms_the_operations_take(self):
+        for arguments in (("--scrollback", "1e12"), ("--scrollback-bytes", "0x1000"), ("--tick-count", "4.294967e9"),
+                          ("--scrollback", "10000.0")):
+            with self.subTest(arguments=arguments):
+                self.assertEqual(tarq.run(*arguments, "-c", "print 1"), (0, "1\n", ""))
+
+    def test_the_usage_names_every_exit_status(self):
+        status, out, _ = tarq.run("--help")
+        self.assertEqual(status, 0)
+        words = " ".join(out.split())  # however the text is wrapped
+        self.assertIn("Exit status: 0 when every command ran; 1 when the library refused to start or any command "
+                      "failed; 2 for a mistake on the command line", words)
+
     def test_a_missing_library_is_reported(self):
         status, _, err = tarq.run("--lib", "/nonexistent/libztk2.so", "-c", "operations")
         self.assertEqual(status, 1)

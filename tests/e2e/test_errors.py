@@ -18,6 +18,7 @@ ERROR_TEXTS = {
     10048: "Serial writes are limited to 4 billion bytes at a time.",
     10049: "Buffer size must be from 32 to 100,000,000 bytes",
     10050: "The item length /N must be a whole number from 0 to 9.2e18.",
+    10051: "The string length /S must be from 0 to 2147483647 bytes.",
 }
 
 
@@ -29,18 +30,18 @@ class Messages(unittest.TestCase):
 
     def test_own_codes_read_from_the_library_and_host_codes_from_the_host(self):
         commands = [arg for code in ERROR_TEXTS for arg in ("-c", f"message {code}")]
-        status, out, _ = tarq.run(*commands, "-c", "message 10051", "-c", "message 134", "-c", "message -1")
+        status, out, _ = tarq.run(*commands, "-c", "message 10052", "-c", "message 134", "-c", "message -1")
         self.assertEqual(status, 0)
         expected = [f"error {code}: {text}" for code, text in ERROR_TEXTS.items()]
-        expected += ["error 10051", "error 134: Timed out while reading.", "error -1: User abort."]
+        expected += ["error 10052", "error 134: Timed out while reading.", "error -1: User abort."]
         self.assertEqual(out.splitlines(), expected)
 
     def test_every_own_code_has_a_text(self):
-        commands = [arg for code in range(10001, 10051) for arg in ("-c", f"message {code}")]
+        commands = [arg for code in range(10001, 10052) for arg in ("-c", f"message {code}")]
         _, out, _ = tarq.run(*commands)
         lines = out.splitlines()
-        self.assertEqual(len(lines), 50)
-        for code, line in zip(range(10001, 10051), lines):
+        self.assertEqual(len(lines), 51)
+        for code, line in zip(range(10001, 10052), lines):
             self.assertRegex(line, rf"^error {code}: \S")
 
     def test_message_needs_one_number(self):

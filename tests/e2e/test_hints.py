@@ -97,14 +97,15 @@ class Hints(unittest.TestCase):
                                     "-c", "fault COM1 lineerror 1", "-c", "wait 1", "-c", "window status")
         self.assertEqual((status, out), (0, "Terminal port: COM1 (open).  Operations port: Off line.  " + lost + "\n"))
 
-    def test_help_for_every_read_says_how_long_it_waits_without_a_time_out(self):
+    def test_help_for_every_read_says_how_long_it_waits_without_a_time_out_or_with_0(self):
         for name in ("ZTKRead2", "ZTKReadWave2", "ZTKReadBinary2", "ZTKReadBinaryWave2", "ZTKReadHex2",
                      "ZTKReadHexWave2"):
             with self.subTest(name=name):
                 status, out, err = tarq.run("-c", f"help {name}")
                 self.assertEqual((status, err), (0, ""))
                 # Help is wrapped to the screen, so the sentence may run over a line end.
-                self.assertIn("Without /O it waits until the data comes, or until Ctrl+Break (Ctrl+C in tarq).",
+                self.assertIn("Without /O, or with /O=0, it waits until the data comes, or until Ctrl+Break (Ctrl+C in "
+                              "tarq).",
                               " ".join(out.split()))
 
 

@@ -20,6 +20,7 @@ from port_peers import one_port_session, PtyMap, Session, wait_for
 
 E10049 = "error 10049: Buffer size must be from 32 to 100,000,000 bytes"
 E10050 = "error 10050: The item length /N must be a whole number from 0 to 9.2e18."
+E10051 = "error 10051: The string length /S must be from 0 to 2147483647 bytes."
 BUFFER_HINT = "hint: ZTK2 takes buffer sizes from 32 to 100,000,000 bytes, 4096 by default (ZTK2 buffer=1000000)\n"
 
 
@@ -122,6 +123,29 @@ class AbsurdNumbers(unittest.TestCase):
                                  [E10050, '"", 9'])
         self.assertEqual(self.session.run("ZTKRead2/N=2 s, v; print s, v, V_ZTK"), ['"12", 34, 2'])
 
+    def test_a_large_count_asks_for_memory_only_for_what_comes(self):
+        # Each once failed as "error 1: Out of memory." before a byte was read, or took the
+        # memory its size names for a few bytes.
+        cases = [
+            ("String s; ZTKRead2/O=5/N=1e12 s", b"hello,", ['"hello", 1']),
+            ("String s; ZTKRead2/O=5/N=4294967297 s", b"x" * 3000 + b"\r", ['"%s", 1' % ("x" * 3000)]),
+            ("Make/O/T/N=2 tw; ZTKReadWave2/O=5/N=1e12 tw", b"a,b,", ['{"a", "b"}, 2']),
+            ("String s; ZTKReadBinary2/O=5/S=2147483647/T=\"\\r\" s", b"abc\r", ['"abc", 1']),
+        ]
+        for line, sent, printed in cases:
+            with self.subTest(line=line):
+                os.write(self.peer, sent)
+                name = "tw" if "tw" in line else "s"
+                self.assertEqual(self.session.run(line, "print %s, V_ZTK" % name), printed)
+
+    def test_a_string_length_out_of_range_is_refused_with_the_range(self):
+        os.write(self.peer, b"abc")
+        for length in ("-1", "NaN", "1e12", "2147483648"):
+            with self.subTest(length=length):
+                self.assertEqual(self.session.run('s = "old"; Variable V_ZTK = 9; ZTKReadBinary2/S=%s s' % length,
+                                                  "print s, V_ZTK"), [E10051, '"old", 0'])
+        self.assertEqual(self.session.run("ZTKReadBinary2/S=3 s; print s, V_ZTK"), ['"abc", 1'])
+
     def test_a_buffer_size_out_of_range_is_refused_with_the_range(self):
         for size, error in (("100000001", E10049), ("1e308", E10049),
                             ("-1", "error 10009: Buffer size must be at least 32 bytes")):
@@ -176,6 +200,78 @@ class QuittingWhileAFileIsSent(unittest.TestCase):
         self.assertEqual(len(received), sent, "the far end got what the line says")
         self.assertTrue(bytes(received) == content[:sent])
         self.assertEqual((session.process.returncode, err), (0, b""))
+
+
+class StoppingASendOnAHeldBackLine(unittest.TestCase):
+    """At 300 baud with the far end not reading, what was handed over is waited for once: its time
+    at the rate plus a second. The close after the stop once waited all over again."""
+
+    # What is held is at most the chunk under way (a pty's own buffer counts as sent): 256 bytes
+    # of 10 bits at 300 baud, plus the second of grace.
+    BOUND = 256 * 10 / 300 + 1
+
+    def held_send(self):
+        """A session whose Send File the line holds back."""
+        self.map = PtyMap()
+        self.addCleanup(self.map.close)
+        self.map.add("COM1")  # nobody reads the far end
+        folder = tempfile.mkdtemp(prefix="ztk2-e2e-held-send-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "long.txt")
+        with open(path, "wb") as file:
+            file.write(b"0123456789abcdef" * 65536)
+        trace = os.path.join(folder, "trace.txt")
+        session = Session(self.map.directory, "--trace-serial", trace)
+        self.addCleanup(session.close)
+        session.run("ZTKTerminalPort2 COM1", "ZTK2/P=COM1 baud=300", 'answer file "%s"' % path,
+                    'menu "ZTK2" "Send File..."')
+
+        def handed():
+            with open(trace, "rb") as file:
+                return sum(int(line.split()[3]) for line in file if line.split()[2:3] == [b">"])
+
+        # The line holds the send back once the far end's buffer is full: the count stops.
+        sent, still_since = -1, time.monotonic()
+        end = time.monotonic() + tarq.patience(20)
+        while time.monotonic() - still_since < 1 and time.monotonic() < end:
+            now = handed()
+            if now != sent:
+                sent, still_since = now, time.monotonic()
+            time.sleep(0.1)
+        self.assertGreater(sent, 0, "the send did not begin")
+        self.assertLess(time.monotonic(), end, "the line never held the send back")
+        return session
+
+    def stop(self, how):
+        session = self.held_send()
+        start = time.monotonic()
+        if how == "quit":
+            session.process.stdin.write(b"quit\n")
+            session.process.stdin.flush()
+        else:
+            session.process.send_signal(signal.SIGTERM)
+            if how == "two signals":
+                time.sleep(1)
+                session.process.send_signal(signal.SIGTERM)
+        out, err = session.process.communicate(timeout=tarq.patience(2 * self.BOUND + 10))
+        took = time.monotonic() - start
+        lines = out.decode("latin-1").splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("were handed to the port; the line had not taken them all.", lines[0])
+        return took
+
+    def test_quit_waits_once_for_the_bytes_handed_over(self):
+        took = self.stop("quit")
+        self.assertLess(took, self.BOUND + 1.5, "waited %.1f s for bytes that need at most %.1f s" % (took, self.BOUND))
+        self.assertGreater(took, 1, "the stop did not wait for what it had handed over")
+
+    @tarq.skip_under_wine("Wine ends a Windows program on SIGTERM without telling it; quit takes the same path")
+    def test_a_stop_signal_waits_once_and_a_second_one_ends_the_wait(self):
+        for how, least, most in (("one signal", 1, self.BOUND + 1.5), ("two signals", 0.9, 2.5)):
+            with self.subTest(how=how):
+                took = self.stop(how)
+                self.assertLess(took, most, "waited %.1f s" % took)
+                self.assertGreater(took, least, "the stop did not wait for what it had handed over")
 
 
 @tarq.skip_under_wine("the device map is tarq's POSIX stand-in's; Windows lists its ports in the registry")

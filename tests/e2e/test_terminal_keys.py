@@ -234,6 +234,26 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "aM-^[31mb^Gc \u00b5\u20ac M-^]0;t")
 
     @needs_tmux
+    def test_a_port_chosen_closed_says_how_it_opens_and_opens_at_the_first_key(self):
+        far = FarEnd(self)
+        session = self.start("--devices", far.ports.directory)
+
+        def shows_wrapped(text):
+            # Long lines wrap at the screen's edge, where tmux drops a blank: the words, unspaced.
+            squeezed = text.replace(" ", "")
+            self.assert_screen(session, lambda screen: squeezed in "".join(screen).replace(" ", ""), text)
+
+        session.type_line("ZTKTerminalPort2 COM1; window status; terminal")
+        shows_wrapped("Terminal port: COM1 (closed).  Operations port: Off line.  COM1 closed: type a key, or choose "
+                      "it under Terminal Port, to open it.")
+        self.shows(session, "Closed: type a key, or choose it under Terminal Port, to open it.")
+        session.keys("k", literal=True)
+        self.assertTrue(far.wait_for(b"k"), far.got)
+        session.keys("C-]")
+        session.type_line("window status")
+        self.shows(session, "Terminal port: COM1 (open).  Operations port: Off line.")
+
+    @needs_tmux
     def test_the_banner_names_the_port_and_after_a_data_operation_took_it_says_off_line(self):
         far, session = self.on_line()
         where = self.port_and_device(session, far)
@@ -396,6 +416,24 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "[tarq] Session log %s closed: 8 bytes." % log)
         with open(log, "rb") as file:
             self.assertEqual(file.read(), b"one\ntwo\n")
+
+    @needs_tmux
+    @tarq.skip_under_wine("FIFOs and symbolic links are POSIX files; a Windows path to a device is the unit tests'")
+    def test_a_session_log_refuses_what_is_no_regular_file_for_what_it_is(self):
+        far, session = self.on_line()
+        folder = tempfile.mkdtemp(prefix="tarq-log-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        fifo = os.path.join(folder, "fifo")
+        os.mkfifo(fifo)
+        link = os.path.join(folder, "link")
+        os.symlink(os.path.join(folder, "target.log"), link)
+        for path, kind in ((fifo, "a FIFO"), (link, "a symbolic link"), ("/dev/null", "a device")):
+            with self.subTest(path=path):
+                self.command(session, "f")
+                self.shows(session, "Session log file")
+                session.type_line(path)
+                self.shows(session, "[tarq] No session log: %s: it is %s, not a regular file" % (path, kind))
+        self.assertFalse(os.path.exists(os.path.join(folder, "target.log")))
 
     def quick_connect(self, *arguments):
         far = FarEnd(self)

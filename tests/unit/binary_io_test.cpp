@@ -204,6 +204,42 @@ TEST_F(BinaryIoTest, AComplexValueIsStoredOnlyWhenBothPartsCame) {
     EXPECT_EQ(Variable("V_ZTK"), 0);
 }
 
+// /S is a byte count: what truncates to one is read, and memory goes only to the bytes that
+// come; anything else is refused before a byte is taken, where it once asked the host for its
+// size (or for a negative one) and failed as out of memory.
+TEST_F(BinaryIoTest, AStringLengthIsCheckedBeforeMemoryIsAskedFor) {
+    constexpr int kBadStringLength = 10051;
+    const struct {
+        double length;
+        int result;
+        const char* stored;
+        const char* left;
+    } cases[] = {
+        {-1, kBadStringLength, "old", "abcdefgh"},
+        {NAN, kBadStringLength, "old", "abcdefgh"},
+        {1e12, kBadStringLength, "old", "abcdefgh"},
+        {2147483648.0, kBadStringLength, "old", "abcdefgh"},
+        {2.9, 0, "ab", "cdefgh"},
+        {-0.5, 0, "", "abcdefgh"},
+        {2147483647.0, 0, "abcdefgh", ""},  // test mode: a short read that succeeds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        ASSERT_EQ(Host().Data().SetString("s", "old"), 0);
+        Host().Data().SetVariable("V_ZTK", {false, 7, 0});
+        TestBufferHolds("abcdefgh");
+        ReadBinaryBlock block{};
+        block.strLen = {1, c.length, 1};
+        block.varNames.present = 1;
+        std::strcpy(block.varNames.names[0], "s");
+        block.varNames.set[0] = 1;
+        EXPECT_EQ(ExecuteZTKReadBinary2(&block), c.result);
+        EXPECT_EQ(*Host().Data().FindString("s"), c.stored);
+        EXPECT_EQ(TestBuffer(), c.left);
+        EXPECT_EQ(Variable("V_ZTK"), c.result ? 0 : 1);
+    }
+}
+
 // A wave header claiming more points than one transfer can move; no data behind it.
 struct HugeWave {
     explicit HugeWave(int type, std::int64_t points) : block(sizeof(zep::WaveHeader)) {

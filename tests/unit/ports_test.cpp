@@ -1015,6 +1015,35 @@ TEST_F(PortsTest, CtrlBreakEndsTheWaitBeforeAClose) {
     EXPECT_EQ(pty["COM1"]->Receive(4, std::chrono::milliseconds(50)), "");
 }
 
+// A drain that gave up (here by Ctrl+Break, as a stopped send at quit does by its time) has
+// waited for those bytes: the close after it purges at once. A write since earns a new drain.
+TEST_F(PortsTest, AfterADrainGaveUpOnlyNewBytesAreWaitedForAgain) {
+    const struct {
+        const char* how;
+        bool writtenSince;
+    } cases[] = {{"nothing written since", false}, {"a write since", true}};
+    StartWith({"COM1"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        UartStandIn uart;
+        PortRecord* port = Open("COM1");
+        UartQueue::unsent = 300;
+        DesktopSetKeyDown(VK_CANCEL, 1);
+        EXPECT_FALSE(DrainOutput(port));
+        DesktopSetKeyDown(VK_CANCEL, 0);
+        GetAsyncKeyState(VK_CANCEL);
+        if (c.writtenSince) {
+            ASSERT_EQ(WriteChars(port, 0, "x", 1), 0);
+        }
+        UartQueue::sentPerQuery = 100;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ClosePortByName("COM1"), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        EXPECT_EQ(UartQueue::outputFlushes, c.writtenSince ? 0 : 1);
+        pty["COM1"]->Receive(1, std::chrono::milliseconds(50));
+    }
+}
+
 // --- Status and error flags -----------------------------------------------------------------
 
 TEST_F(PortsTest, TheStatusQueryMapsEveryLineErrorFlag) {

@@ -68,6 +68,7 @@ const char* const kErrorTexts[] = {
     "Serial writes are limited to 4 billion bytes at a time.",
     "Buffer size must be from 32 to 100,000,000 bytes",
     "The item length /N must be a whole number from 0 to 9.2e18.",
+    "The string length /S must be from 0 to 2147483647 bytes.",
 };
 
 const char* const kMenuTexts[] = {
@@ -117,12 +118,12 @@ class ResourcesTest : public HostTest {};
 TEST_F(ResourcesTest, ErrorTextsByteForByteAndThroughTheLibrary) {
     const auto list = Resource(nullptr, "STR#", 1100);
     ASSERT_TRUE(list);
-    std::string expected("\x32\x00", 2);
+    std::string expected("\x33\x00", 2);
     for (const char* text : kErrorTexts) expected += std::string(text) + '\0';
     EXPECT_EQ(*list, expected);
 
     ASSERT_TRUE(StartHost());
-    for (int entry = 1; entry <= 50; ++entry) {
+    for (int entry = 1; entry <= 51; ++entry) {
         char text[256];
         GetZEPIndString(text, 1100, entry);
         EXPECT_STREQ(text, kErrorTexts[entry - 1]) << "entry " << entry;
@@ -131,7 +132,7 @@ TEST_F(ResourcesTest, ErrorTextsByteForByteAndThroughTheLibrary) {
     GetZEPIndString(text, 1100, 19);
     EXPECT_EQ(static_cast<unsigned char>(text[3]), 0xD5);
     EXPECT_EQ(std::string(text, 5), "Can\xD5t");
-    for (int missing : {0, 51, -1}) {
+    for (int missing : {0, 52, -1}) {
         std::memset(text, 'x', sizeof text);
         GetZEPIndString(text, 1100, missing);
         EXPECT_STREQ(text, "") << "entry " << missing;

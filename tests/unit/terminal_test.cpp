@@ -84,7 +84,8 @@ protected:
 TEST_F(TerminalTest, TheStatusAreaFollowsTheSelectionsAndWhetherTheirPortsAreOpen) {
     EXPECT_EQ(Window().statusText, "Terminal port: Off line.  Operations port: Off line.");
     SetTerminalPort(port);
-    EXPECT_EQ(Window().statusText, "Terminal port: COM1 (closed).  Operations port: Off line.");
+    EXPECT_EQ(Window().statusText, "Terminal port: COM1 (closed).  Operations port: Off line.  COM1 closed: type a key, "
+                                   "or choose it under Terminal Port, to open it.");
     PortRecord* opened = nullptr;
     ASSERT_EQ(OpenPortByName("COM1", &opened), 0);
     EXPECT_EQ(Window().statusText, "Terminal port: COM1 (open).  Operations port: Off line.");
@@ -203,7 +204,8 @@ TEST_F(TerminalTest, APortThatCannotBeOpenedDropsTheKeyWithAnAlert) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "ZTK2 Error");
     EXPECT_EQ(Window().text, "") << "the key is neither shown nor sent";
-    EXPECT_EQ(Window().statusText, "Terminal port: COM3 (closed).  Operations port: Off line.");
+    EXPECT_EQ(Window().statusText, "Terminal port: COM3 (closed).  Operations port: Off line.  COM3 closed: type a key, "
+                                   "or choose it under Terminal Port, to open it.");
 }
 
 TEST_F(TerminalTest, AFailedOrBrokenOffWriteIsReportedOnce) {
@@ -723,6 +725,7 @@ TEST(TerminalModeTest, LinesThatComeWithAScrollbackTrimAreShownAndLogged) {
 // part it misreads turns into a port taken off line, or into news printed as a transfer.
 TEST(TerminalModeTest, TheStatusAreaSplitsIntoPortTransferAndNews) {
     const std::string ports = "Terminal port: COM1 (open).  Operations port: COM2 (closed).";
+    const std::string closed = "Terminal port: COM1 (closed).  Operations port: COM2 (closed).";
     const std::string lost = "Received bytes were lost: the line was faster than the computer read it.";
     struct Case {
         std::string status, terminal, transfer, news;
@@ -738,6 +741,11 @@ TEST(TerminalModeTest, TheStatusAreaSplitsIntoPortTransferAndNews) {
          "Receiving into \"c.txt\": 5 bytes.", lost},
         {ports + "  Sending text: 1 of 2 bytes.", "Terminal port: COM1 (open)", "Sending text: 1 of 2 bytes.", ""},
         {"COM1 is back.  " + ports, "", "", ""},
+        // The closed port's hint is the line's state, which the banner tells; news after it is news.
+        {closed + "  COM1 closed: type a key, or choose it under Terminal Port, to open it.", "Terminal port: COM1 (closed)",
+         "", ""},
+        {closed + "  COM1 closed: type a key, or choose it under Terminal Port, to open it.  " + lost,
+         "Terminal port: COM1 (closed)", "", lost},
     };
     for (const Case& c : cases) {
         const tarq::StatusParts parts = tarq::SplitStatus(c.status);

@@ -139,6 +139,9 @@ TEST_P(TextReads, StoreCountAndStopAsTheRulesSay) {
 }
 
 const char kVariables[] = "Variable a = 7; Variable b = 7; Variable/C z = cmplx(7, 7); String s = \"old\"; String t";
+// An item longer than the first block a large /N starts with: the block grows as it comes.
+const std::string kLongItem(1000, 'x');
+const std::string kLongItemShown = "\"" + kLongItem + "\"";
 
 INSTANTIATE_TEST_SUITE_P(Variables, TextReads, ::testing::Values(
     ReadCase{kVariables, "ZTKRead2 a, b", "1.5,2.5\rnext", 0, 2, {{"a", "1.5"}, {"b", "2.5"}}, "next"},
@@ -165,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(Variables, TextReads, ::testing::Values(
     ReadCase{kVariables, "ZTKRead2/N=2.9 a, b", "1234", 10050, 77, {{"a", "7"}, {"b", "7"}}, "1234"},
     ReadCase{kVariables, "ZTKRead2/N=9.3e18 s", "1,2", 10050, 77, {{"s", "\"old\""}}, "1,2"},
     ReadCase{kVariables, "ZTKRead2/N=Inf s", "1,2", 10050, 77, {{"s", "\"old\""}}, "1,2"},
+    // A large /N asks for no memory ahead of the characters that come.
+    ReadCase{kVariables, "ZTKRead2/N=1e12 s, a", "abc,12,x", 0, 2, {{"s", "\"abc\""}, {"a", "12"}}, "x"},
+    ReadCase{kVariables, "ZTKRead2/N=4294967297 s", kLongItem + ",y", 0, 1, {{"s", kLongItemShown.c_str()}}, "y"},
+    ReadCase{kVariables, "ZTKRead2/N=1e12/Q s", kLongItem, 0, 0, {{"s", kLongItemShown.c_str()}}, ""},
     // A name that is no variable ends the list; what came before stays stored and counted.
     ReadCase{kVariables, "ZTKRead2 a, nothing, b", "1,2,3", 2104, 1, {{"a", "1"}, {"b", "7"}}, "2,3"},
     // Before the loop: V_ZTK untouched.
@@ -193,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Waves, TextReads, ::testing::Values(
     ReadCase{kWaves, "ZTKReadWave2/R=[0,0] missing, w3", "1,2", 330, 0, {{"w3", "{0, 0, 0}"}}, "1,2"},
     ReadCase{kWaves, "ZTKReadWave2/R=[0,0]/T=\"\\x00\\x00\" missing", "", 330, 0, {}, ""},
     ReadCase{kWaves, "ZTKReadWave2 tw, w3", "a,", 134, 1, {{"tw", "{\"a\", \"\"}"}}, ""},
-    ReadCase{kWaves, "ZTKReadWave2/N=-1 w3", "1,2", 10050, 77, {{"w3", "{0, 0, 0}"}}, "1,2"}));
+    ReadCase{kWaves, "ZTKReadWave2/N=-1 w3", "1,2", 10050, 77, {{"w3", "{0, 0, 0}"}}, "1,2"},
+    ReadCase{kWaves, "ZTKReadWave2/N=1e12 tw", "a,b,c", 0, 2, {{"tw", "{\"a\", \"b\"}"}}, "c"}));
 
 TEST_F(TextIoTest, EachWaveIsNotifiedOnceAtItsFirstPoint) {
     Given("Make/N=3 w3; Make/T/N=3 tw");
