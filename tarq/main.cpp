@@ -50,7 +50,7 @@ constexpr const char* kUsage =
     "                          leaves to the prompt\n"
     "  --baud N                with --terminal: the port's rate (as ZTK2 baud=N)\n"
     "  --view raw|text|hex     with --terminal: how received bytes show (default raw: as they\n"
-    "                          came, as tio shows them; `terminal` at the prompt explains)\n"
+    "                          came, as tio shows them; `help terminal` explains)\n"
     "  --databits 7|8  --parity none|odd|even  --stopbits 1|2  --flow none|hard|soft\n"
     "  --local-echo  --eol cr|lf|crlf\n"
     "                          with --terminal: the line's settings, as tio's flags (flow both\n"

@@ -289,6 +289,7 @@ const CommandKey kCommandKeys[] = {
          s.Say("Ctrl+Break: a wait under way is broken off.");
      }},
     {'i', "i", "configuration and statistics", [](TerminalSession& s) { s.Say(Configuration(s) + "\n" + Statistics(s)); }},
+    {'a', "a", "raw view / text view", &SwitchRawView},
 };
 
 // Two columns, in the table's order, each line within 80 columns.

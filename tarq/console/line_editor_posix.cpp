@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <system_error>
 
@@ -55,6 +56,7 @@ struct LineEditor::State {
     bool escapeCancels = false;
     bool cancelled = false;    // Esc on its own ended the line
     int pendingByte = -1;      // read after an Esc to tell it from a key's sequence
+    bool searching = false;    // within Ctrl+R's search, as far as the keys typed tell
     bool reading = false;      // inside el_gets
     bool outputBelow = false;  // output went below the line: draw it again when the wait returns
 
@@ -82,14 +84,55 @@ struct LineEditor::State {
     // libedit's callbacks.
     static char* Prompt(EditLine* editLine) { return Of(editLine).prompt.data(); }
     static int ReadCharacter(EditLine* editLine, wchar_t* character);
+    int SearchEndingKey();
     static unsigned char CompleteWord(EditLine* editLine, int);
     static unsigned char DropLine(EditLine* editLine, int);
 };
 
+// libedit's search ends at an ESC and would take the rest of a cursor key's sequence as typed
+// text: within a search, the key goes as the emacs control key that does the same (Left as
+// Ctrl+B), which ends the search on the line found and then moves in it, as readline does. An
+// ESC that starts no such key stays an ESC.
+int LineEditor::State::SearchEndingKey() {
+    const int second = NextByte(kSequenceMilliseconds);
+    if (second != '[' && second != 'O') {
+        pendingByte = second;
+        return 0x1B;
+    }
+    std::string rest;
+    for (int byte; (byte = NextByte(kSequenceMilliseconds)) >= 0;) {
+        rest += static_cast<char>(byte);
+        if (second == 'O' || (byte >= 0x40 && byte <= 0x7E)) break;
+    }
+    struct Key {
+        const char* rest;
+        int control;
+    };
+    static const Key kKeys[] = {{"A", 0x10}, {"B", 0x0E}, {"C", 0x06}, {"D", 0x02}, {"H", 0x01}, {"F", 0x05},
+                                {"1~", 0x01}, {"7~", 0x01}, {"4~", 0x05}, {"8~", 0x05}, {"3~", 0x04}};
+    for (const Key& key : kKeys)
+        if (rest == key.rest) return key.control;
+    return 0x1B;  // a key with nothing to do here ends the search, as Esc does
+}
+
 int LineEditor::State::ReadCharacter(EditLine* editLine, wchar_t* character) {
     State& state = Of(editLine);
-    const int first = state.NextByte(-1);
+    int first = state.NextByte(-1);
     if (first < 0) return state.stopped ? -1 : 0;
+    if (first == 0x12) {
+        state.searching = true;
+    } else if (state.searching) {
+        if (first == 0x1B) {
+            first = state.SearchEndingKey();
+            if (first != 0x1B) {
+                state.searching = false;
+                *character = static_cast<wchar_t>(first);
+                return 1;
+            }
+        }
+        // Typed text, Backspace and Ctrl+R or Ctrl+S again stay in the search; anything else ends it.
+        state.searching = first >= 0x20 || first == 0x08 || first == 0x13;
+    }
     if (first == 0x1B && state.escapeCancels) {
         state.pendingByte = state.NextByte(kSequenceMilliseconds);
         if (state.pendingByte < 0 && !state.stopped) {

@@ -332,7 +332,8 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
             case 21: line.erase(0, cursor); cursor = 0; break;
             case 27:
                 // Esc on its own: nothing follows it as fast as a key's sequence does.
-                if (state_->escapeCancels && WaitForInput(kStandardInput, kEscapeAloneMilliseconds) != InputState::kReady) {
+                if (state_->escapeCancels && readAhead < 0 &&
+                    WaitForInput(kStandardInput, kEscapeAloneMilliseconds) != InputState::kReady) {
                     state_->Redraw(prompt, line, line.size());
                     WriteTerminal("\r\n");
                     return std::string();

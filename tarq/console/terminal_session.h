@@ -74,5 +74,4 @@ void SwitchRawView(TerminalSession& session);
 // input ends, the terminal window goes away or `stop` says so; the screen starts in `view`.
 void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& stop, const TextView& view);
 
-
 }  // namespace tarq

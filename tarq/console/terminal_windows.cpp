@@ -143,6 +143,9 @@ private:
                 default: return {};
             }
         }
+        const bool ctrl = (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+        // Backspace types DEL, as xterm's does (and tio passes on); Ctrl+H stays BS.
+        if (key.wVirtualKeyCode == VK_BACK && character == 0x08 && !ctrl) return "\x7f";
         if (character >= 0xD800 && character < 0xDC00) {
             *highSurrogate = character;
             return {};
@@ -157,8 +160,7 @@ private:
         *highSurrogate = 0;
         char utf8[8];
         const int size = WideCharToMultiByte(CP_UTF8, 0, units, length, utf8, sizeof utf8, nullptr, nullptr);
-        const bool alt = (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 &&
-                         (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0;
+        const bool alt = (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 && !ctrl;
         return (alt ? "\x1b" : "") + std::string(utf8, size > 0 ? static_cast<std::size_t>(size) : 0);
     }
 

@@ -68,6 +68,19 @@ class Prompt(unittest.TestCase):
         self.assertTrue(wait_for(lambda: second.screen().count("1234") == 1), second.screen())
 
     @needs_tmux
+    def test_an_arrow_after_ctrl_r_keeps_the_line_found_and_moves_in_it(self):
+        session = self.session()
+        self.type_line(session, "print 1234")
+        self.assert_shows(session, "1234")
+        session.keys("C-r")
+        session.keys("123", literal=True)
+        self.assertTrue(wait_for(lambda: any("print 1234" in line for line in session.screen())), session.screen())
+        # Where the cursor stands after the search differs (libedit: at the match); End agrees.
+        session.keys("Left", "End")
+        self.type_line(session, "5")
+        self.assert_shows(session, "12345")
+
+    @needs_tmux
     @windows_editor
     def test_ctrl_w_rubs_out_a_word_and_alt_b_f_move_by_words(self):
         session = self.session()
