@@ -438,12 +438,15 @@ class TerminalMode(unittest.TestCase):
         os.mkfifo(fifo)
         link = os.path.join(folder, "link")
         os.symlink(os.path.join(folder, "target.log"), link)
+        # Each refusal asks again, until an empty answer gives up.
+        self.command(session, "f")
         for path, kind in ((fifo, "a FIFO"), (link, "a symbolic link"), ("/dev/null", "a device")):
             with self.subTest(path=path):
-                self.command(session, "f")
                 self.shows(session, "Session log file")
                 session.type_line(path)
                 self.shows(session, "[tarq] No session log: %s: it is %s, not a regular file" % (path, kind))
+        session.keys("Enter")
+        self.shows(session, "[tarq] Cancelled.")
         self.assertFalse(os.path.exists(os.path.join(folder, "target.log")))
 
     def quick_connect(self, *arguments):
@@ -546,12 +549,14 @@ class TerminalMode(unittest.TestCase):
         self.assertTrue(session.wait_for_line(PROMPT, timeout=15), session.screen())
         session.type_line("ZTKOpenPort2 COM1; ZTKTerminalPort2 COM1; terminal")
         self.shows(session, "Terminal mode on COM1")
-        # Esc gives up a prompt, what was typed with it.
-        self.command(session, "S")
-        self.shows(session, "File to send")
-        session.keys("~/comm", literal=True)
-        session.keys("Escape")
-        self.shows(session, "[tarq] Cancelled.")
+        # Esc gives up a prompt, what was typed with it. Wine's console makes no key event of a lone
+        # Esc typed on a terminal: there the Linux run covers it.
+        if not tarq.UNDER_WINE:
+            self.command(session, "S")
+            self.shows(session, "File to send")
+            session.keys("~/comm", literal=True)
+            session.keys("Escape")
+            self.shows(session, "[tarq] Cancelled.")
         # Tab completes a path that starts at ~, which stands for the home folder.
         self.command(session, "S")
         session.keys("~/comm", literal=True)
