@@ -549,19 +549,22 @@ class TerminalMode(unittest.TestCase):
         self.assertTrue(session.wait_for_line(PROMPT, timeout=15), session.screen())
         session.type_line("ZTKOpenPort2 COM1; ZTKTerminalPort2 COM1; terminal")
         self.shows(session, "Terminal mode on COM1")
+        # ~ stands for the home folder. Wine passes no HOME to Windows programs (~ is %USERPROFILE%
+        # in its prefix there): under Wine the folder is typed out, and the Linux run covers ~.
+        typed_home = home + "/" if tarq.UNDER_WINE else "~/"
         # Esc gives up a prompt, what was typed with it. Wine's console makes no key event of a lone
         # Esc typed on a terminal: there the Linux run covers it.
         if not tarq.UNDER_WINE:
             self.command(session, "S")
             self.shows(session, "File to send")
-            session.keys("~/comm", literal=True)
+            session.keys(typed_home + "comm", literal=True)
             session.keys("Escape")
             self.shows(session, "[tarq] Cancelled.")
         # Tab completes a path that starts at ~, which stands for the home folder.
         self.command(session, "S")
-        session.keys("~/comm", literal=True)
+        session.keys(typed_home + "comm", literal=True)
         session.keys("Tab")
-        self.shows(session, "~/commands-to-send.txt")
+        self.shows(session, typed_home + "commands-to-send.txt")
         session.keys("Enter")
         self.assertTrue(far.wait_for(b"hello\r"), far.got)
         self.shows(session, 'ZTK2: sending "%s" ended: 6 bytes sent.' % os.path.join(home, "commands-to-send.txt"))
@@ -569,19 +572,19 @@ class TerminalMode(unittest.TestCase):
                          session.screen())
         # A file ZTK2 cannot make is told, as the menu's item tells it.
         self.command(session, "R")
-        session.type_line("~/missing/capture.txt")
+        session.type_line(typed_home + "missing/capture.txt")
         self.shows(session, os.path.join(home, "missing", "capture.txt"))
         self.assertFalse(os.path.exists(os.path.join(home, "missing")))
         # A capture onto a file that is there asks first: Enter keeps it, r replaces it.
         self.command(session, "R")
-        session.type_line("~/kept.txt")
+        session.type_line(typed_home + "kept.txt")
         self.shows(session, "[tarq] %s exists: r replaces it, a appends to it, Enter cancels:" % kept)
         session.keys("Enter")
         self.shows(session, "[tarq] Cancelled.")
         with open(kept, "rb") as file:
             self.assertEqual(file.read(), b"old")
         self.command(session, "R")
-        session.type_line("~/kept.txt")
+        session.type_line(typed_home + "kept.txt")
         self.shows(session, "[tarq] %s exists: r replaces it, a appends to it, Enter cancels:" % kept)
         session.type_line("r")
         self.shows(session, "[tarq] Capturing into " + kept)
@@ -591,7 +594,7 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, 'ZTK2: receiving into "%s" stopped: 5 bytes written.' % kept)
         # a: the capture goes into a file beside it, joined to it at the end.
         self.command(session, "R")
-        session.type_line("~/kept.txt")
+        session.type_line(typed_home + "kept.txt")
         self.shows(session, "[tarq] %s exists: r replaces it, a appends to it, Enter cancels:" % kept)
         session.type_line("a")
         self.shows(session, "to be appended to %s when it ends" % kept)
