@@ -142,11 +142,16 @@ const LineOption kLineOptions[] = {
     {"--eol", "terminalEOL", {{"cr", "0"}, {"lf", "1"}, {"crlf", "2"}}, "0"},
 };
 
-// A device node that talks (a serial port, a pty): what `tarq DEVICE` opens a terminal on.
+// A device node that talks (a serial port, a pty): what `tarq DEVICE` opens a terminal on. The
+// devices that only give or take bytes (/dev/null as an empty script, say) stay scripts.
 bool IsCharacterDevice(const std::string& path) {
     std::error_code error;
-    return !path.empty() && path[0] != '-' &&
-           std::filesystem::is_character_file(std::filesystem::u8path(path), error);
+    if (path.empty() || path[0] == '-' || !std::filesystem::is_character_file(std::filesystem::u8path(path), error))
+        return false;
+    const std::string real = std::filesystem::canonical(std::filesystem::u8path(path), error).generic_string();
+    for (const char* stream : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom", "/dev/tty"})
+        if (real == stream) return false;
+    return true;
 }
 
 // A port name as ZTK2 takes it (COM3), rather than a device path.

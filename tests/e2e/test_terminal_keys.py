@@ -507,6 +507,9 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "Terminal mode on COM1 (%s): " % far.ports.device("COM1"), timeout=15)
         session.keys("ab", literal=True)
         self.assertTrue(far.wait_for(b"ab"), far.got)
+        # /dev/null stays what it was: an empty script.
+        status, out, _ = tarq.run("/dev/null")
+        self.assertEqual((status, out), (0, ""))
 
     @needs_tmux
     def test_a_capture_and_a_send_from_command_keys_end_with_their_file_and_count(self):
