@@ -20,6 +20,7 @@
 #include "console/line_editor.h"
 #include "console/signals.h"
 #include "console/terminal.h"
+#include "console/text_wrap.h"
 #include "host/clock.h"
 #include "host/dialog_desk.h"
 #include "host/device_map.h"
@@ -204,7 +205,7 @@ Arguments Parse(int argc, char** argv) {
             return argv[++i];
         };
         if (option == "--help" || option == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(tarq::WrapHanging(kUsage, tarq::HelpWidth()).c_str(), stdout);
             std::exit(0);
         } else if (option == "-c") {
             arguments.commands.push_back(value());

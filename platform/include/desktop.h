@@ -74,8 +74,12 @@ struct DesktopDialogAction {
 };
 
 // ASK: returns 1 with the action filled in, or 0 when the user walks away; the dialog is then
-// cancelled as with Escape (and ended with IDCANCEL if its procedure ignores that). The other
-// events ignore the result. Everything the view points to lives until the handler returns.
+// cancelled as with Escape (and ended with IDCANCEL if its procedure ignores that). Where the
+// dialog is on a screen (Windows), DESKTOP_DIALOG_DONE_ON_SCREEN: a person acted on the window
+// itself while the handler asked, so nothing more is done and the question comes again once the
+// dialog waits for input. The other events ignore the result. Everything the view points to
+// lives until the handler returns.
+enum : int { DESKTOP_DIALOG_DONE_ON_SCREEN = 2 };
 typedef int (*DesktopDialogHandler)(void* context, const DesktopDialogView* view, DesktopDialogAction* action);
 
 // With no handler, a dialog is noted on standard error and cancelled.

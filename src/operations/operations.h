@@ -1,4 +1,4 @@
-// The execute functions of the nineteen operations. Each takes the address of its runtime
+// The execute functions of the nineteen operations and of those added beside them. Each takes the address of its runtime
 // parameter block and returns an error code, 0 for success.
 #pragma once
 
@@ -23,5 +23,7 @@ int ExecuteZTKWriteBinary2(void* block);
 int ExecuteZTKWriteBinaryWave2(void* block);
 int ExecuteZTKWriteHex2(void* block);
 int ExecuteZTKWriteHexWave2(void* block);
+// Beside the nineteen.
+int ExecuteZTKGetModemLines2(void* block);
 
 }  // namespace ztk

@@ -101,6 +101,20 @@ struct SettingsBlock {  // ZTK2
     NumberKeyword rts;
     NumberKeyword testMode;
     std::int32_t dumpTestBufferPresent;
+    // Line control, beside the settings above (each of which keeps its offset).
+    NumberKeyword setDTR;
+    NumberKeyword setRTS;
+    NumberKeyword pulseDTR;
+    NumberKeyword pulseRTS;
+    NumberKeyword sendBreak;
+    NumberKeyword hupcl;
+    Trailer trailer;
+};
+
+struct ModemLinesBlock {  // ZTKGetModemLines2
+    std::int32_t portFlagPresent;
+    char portName[kNameSize];
+    std::int32_t portNameSet;
     Trailer trailer;
 };
 
@@ -249,7 +263,7 @@ static_assert(sizeof(RangeFlag) == 28 && sizeof(OffsetMultiplierFlag) == 28);
 static_assert(sizeof(GetPortListBlock) == 12);
 static_assert(sizeof(PortNameBlock) == 272 && offsetof(PortNameBlock, portNameSet) == 260);
 
-static_assert(sizeof(SettingsBlock) == 496);
+static_assert(sizeof(SettingsBlock) == 592);
 static_assert(offsetof(SettingsBlock, portNameSet) == 260);
 static_assert(offsetof(SettingsBlock, baud) == 268);
 static_assert(offsetof(SettingsBlock, in) == 332);
@@ -261,6 +275,8 @@ static_assert(offsetof(SettingsBlock, resetPortsPresent) == 448);
 static_assert(offsetof(SettingsBlock, rts) == 452);
 static_assert(offsetof(SettingsBlock, testMode) == 468);
 static_assert(offsetof(SettingsBlock, dumpTestBufferPresent) == 484);
+static_assert(offsetof(SettingsBlock, setDTR) == 488 && offsetof(SettingsBlock, hupcl) == 568);
+static_assert(sizeof(ModemLinesBlock) == 272);
 
 static_assert(sizeof(GetStatusBlock) == 56 && offsetof(GetStatusBlock, options) == 32);
 

@@ -17,7 +17,9 @@ const OperationSpec kOperations[19] = {
     {"ZTK2 /P=name:portName abort, baud=number:baudRate, buffer=number:buffer, databits=number:databits, "
      "echo=number:echo, in=number:inputHandshake, killio, line=number:online, out=number:outputHandshake, "
      "parity=number:parity, port=number:port, stopbits=number:stopbits, terminalEOL=number:terminalEOL, "
-     "resetPorts, rts=number:rts, testMode=number:testMode, DumpTestBuffer",
+     "resetPorts, rts=number:rts, testMode=number:testMode, DumpTestBuffer, setDTR=number:setDTR, "
+     "setRTS=number:setRTS, pulseDTR=number:pulseDTR, pulseRTS=number:pulseRTS, sendBreak=number:sendBreak, "
+     "hupcl=number:hupcl",
      "", "", sizeof(SettingsBlock), &ExecuteZTK2},
     {"ZTKGetStatus2 number:channelNumber, number:whichStatus, number:options", "V_ZTK;", "", sizeof(GetStatusBlock), &ExecuteZTKGetStatus2},
     {"ZTKRead2 /N=number:maxChars /O=number:timeOutSeconds /Q /T=string:terminator varName[100]:varNames",
@@ -49,13 +51,27 @@ const OperationSpec kOperations[19] = {
      "V_ZTK;", "", sizeof(WriteHexWaveBlock), &ExecuteZTKWriteHexWave2},
 };
 
-int RegisterAllOperations() {
-    for (const OperationSpec& operation : kOperations) {
+const OperationSpec kLaterOperations[1] = {
+    {"ZTKGetModemLines2 /P=name:portName", "V_ZTK;", "S_ZTK;", sizeof(ModemLinesBlock), &ExecuteZTKGetModemLines2},
+};
+
+namespace {
+
+template <std::size_t N>
+int RegisterEach(const OperationSpec (&operations)[N]) {
+    for (const OperationSpec& operation : operations) {
         if (int error = RegisterOperation(operation.cmdTemplate, operation.numericOutputs, operation.stringOutputs,
                                           static_cast<int>(operation.blockSize), operation.execute, 0))
             return error;
     }
     return 0;
+}
+
+}  // namespace
+
+int RegisterAllOperations() {
+    if (const int error = RegisterEach(kOperations)) return error;
+    return RegisterEach(kLaterOperations);
 }
 
 }  // namespace ztk

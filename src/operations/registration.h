@@ -1,4 +1,4 @@
-// Registration of the nineteen command-line operations with the host.
+// Registration of the command-line operations with the host: the nineteen, then the later ones.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +15,9 @@ struct OperationSpec {
     zep::ExecuteFunction execute;
 };
 
-// The operations in registration order.
+// The operations in registration order: the nineteen, then those added beside them.
 extern const OperationSpec kOperations[19];
+extern const OperationSpec kLaterOperations[1];
 
 // Registers every operation in order, stopping at the first failure: 0 or the host's code.
 int RegisterAllOperations();

@@ -1,14 +1,17 @@
 // ZTK2: the command-line settings of one port, the operations port by channel number, taking the
 // terminal off line, clearing a port's I/O, stopping a transfer, resetting the ports, and test
-// mode. Keywords are handled in one fixed order whatever their order on the command line.
+// mode; and, after them, the port's modem lines and break. Keywords are handled in one fixed
+// order whatever their order on the command line.
 #include <cstdint>
 
 #include "data/store_rules.h"
+#include "host/host_calls.h"
 #include "operations/framework.h"
 #include "operations/operations.h"
 #include "operations/parameter_blocks.h"
 #include "ports/baud_table.h"
 #include "ports/port_io.h"
+#include "ports/port_lines.h"
 #include "ports/port_list.h"
 #include "ports/port_settings.h"
 #include "ports/test_mode.h"
@@ -107,9 +110,56 @@ int StoreSettings(const SettingsBlock& block, PortRecord* target, bool* lineChan
     if (block.terminalEOL.present)
         if (const int error = StoreInRange(block.terminalEOL, 2.0, kBadTerminalEOL, &target->terminalEOL))
             return error;
-    // RTS reaches the line with the next application, like any stored setting.
-    if (block.rts.present) target->rtsOff = block.rts.value == 0.0 ? 1 : 0;
+    // RTS reaches the line with the next application, like any stored setting, and it is the
+    // user's last word on RTS: a line set with setRTS before gives way to it.
+    if (block.rts.present) {
+        target->rtsOff = block.rts.value == 0.0 ? 1 : 0;
+        target->rtsSet = kLineAsSettings;
+    }
     return 0;
+}
+
+// 0 or 1 after truncation, into `on`.
+int LineState(const NumberKeyword& keyword, bool* on) {
+    const std::int32_t value = StoreRuleToInt32Pattern(keyword.value);
+    if (value != 0 && value != 1) return kBadLineState;
+    *on = value == 1;
+    return 0;
+}
+
+int SetLine(const NumberKeyword& keyword, PortRecord* target, ModemLine line) {
+    bool on = false;
+    if (const int error = LineState(keyword, &on)) return error;
+    return SetPortLine(target, line, on);
+}
+
+// The line keywords, after the settings: hupcl, setDTR, setRTS, pulseDTR, pulseRTS, sendBreak.
+int ControlLines(const SettingsBlock& block, PortRecord* target) {
+    if (block.hupcl.present) {
+        bool drop = false;
+        if (const int error = LineState(block.hupcl, &drop)) return error;
+        if (const int error = SetPortHangUp(target, drop)) return error;
+    }
+    if (block.setDTR.present)
+        if (const int error = SetLine(block.setDTR, target, ModemLine::kDtr)) return error;
+    if (block.setRTS.present)
+        if (const int error = SetLine(block.setRTS, target, ModemLine::kRts)) return error;
+    if (block.pulseDTR.present)
+        if (const int error = PulsePortLine(target, ModemLine::kDtr, StoreRuleToInt32Pattern(block.pulseDTR.value)))
+            return error;
+    if (block.pulseRTS.present)
+        if (const int error = PulsePortLine(target, ModemLine::kRts, StoreRuleToInt32Pattern(block.pulseRTS.value)))
+            return error;
+    if (block.sendBreak.present)
+        if (const int error = SendPortBreak(target, StoreRuleToInt32Pattern(block.sendBreak.value))) return error;
+    return 0;
+}
+
+// The code's own text cannot name the port: the history does.
+int TellLineRefusal(const PortRecord* port, int error) {
+    const std::string text = LineRefusalText(port, error);
+    if (!text.empty()) PrintNotice((text + "\r").c_str());
+    return error;
 }
 
 }  // namespace
@@ -137,11 +187,13 @@ int ExecuteZTK2(void* parameters) {
     if (const int error = ChooseTarget(named, &target)) return error;
     bool lineChanged = false;
     if (const int error = StoreSettings(block, target, &lineChanged)) return error;
-    if (!lineChanged) return 0;
-    // Bytes framed under the old settings mean nothing under the new ones. What was written
-    // goes out first, at the rate it was meant for (an instrument told to change its rate).
-    DrainAndCancelPortIOAndClearFlags(target);
-    return ApplyPortSettings(target);
+    if (lineChanged) {
+        // Bytes framed under the old settings mean nothing under the new ones. What was written
+        // goes out first, at the rate it was meant for (an instrument told to change its rate).
+        DrainAndCancelPortIOAndClearFlags(target);
+        if (const int error = ApplyPortSettings(target)) return error;
+    }
+    return TellLineRefusal(target, ControlLines(block, target));
 }
 
 }  // namespace ztk

@@ -20,6 +20,7 @@ namespace ztk {
 namespace {
 
 constexpr char kDevicePrefix[] = "\\??\\";  // Wine names a device by its path behind this
+constexpr char kKernelObjectPrefix[] = "\\Device\\";
 
 // The terminal window tells its own port's loss, in the window; the history is for the rest.
 bool TerminalWatches(const PortRecord* port) { return port == GetTerminalPort(); }
@@ -32,10 +33,13 @@ void NoticeLoss(const PortRecord* port) {
     PrintNotice(text);
 }
 
-// The system's name for the port's device, or nothing when it has none to give.
+// The system's name for the port's device, or nothing when it has none a user knows: a device
+// path (POSIX, and Wine's) is what the user entered; a kernel object such as \Device\Serial2
+// (Windows) is seen nowhere a user looks.
 void RememberDevice(PortRecord* port) {
     char target[kPortNameSize] = {};
     if (!QueryDosDeviceA(port->name, target, sizeof target)) target[0] = '\0';
+    if (std::strncmp(target, kKernelObjectPrefix, sizeof kKernelObjectPrefix - 1) == 0) target[0] = '\0';
     const char* device = std::strncmp(target, kDevicePrefix, sizeof kDevicePrefix - 1) == 0
                              ? target + sizeof kDevicePrefix - 1
                              : target;

@@ -50,6 +50,12 @@ struct PortRecord {
     std::int16_t deviceState;
     std::int32_t goneCode;        // the failure that found it gone: what uses of the port return while it waits
     char device[kPortNameSize];   // the system's name for the device at the last open, for telling the user
+    // What the user set DTR and RTS to (port_lines.h: kLineAsSettings, kLineOn, kLineOff), kept
+    // over new settings and a reopen; and whether the lines drop when the port closes
+    // (kHangUpAsSystem, kHangUpDrop, kHangUpKeep).
+    std::int16_t dtrSet;
+    std::int16_t rtsSet;
+    std::int16_t hangUpOnClose;
     PortRecord* next;
 };
 

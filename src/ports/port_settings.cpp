@@ -2,6 +2,7 @@
 #include "ports/port_settings.h"
 
 #include "ports/baud_table.h"
+#include "ports/port_lines.h"
 #include "ports/port_trace.h"
 #include "ztk2_abi.h"
 
@@ -52,14 +53,15 @@ int ApplyPortSettings(PortRecord* port) {
     dcb.fParity = port->parity != 0;
     dcb.fOutxCtsFlow = port->outputHandshake == 1;
     dcb.fOutxDsrFlow = 0;
-    dcb.fDtrControl = port->inputHandshake == 1 ? DTR_CONTROL_HANDSHAKE : DTR_CONTROL_ENABLE;
+    // DTR and RTS as the user last set them, where they did (port_lines.h); else as the settings say.
+    dcb.fDtrControl = DtrControlFor(port);
     dcb.fDsrSensitivity = 0;
     dcb.fTXContinueOnXoff = 1;
     dcb.fOutX = port->outputHandshake == 2;
     dcb.fInX = port->inputHandshake == 2;
     dcb.fErrorChar = 0;
     dcb.fNull = 0;
-    dcb.fRtsControl = port->rtsOff == 0 ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    dcb.fRtsControl = RtsControlFor(port);
     dcb.fAbortOnError = 0;
     dcb.XonLim = static_cast<WORD>(port->bufferSize / 2);
     dcb.XoffLim = static_cast<WORD>(port->bufferSize / 5);
@@ -74,6 +76,9 @@ int ApplyPortSettings(PortRecord* port) {
         return error;
     }
     if (Tracing()) TraceSettings(port, dcb);
+    // Whether the lines drop at close was the user's to choose when they chose it; a device that
+    // cannot keep them said so then.
+    if (const int error = ReapplyHangUp(port); error && Tracing()) TraceEvent(port, "error hang-up on close: %d", error);
     return 0;
 }
 

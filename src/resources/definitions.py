@@ -67,6 +67,13 @@ ERROR_TEXTS = [
     b"Buffer size must be from 32 to 100,000,000 bytes",  # 10049
     b"The item length /N must be a whole number from 0 to 9.2e18.",  # 10050
     b"The string length /S must be from 0 to 2147483647 bytes.",  # 10051
+    b"RTS is run by the CTS handshake (out=1): turn it off (ZTK2 out=0) to set RTS.",  # 10052
+    b"DTR is run by the DTR handshake (in=1): turn it off (ZTK2 in=0) to set DTR.",  # 10053
+    b"The port has no modem lines: DTR, RTS and break cannot be set, nor DSR, DCD and RI read.",  # 10054
+    b"A line pulse or break lasts from 1 to 60000 milliseconds.",  # 10055
+    b"A line is set with 0 (off) or 1 (on).",  # 10056
+    b"This system drops DTR and RTS when a port closes: they cannot be kept up (hupcl=0).",  # 10057
+    b"The port's device cannot send a break.",  # 10058
 ]
 
 # String list 1102: the changing texts of the menu's transfer items, and the file alert.

@@ -1,7 +1,8 @@
 // The terminal port's device, watched from idle time. Looking for a gone device costs one open
 // attempt a second (a missing link fails at once) and nothing between, so a window left waiting
 // for an instrument costs no CPU; a status query every few ticks while the port is open finds a
-// loss where a read on a gone device does not fail but waits (Wine's, on a hung-up line).
+// loss where a read on a gone device does not fail but waits (Wine's, on a hung-up line), and
+// tells in the status area a change of the lines the device drives (CTS, DSR, DCD, RI).
 #include "terminal/terminal_device.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "core/extension.h"
 #include "host/host_calls.h"
 #include "host/ticks.h"
+#include "ports/port_lines.h"
 #include "ports/port_list.h"
 #include "ports/port_loss.h"
 #include "ports/port_settings.h"
@@ -31,6 +33,8 @@ struct DeviceWatch {
     bool keyTold = false;              // a key typed during this wait has said why it was not sent
     std::uint32_t lastOpenAttempt = 0;
     std::uint32_t lastStatusCheck = 0;
+    const PortRecord* linesOf = nullptr;  // whose device lines `lines` holds, if any
+    DWORD lines = 0;
 };
 
 DeviceWatch watch;
@@ -62,6 +66,18 @@ void TellLoss(PortRecord* port, const char* more = "") {
 
 void ShowBack(const PortRecord* port) { ShowStatusNews(std::string(port->name) + " is back."); }
 
+// A device without the lines, or one whose query fails, shows no change.
+void WatchModemLines(PortRecord* port) {
+    DWORD now = 0;
+    if (!GetCommModemStatus(port->handle, &now)) {
+        watch.linesOf = nullptr;
+        return;
+    }
+    if (watch.linesOf == port && now != watch.lines) ShowStatusNews(LineChangeText(port, watch.lines, now));
+    watch.linesOf = port;
+    watch.lines = now;
+}
+
 }  // namespace
 
 void WatchTerminalDevice(PortRecord* port) {
@@ -72,7 +88,10 @@ void WatchTerminalDevice(PortRecord* port) {
         const std::uint32_t now = TickCount();
         if (TicksSince(watch.lastStatusCheck, now) < kTicksBetweenStatusChecks) return;
         watch.lastStatusCheck = now;
-        if (DeviceStillAnswers(port)) return;
+        if (DeviceStillAnswers(port)) {
+            WatchModemLines(port);
+            return;
+        }
     }
     if (WaitingForDevice(port)) TellLoss(port);
 }

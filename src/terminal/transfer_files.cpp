@@ -12,13 +12,22 @@ namespace ztk {
 
 namespace {
 
+unsigned long lastSystemError = 0;
+
+// Notes the system's error and answers it as a host code (TQGetLastError) or as `code`.
+int Refused(int code = 0) {
+    lastSystemError = GetLastError();
+    return code ? code : TQGetLastError();
+}
+
 int OpenFile(const char* path, const WCHAR* mode, std::FILE** file) {
     *file = nullptr;
     if (std::strlen(path) > static_cast<std::size_t>(kLongestPath)) return kPathTooLong;
     WCHAR wide[kWidePathSize / 2];
     if (const int error = WidenUtf8Text(path, kWidePathSize, wide)) return error;
+    SetLastError(0);
     *file = _wfopen(wide, mode);
-    return *file ? 0 : kFileNotOpened;
+    return *file ? 0 : Refused(kFileNotOpened);
 }
 
 }  // namespace
@@ -69,14 +78,16 @@ int CreateFileReplacing(const char* path) {
     WCHAR wide[kWidePathSize / 2];
     if (PlainFileExists(path) == 1) {
         if (const int error = WidenUtf8Text(path, kWidePathSize, wide)) return error;
-        if (!DeleteFileW(wide)) return TQGetLastError();
+        if (!DeleteFileW(wide)) return Refused();
     }
     if (const int error = WidenUtf8Text(path, kWidePathSize, wide)) return error;
     const HANDLE created =
         CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (created == INVALID_HANDLE_VALUE) return TQGetLastError();
+    if (created == INVALID_HANDLE_VALUE) return Refused();
     CloseHandle(created);
     return 0;
 }
+
+unsigned long LastFileSystemError() { return lastSystemError; }
 
 }  // namespace ztk

@@ -30,5 +30,8 @@ int CloseFile(std::FILE* file);
 // A new empty file at the path, deleting a plain file already there: the system's error as a
 // host code, or 1583 when the path cannot be converted.
 int CreateFileReplacing(const char* path);
+// The Windows error of the last open or creation above that the system refused, taken as it
+// failed (0 when the system gave none): the reason a file alert names.
+unsigned long LastFileSystemError();
 
 }  // namespace ztk

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/errors.h"
 #include "core/extension.h"
 #include "host/alerts.h"
+#include "host/helpers.h"
 #include "host/host_calls.h"
 #include "host/memory.h"
 #include "ports/port_io.h"
@@ -33,7 +35,24 @@ namespace {
 constexpr const char* kFileFilter = "Text Files (*.txt):*.txt;All Files (*.*):.*;";
 constexpr int kFileErrorEntry = 8;  // "Error opening file"
 
-void AlertFileError() { AlertError(nullptr, kMenuList, kFileErrorEntry); }
+// "Error opening file", and below it the file and the system's reason, in the box itself.
+void AlertFileError(const char* path) {
+    const int savedErrno = errno;
+    char text[256] = {};  // a string list entry's size
+    GetZEPIndString(text, kMenuList, kFileErrorEntry);
+    std::string alert = text;
+    alert += "\r\r";
+    alert += path;
+    char reason[512] = {};
+    if (const unsigned long error = LastFileSystemError())
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                       sizeof reason, nullptr);
+    if (!reason[0] && savedErrno) std::snprintf(reason, sizeof reason, "%s", std::strerror(savedErrno));
+    std::string why = reason;
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ')) why.pop_back();
+    if (!why.empty()) alert += "\r" + why;
+    AlertError(alert.c_str());
+}
 
 // The terminal port, ready (opened, with an alert when it cannot be) and with no transfer
 // running; else null.
@@ -242,13 +261,13 @@ void StartSendingFile() {
     transfers.doneCount = 0;
     std::FILE* file = nullptr;
     if (OpenFileForReading(path, &file) != 0) {
-        AlertFileError();
+        AlertFileError(path);
         return;
     }
     std::int64_t length = 0;
     if (GetFileLength(file, &length) != 0) {
         CloseFile(file);
-        AlertFileError();
+        AlertFileError(path);
         return;
     }
     transfers.file = file;
@@ -267,14 +286,14 @@ void StartReceivingFile() {
     if (HostSaveFileDialog("Name of file to create", kFileFilter, &transfers.saveFilterIndex, path) != 0) return;
     StopTransfer();
     if (CreateFileReplacing(path) != 0) {
-        AlertFileError();
+        AlertFileError(path);
         return;
     }
     transfers.doneCount = 0;
     transfers.remainingCount = 0;
     std::FILE* file = nullptr;
     if (OpenFileForWriting(path, &file) != 0) {
-        AlertFileError();
+        AlertFileError(path);
         return;
     }
     // Bytes lost before the capture are told now, not counted against its file.

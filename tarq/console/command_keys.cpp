@@ -220,6 +220,84 @@ void Rate(TerminalSession& session) {
     }
 }
 
+// The modem lines, through ZTKGetModemLines2 on the terminal's port: "CTS:1;DSR:0;...", or
+// nothing when the port cannot tell (the operation's error line says why). The user's V_ZTK and
+// S_ZTK are left as they were.
+std::optional<std::string> ModemLines(TerminalSession& session) {
+    DataStore& data = session.host.Data();
+    const std::string* text = data.FindString("S_ZTK");
+    const NumericVariable* number = data.FindVariable("V_ZTK");
+    const bool hadText = text != nullptr, hadNumber = number != nullptr;
+    const std::string oldText = hadText ? *text : std::string();
+    const double oldNumber = hadNumber ? number->real : 0.0;
+    std::optional<std::string> lines;
+    if (session.console.RunAnswered("ZTKGetModemLines2/P=" + session.line.port) && data.FindString("S_ZTK"))
+        lines = *data.FindString("S_ZTK");
+    session.mirror.LineWritten();
+    if (hadText && data.FindString("S_ZTK")) *data.FindString("S_ZTK") = oldText;
+    if (hadNumber && data.FindVariable("V_ZTK")) data.FindVariable("V_ZTK")->real = oldNumber;
+    return lines;
+}
+
+// Whether the line is on in "CTS:1;DSR:0;...".
+bool LineOn(const std::string& lines, const std::string& name) {
+    return lines.find(name + ":1;") != std::string::npos;
+}
+
+// DTR or RTS, as tio asks for them (its numbers 0 and 1 too); empty when cancelled.
+std::string AskLineName(TerminalSession& session, const std::string& what) {
+    for (;;) {
+        auto answer = Ask(session, what + " which line, d (DTR) or r (RTS)? Enter cancels: ");
+        if (!answer || answer->empty()) {
+            session.Say("Cancelled.");
+            return {};
+        }
+        std::string word = *answer;
+        std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (word == "d" || word == "dtr" || word == "0") return "DTR";
+        if (word == "r" || word == "rts" || word == "1") return "RTS";
+        session.Say("Answer d (DTR) or r (RTS).");
+    }
+}
+
+constexpr int kBreakMilliseconds = 250;  // tcsendbreak's shortest, as tio sends
+constexpr int kPulseMilliseconds = 100;  // tio's default pulse
+
+void SendBreak(TerminalSession& session) {
+    if (OnLine(session) && ChangeSettings(session, "sendBreak=" + std::to_string(kBreakMilliseconds)))
+        session.Say("Break sent on " + session.line.port + " (" + std::to_string(kBreakMilliseconds) + " ms).");
+}
+
+void ToggleLine(TerminalSession& session) {
+    if (!OnLine(session)) return;
+    const std::string line = AskLineName(session, "Toggle");
+    if (line.empty()) return;
+    const auto lines = ModemLines(session);
+    if (!lines) return;
+    const bool on = !LineOn(*lines, line);
+    if (ChangeSettings(session, "set" + line + "=" + (on ? "1" : "0")))
+        session.Say(session.line.port + ": " + line + " " + OnOff(on) + ".");
+}
+
+void PulseLine(TerminalSession& session) {
+    if (!OnLine(session)) return;
+    const std::string line = AskLineName(session, "Pulse");
+    if (line.empty()) return;
+    if (ChangeSettings(session, "pulse" + line + "=" + std::to_string(kPulseMilliseconds)))
+        session.Say(session.line.port + ": " + line + " pulsed for " + std::to_string(kPulseMilliseconds) + " ms.");
+}
+
+void ShowLines(TerminalSession& session) {
+    if (!OnLine(session)) return;
+    const auto lines = ModemLines(session);
+    if (!lines) return;
+    std::string text = session.line.port + " lines:";
+    for (const char* name : {"CTS", "DSR", "DCD", "RI", "DTR", "RTS"})
+        text += std::string(" ") + name + " " + OnOff(LineOn(*lines, name)) + (std::string(name) == "RI" ? ";" : ",");
+    text.back() = '.';
+    session.Say(text);
+}
+
 using Action = void (*)(TerminalSession&);
 
 struct CommandKey {
@@ -241,12 +319,14 @@ const CommandKey kCommandKeys[] = {
          s.line.echo = !s.line.echo;
          s.Say(std::string("Local echo ") + OnOff(s.line.echo) + ".");
      }},
+    {'b', "b", "send a break", &SendBreak},
     {'f', "f", "session log to a file / stop", &SessionLogKey},
     {'F', "F", "flush: drop what waits, both ways",
      [](TerminalSession& s) {
          if (OnLine(s) && ChangeSettings(s, "killio"))
              s.Say("Flushed " + s.line.port + ": what waited to be sent or read is dropped.");
      }},
+    {'g', "g", "toggle a line (DTR, RTS)", &ToggleLine},
     {'h', "h", "hex view on/off",
      [](TerminalSession& s) {
          s.mirror.View().hex = !s.mirror.View().hex;
@@ -257,6 +337,8 @@ const CommandKey kCommandKeys[] = {
          WriteTerminal("\x1b[H\x1b[2J");
          s.mirror.LineWritten();
      }},
+    {'L', "L", "show the modem lines", &ShowLines},
+    {'p', "p", "pulse a line (DTR, RTS)", &PulseLine},
     {'q', "q", "quit tarq",
      [](TerminalSession& s) {
          s.leaving = true;

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "completion.h"
 #include "data_commands.h"
+#include "dialog_box_answers.h"
 #include "host_output.h"
 #include "host/dialog_desk.h"
 #include "language/lexer.h"
@@ -16,6 +17,7 @@
 #include "operation_calls.h"
 #include "path_argument.h"
 #include "signals.h"
+#include "string_hints.h"
 #include "terminal.h"
 
 namespace tarq {
@@ -53,6 +55,7 @@ void Console::Hint(const std::string& step) {
 }
 
 void Console::Note(const std::string& text) {
+    if (text.empty()) return;
     editor_.MakeRoomForOutput();
     std::fputs(("note: " + text + "\n").c_str(), stderr);
     std::fflush(stderr);
@@ -65,13 +68,20 @@ bool Console::RunLine(const std::string& line) {
 }
 
 bool Console::RunCommands(const std::string& line) {
-    for (const std::string& command : SplitCommands(line)) {
+    const std::vector<std::string> commands = SplitCommands(line);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
         // A Ctrl+Break typed between commands was meant for none of them. Forgotten before the
         // stop request is looked at: a stop signal that comes later taps the key again.
         ForgetBreakKey();
         if (quit_ || stopRequested) break;
         // What follows a failed command on its line was meant to build on it.
-        if (!RunCommand(command)) return false;
+        if (!RunCommand(commands[i])) {
+            const std::size_t skipped = commands.size() - i - 1;
+            if (skipped > 0)
+                Hint(std::to_string(skipped) + (skipped == 1 ? " command" : " commands") +
+                     " after it on the line did not run");
+            return false;
+        }
     }
     return true;
 }
@@ -82,7 +92,11 @@ bool Console::RunCommand(const std::string& command) {
     if (end == 0) end = command.find_first_of(" \t");
     const std::string name = command.substr(0, end);
     const std::string rest = end == std::string::npos ? std::string() : command.substr(end);
+    // A path's backslashes read as escapes: the string is taken as written, and the user told.
+    const bool ownHint = SameName(name, "print") || SameName(name, "answer");
+    if (!ownHint) Note(ControlEscapeNote(command));
     if (RunNamedCommand(command, name, rest)) return true;
+    if (!ownHint) Hint(MalformedEscapeHint(command));
     // The answers were queued for what this command was to do (a menu item that turned out to be
     // disabled, say): left queued, they would answer whatever dialog comes next, and a file
     // answer could name the file a later capture overwrites. A refused `answer` queued nothing.
@@ -177,8 +191,7 @@ void Console::RunInteractive(const std::string& firstLine) {
 }
 
 std::optional<std::string> Console::AskLine(const std::string& prompt) {
-    const SavedTerminalModes modes;
-    return answerEditor_.ReadLine(prompt, [] {}, [] { return stopRequested.load(); });
+    return AskForScreenWindow(answerEditor_, prompt);
 }
 
 std::optional<std::string> Console::AskPath(const std::string& prompt) {

@@ -79,6 +79,10 @@ const NextStepText kNextSteps[] = {
     {10041, "the port's device is missing: `ports` shows tarq's device map; plug it in and try again"},
     {10042, "close the other program, then try again"},
     {10046, "help ZTKReadBinary2 lists the type codes"},
+    {10054, "a pseudo-terminal or a virtual port has no modem lines: `ports` shows which device is behind the port"},
+    {10055, "give the time in milliseconds, e.g. ZTK2 pulseDTR=100 or ZTK2 sendBreak=250"},
+    {10056, "e.g. ZTK2 setDTR=0 or ZTK2 setRTS=1"},
+    {10058, "a pseudo-terminal, a virtual port or a USB adapter that offers no break cannot send one"},
 };
 
 constexpr int kOwnCodesFirst = 10000;

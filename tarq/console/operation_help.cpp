@@ -41,10 +41,17 @@ const OperationHelp kHelp[] = {
      "1 hardware, 2 XON/XOFF), rts, buffer, echo and terminalEOL of the terminal. killio\n"
      "empties the port's buffers, abort stops a terminal transfer, line=0 takes the terminal\n"
      "off line, resetPorts scans the ports again with their default settings, testMode=1\n"
-     "sends writes to a test buffer that reads take back from, DumpTestBuffer shows it.\n",
+     "sends writes to a test buffer that reads take back from, DumpTestBuffer shows it.\n"
+     "Beyond the original design, the modem lines and the break, after the settings:\n"
+     "setDTR and setRTS (1 on, 0 off) set a line now and keep it so over new settings and a\n"
+     "reopen (rts sets RTS anew); pulseDTR and pulseRTS turn a line the other way for the\n"
+     "given milliseconds (a board's reset); sendBreak holds a break for the given\n"
+     "milliseconds; hupcl=0 keeps DTR and RTS up when the port closes, hupcl=1 drops them. A\n"
+     "hardware handshake runs its own line: setting it is refused.\n",
      "ZTKOperationsPort2 COM1\n"
      "ZTK2 baud=19200, databits=8, parity=0, stopbits=1, killio\n"
-     "ZTK2 databits=9   // error 10003: Data bits must be 7 or 8\n"},
+     "ZTK2 databits=9   // error 10003: Data bits must be 7 or 8\n"
+     "ZTK2 pulseDTR=0   // error 10055: A line pulse or break lasts from 1 to 60000 milliseconds.\n"},
     {"ZTKGetStatus2", "bytes waiting, error flags, write in progress, CTS",
      "Stores a status of the operations port in V_ZTK. Arguments: channel (0 input, 1 output),\n"
      "status and options. Status 0: bytes waiting to be read; 1: the channel's line-error flags\n"
@@ -139,6 +146,12 @@ const OperationHelp kHelp[] = {
      "terminator}.\n",
      "ZTKOperationsPort2 COM1; Make/O/N=2 k = {1, 171}; String s\n"
      "ZTKWriteHexWave2/F={\"\", \"\", \"\\n\"} k; ZTKRead2/T=\"\\n\" s; print s   // \"01\"\n"},
+    {"ZTKGetModemLines2", "every modem line of a port: CTS, DSR, DCD, RI, DTR, RTS",
+     "Beyond the original design. Reads the lines of the operations port (or of the port /P\n"
+     "names): V_ZTK holds those the device drives, CTS 16, DSR 32, RI 64 and DCD 128 added\n"
+     "up; S_ZTK every line by name, DTR and RTS as ZTK2 last set them\n"
+     "(\"CTS:1;DSR:1;RI:0;DCD:0;DTR:1;RTS:1;\"). A port without modem lines gives error 10054.\n",
+     "ZTKGetModemLines2/P=COM9   // error 10037: Expected the name of an installed port (such as Printer, Modem, COM1, COM2).\n"},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The client window on POSIX: a token the platform knows by its address.
+// The client window on POSIX: a token the platform knows by its address. The platform's windows
+// are on no screen, so the console alone answers them.
 #include "client_window.h"
 
 namespace tarq {
@@ -8,5 +9,11 @@ char clientWindow;
 }  // namespace
 
 void* ClientWindow() { return &clientWindow; }
+
+void DispatchScreenInput() {}
+
+std::optional<ScreenAction> ScreenActionSinceAsked() { return std::nullopt; }
+
+std::vector<std::string> ScreenPlaces() { return {}; }
 
 }  // namespace tarq

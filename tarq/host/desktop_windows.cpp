@@ -5,11 +5,18 @@
 // modal loop dispatches, then asks the host for the user's next action and carries it out with
 // the messages that input would send.
 //
+// A person at the screen may answer too. While the console is asked (the handler reads a line),
+// the windows' input is dispatched (DispatchScreenInput) and a hook notes every command a control
+// sends the window being asked about that tarq did not send itself: the console's read then ends,
+// and what was done first, on the screen or at the console, is what counts.
+//
 // What Windows does not show: the value a dialog ends with (DialogBoxParamA returns it to the
 // library alone), so CLOSED reports it unknown; the keys tarq "holds" are real key presses.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,8 @@ struct Tracked {
     bool answered = false;     // a message box: its button is on its way
     bool walkedAway = false;   // a dialog: Escape was pressed for a user who is not there
     bool busy = false;         // an action on it has not returned yet
+    bool asking = false;       // its question is out to the console
+    std::optional<tarq::ScreenAction> onScreen;  // what a person did to it meanwhile
     std::string refusal;       // why the last action was not carried out
 };
 
@@ -38,6 +47,7 @@ struct Desktop {
     HHOOK windowProcHook = nullptr;
     HHOOK cbtHook = nullptr;
     UINT_PTR timer = 0;
+    int performing = 0;  // tarq's own actions under way: their commands are not a person's
     HWND client = nullptr;
     RECT clientRect = {0, 0, 1280, 800};
     // Innermost last. A list, since an action on one may open another while it is referred to.
@@ -111,7 +121,16 @@ void AnswerBox(Tracked& tracked) {
     const UINT style = BoxStyle(box);
     int button = DefaultButtonOfBox(style);
     if (desktop.boxHandler) {
+        tracked.asking = true;
         button = desktop.boxHandler(desktop.boxContext, GetWindow(box, GW_OWNER), text, caption.c_str(), style);
+        Tracked* still = Find(box);
+        if (!still) return;
+        still->asking = false;
+        if (still->onScreen) {
+            // Clicked on the screen: the box is ending already.
+            still->answered = true;
+            return;
+        }
     } else {
         std::fprintf(stderr, "message box \"%s\": %s\n", caption.c_str(), text);
     }
@@ -299,17 +318,30 @@ void DriveDialog(Tracked& tracked) {
     Fill(snapshot, dialog, DESKTOP_DIALOG_ASK);
     snapshot.view.refusal = tracked.refusal.empty() ? nullptr : tracked.refusal.c_str();
     DesktopDialogAction action{};
-    const bool answered = desktop.dialogHandler(desktop.dialogContext, &snapshot.view, &action) != 0;
-    tracked.refusal.clear();
-    if (!answered) {
-        tracked.walkedAway = true;
+    tracked.asking = true;
+    tracked.onScreen.reset();
+    const int answer = desktop.dialogHandler(desktop.dialogContext, &snapshot.view, &action);
+    Tracked* still = Find(dialog);
+    if (!still) return;
+    still->asking = false;
+    still->refusal.clear();
+    if (answer == DESKTOP_DIALOG_DONE_ON_SCREEN || still->onScreen) {
+        still->onScreen.reset();
+        return;
+    }
+    if (!answer) {
+        still->walkedAway = true;
+        ++desktop.performing;
         PressKey(dialog, IDCANCEL);
+        --desktop.performing;
         return;
     }
     const std::string text = action.text ? action.text : "";  // the handler may reuse its buffer
     action.text = text.c_str();
+    ++desktop.performing;
     const std::string refusal = Perform(dialog, action);
-    if (Tracked* still = Find(dialog)) still->refusal = refusal;
+    --desktop.performing;
+    if (Tracked* after = Find(dialog)) after->refusal = refusal;
 }
 
 // Driving ----------------------------------------------------------------------------------------
@@ -363,12 +395,46 @@ void Untrack(HWND dialog) {
     }
 }
 
+// A command a control sends its window as a person changes it: a button clicked (Enter and
+// Escape too), a closed combo box's entry chosen, an edit field's text typed.
+std::optional<tarq::ScreenAction> PersonsAction(HWND window, WPARAM wParam, LPARAM lParam) {
+    const int item = LOWORD(wParam);
+    const WORD notification = HIWORD(wParam);
+    HWND control = reinterpret_cast<HWND>(lParam);
+    if (!control) control = GetDlgItem(window, item);
+    const std::string className = control ? ClassName(control) : std::string();
+    if (className == "ComboBox") {
+        const bool chosen = notification == CBN_SELENDOK ||
+                            (notification == CBN_SELCHANGE && !SendMessageA(control, CB_GETDROPPEDSTATE, 0, 0));
+        if (!chosen) return std::nullopt;
+        const LRESULT index = SendMessageA(control, CB_GETCURSEL, 0, 0);
+        std::string text;
+        if (index >= 0) {
+            text.resize(static_cast<std::size_t>(std::max<LRESULT>(0, SendMessageA(control, CB_GETLBTEXTLEN, index, 0))) + 1);
+            SendMessageA(control, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+            text.resize(std::strlen(text.c_str()));
+        }
+        return tarq::ScreenAction{DESKTOP_DIALOG_CHOOSE, item, text};
+    }
+    if (className == "Edit") {
+        if (notification != EN_CHANGE) return std::nullopt;
+        return tarq::ScreenAction{DESKTOP_DIALOG_TYPE, item, WindowText(control)};
+    }
+    if (notification != BN_CLICKED) return std::nullopt;
+    return tarq::ScreenAction{DESKTOP_DIALOG_CLICK, item, {}};
+}
+
 // WM_INITDIALOG reaches the hook before the dialog's procedure: its controls exist, and holding a
 // key for it is still in time.
 LRESULT CALLBACK OnWindowProc(int code, WPARAM wParam, LPARAM lParam) {
     const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (code == HC_ACTION && message->message == WM_INITDIALOG && IsDialogWindow(message->hwnd) && !Find(message->hwnd))
         Track(message->hwnd);
+    if (code == HC_ACTION && message->message == WM_COMMAND && !desktop.performing) {
+        Tracked* tracked = Find(message->hwnd);
+        if (tracked && tracked->asking && !tracked->onScreen)
+            tracked->onScreen = PersonsAction(message->hwnd, message->wParam, message->lParam);
+    }
     return CallNextHookEx(desktop.windowProcHook, code, wParam, lParam);
 }
 
@@ -409,6 +475,52 @@ void* ClientWindow() {
     desktop.client = CreateWindowExA(0, windowClass.lpszClassName, "Tarq", WS_OVERLAPPEDWINDOW, r.left, r.top,
                                      r.right - r.left, r.bottom - r.top, nullptr, nullptr, windowClass.hInstance, nullptr);
     return desktop.client;
+}
+
+// The innermost window asked about takes the keyboard as its modal loop would give it (Tab,
+// Enter, Escape through IsDialogMessage); everything else is dispatched as it comes.
+void DispatchScreenInput() {
+    HWND asked = nullptr;
+    for (auto it = desktop.tracked.rbegin(); it != desktop.tracked.rend() && !asked; ++it)
+        if (it->asking) asked = it->window;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (asked && IsWindow(asked) && IsDialogMessageA(asked, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+std::optional<ScreenAction> ScreenActionSinceAsked() {
+    for (auto it = desktop.tracked.rbegin(); it != desktop.tracked.rend(); ++it)
+        if (it->asking) return it->onScreen;
+    return std::nullopt;
+}
+
+std::vector<std::string> ScreenPlaces() {
+    HWND asked = nullptr;
+    for (auto it = desktop.tracked.rbegin(); it != desktop.tracked.rend() && !asked; ++it)
+        if (it->asking) asked = it->window;
+    if (!asked) return {};
+    POINT origin{};
+    ClientToScreen(asked, &origin);
+    std::vector<std::string> lines = {"client area at " + std::to_string(origin.x) + "," + std::to_string(origin.y) +
+                                      " on the screen"};
+    for (HWND control : Controls(asked)) {
+        if (!IsWindowVisible(control)) continue;
+        RECT rect;
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, asked, reinterpret_cast<POINT*>(&rect), 2);
+        char line[96];
+        std::snprintf(line, sizeof line, " %4d  at %ld,%ld size %ldx%ld", GetDlgCtrlID(control), rect.left, rect.top,
+                      rect.right - rect.left, rect.bottom - rect.top);
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 }  // namespace tarq

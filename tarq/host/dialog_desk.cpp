@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "client_window.h"
+
 #include "ztk2_abi.h"
 
 namespace tarq {
@@ -19,6 +21,14 @@ DesktopDialogActionKind ActionKind(DialogAnswer::Kind kind) {
         case DialogAnswer::Kind::kOk: return DESKTOP_DIALOG_OK;
         case DialogAnswer::Kind::kCancel: return DESKTOP_DIALOG_CANCEL;
         default: return DESKTOP_DIALOG_CLOSE;
+    }
+}
+
+DialogAnswer::Kind AnswerKind(int actionKind) {
+    switch (actionKind) {
+        case DESKTOP_DIALOG_CHOOSE: return DialogAnswer::Kind::kChoose;
+        case DESKTOP_DIALOG_TYPE: return DialogAnswer::Kind::kType;
+        default: return DialogAnswer::Kind::kClick;
     }
 }
 
@@ -101,7 +111,8 @@ void DialogDesk::Show(const DesktopDialogView& view) {
     shown_[view.dialog] = lines;
 }
 
-std::optional<DialogAnswer> DialogDesk::NextAnswer(const DesktopDialogView& view) {
+std::optional<DialogAnswer> DialogDesk::NextAnswer(const DesktopDialogView& view, bool* typed) {
+    *typed = false;
     while (!answers_.empty()) {
         DialogAnswer answer = std::move(answers_.front());
         answers_.pop_front();
@@ -122,11 +133,21 @@ std::optional<DialogAnswer> DialogDesk::NextAnswer(const DesktopDialogView& view
         }
         if (*line == "help") {
             Print(kDialogAnswerForms);
+            Print("show                the dialog again\nwhere               where it and its controls are on the screen");
+            continue;
+        }
+        if (*line == "where") {
+            const std::vector<std::string> places = ScreenPlaces();
+            if (places.empty()) Print("dialog: not on a screen");
+            for (const std::string& place : places) Print(place);
             continue;
         }
         DialogAnswer answer;
         std::string problem;
-        if (ParseDialogAnswer(*line, &answer, &problem) && answer.kind != DialogAnswer::Kind::kAlt) return answer;
+        if (ParseDialogAnswer(*line, &answer, &problem) && answer.kind != DialogAnswer::Kind::kAlt) {
+            *typed = true;
+            return answer;
+        }
         Print("dialog: " + (problem.empty() ? std::string("alt only counts before a dialog opens") : problem) +
               " (type help for the answers)");
     }
@@ -151,9 +172,18 @@ int DialogDesk::Ask(const DesktopDialogView& view, DesktopDialogAction* action) 
     if (look_ && answers_.size() == 1) (*look_)(view);
     if (view.refusal) Print("dialog: refused: " + std::string(view.refusal));
     Show(view);
-    const std::optional<DialogAnswer> answer = NextAnswer(view);
-    if (!answer) return 0;
-    Print("dialog> " + DescribeDialogAnswer(*answer));
+    bool typed = false;
+    const std::optional<DialogAnswer> answer = NextAnswer(view, &typed);
+    if (!answer) {
+        const std::optional<ScreenAction> onScreen = ScreenActionSinceAsked();
+        if (!onScreen) return 0;
+        // The console's answer is no longer wanted; the one who typed it is told what came first.
+        Print("dialog: done on the screen first: " +
+              DescribeDialogAnswer({AnswerKind(onScreen->kind), onScreen->item, onScreen->text}));
+        return DESKTOP_DIALOG_DONE_ON_SCREEN;
+    }
+    // A typed answer is on the screen already as it was typed.
+    if (!typed) Print("dialog> " + DescribeDialogAnswer(*answer));
     actionText_ = answer->text;
     *action = {ActionKind(answer->kind), answer->item, actionText_.c_str()};
     return 1;

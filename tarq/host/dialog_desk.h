@@ -70,7 +70,8 @@ private:
     int Ask(const DesktopDialogView& view, DesktopDialogAction* action);
     void Closed(const DesktopDialogView& view);
     void Show(const DesktopDialogView& view);
-    std::optional<DialogAnswer> NextAnswer(const DesktopDialogView& view);
+    // `typed`: the answer came from the keyboard rather than the queue.
+    std::optional<DialogAnswer> NextAnswer(const DesktopDialogView& view, bool* typed);
     void Print(const std::string& line);
 
     std::deque<DialogAnswer> answers_;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "client_window.h"
 #include "host/file_kinds.h"
 #include "win32.h"
 
@@ -160,6 +161,15 @@ int Dialogs::ShowAlert(const std::string& caption, const std::string& text, unsi
     if (asker_) {
         for (;;) {
             const auto typed = asker_("answer (" + choices + ", Enter for " + NameOfButton(defaultButton) + "): ");
+            const std::optional<ScreenAction> onScreen = typed ? std::nullopt : ScreenActionSinceAsked();
+            if (onScreen && offered(onScreen->item)) {
+                Print(std::string("answer: ") + NameOfButton(onScreen->item) + " (clicked on the screen first)");
+                return onScreen->item;
+            }
+            if (typed && *typed == "where") {
+                for (const std::string& place : ScreenPlaces()) Print(place);
+                continue;
+            }
             if (!typed || typed->empty()) return defaultButton;
             const int button = ButtonOfName(*typed);
             if (offered(button)) return button;

@@ -196,6 +196,55 @@ Token Lexer::ReadString(std::size_t start) {
     return Bad(kBadString, start);
 }
 
+std::vector<StringEscape> StringEscapes(std::string_view line) {
+    std::vector<StringEscape> escapes;
+    std::size_t literal = std::string_view::npos;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (literal == std::string_view::npos) {
+            if (c == '"') literal = at;
+            continue;
+        }
+        if (c == '"') {
+            literal = std::string_view::npos;
+            continue;
+        }
+        if (c != '\\') continue;
+        StringEscape escape;
+        escape.literal = literal;
+        const char kind = at + 1 < line.size() ? line[at + 1] : '\0';
+        std::size_t length = at + 1 < line.size() ? 2 : 1;
+        escape.valid = true;
+        switch (kind) {
+            case 'r': escape.becomes = '\r'; break;
+            case 'n': escape.becomes = '\n'; break;
+            case 't': escape.becomes = '\t'; break;
+            case '\\': escape.becomes = '\\'; break;
+            case '"': escape.becomes = '"'; break;
+            case 'x': {
+                const int high = at + 2 < line.size() ? HexDigit(line[at + 2]) : -1;
+                const int low = at + 3 < line.size() ? HexDigit(line[at + 3]) : -1;
+                escape.valid = high >= 0 && low >= 0;
+                if (escape.valid) escape.becomes = static_cast<char>(high << 4 | low), length = 4;
+                break;
+            }
+            default: escape.valid = false;
+        }
+        escape.written = line.substr(at, length);
+        escapes.push_back(escape);
+        at += length - 1;
+    }
+    return escapes;
+}
+
+std::string_view LiteralAt(std::string_view line, std::size_t offset) {
+    for (std::size_t at = offset + 1; at < line.size(); ++at) {
+        if (line[at] == '\\') ++at;
+        else if (line[at] == '"') return line.substr(offset, at + 1 - offset);
+    }
+    return line.substr(offset);
+}
+
 std::vector<std::string> SplitCommands(std::string_view line) {
     std::vector<std::string> commands;
     std::string current;

@@ -56,6 +56,18 @@ bool SameName(std::string_view a, std::string_view b);
 // A letter, digit or underscore: the characters that continue a name.
 bool IsNameCharacter(char c);
 
+// A backslash escape inside a string literal of a line, as the lexer reads it.
+struct StringEscape {
+    std::size_t literal = 0;   // where its string starts (the opening quote)
+    std::string_view written;  // as typed: \t, \x1B, or a malformed \d
+    bool valid = false;
+    char becomes = 0;          // the byte a valid escape stands for
+};
+// Every escape in the line's strings, in order; the literals' extents from `literal`.
+std::vector<StringEscape> StringEscapes(std::string_view line);
+// The literal that starts at `offset` as typed, quotes included (to the line's end when open).
+std::string_view LiteralAt(std::string_view line, std::size_t offset);
+
 // The commands of one line: split at each ";" outside a string, cut at "//" outside a string,
 // trimmed, empty ones left out. A string left open runs to the end of the line.
 std::vector<std::string> SplitCommands(std::string_view line);

@@ -19,6 +19,13 @@ ERROR_TEXTS = {
     10049: "Buffer size must be from 32 to 100,000,000 bytes",
     10050: "The item length /N must be a whole number from 0 to 9.2e18.",
     10051: "The string length /S must be from 0 to 2147483647 bytes.",
+    10052: "RTS is run by the CTS handshake (out=1): turn it off (ZTK2 out=0) to set RTS.",
+    10053: "DTR is run by the DTR handshake (in=1): turn it off (ZTK2 in=0) to set DTR.",
+    10054: "The port has no modem lines: DTR, RTS and break cannot be set, nor DSR, DCD and RI read.",
+    10055: "A line pulse or break lasts from 1 to 60000 milliseconds.",
+    10056: "A line is set with 0 (off) or 1 (on).",
+    10057: "This system drops DTR and RTS when a port closes: they cannot be kept up (hupcl=0).",
+    10058: "The port's device cannot send a break.",
 }
 
 
@@ -30,18 +37,18 @@ class Messages(unittest.TestCase):
 
     def test_own_codes_read_from_the_library_and_host_codes_from_the_host(self):
         commands = [arg for code in ERROR_TEXTS for arg in ("-c", f"message {code}")]
-        status, out, _ = tarq.run(*commands, "-c", "message 10052", "-c", "message 134", "-c", "message -1")
+        status, out, _ = tarq.run(*commands, "-c", "message 10059", "-c", "message 134", "-c", "message -1")
         self.assertEqual(status, 0)
         expected = [f"error {code}: {text}" for code, text in ERROR_TEXTS.items()]
-        expected += ["error 10052", "error 134: Timed out while reading.", "error -1: User abort."]
+        expected += ["error 10059", "error 134: Timed out while reading.", "error -1: User abort."]
         self.assertEqual(out.splitlines(), expected)
 
     def test_every_own_code_has_a_text(self):
-        commands = [arg for code in range(10001, 10052) for arg in ("-c", f"message {code}")]
+        commands = [arg for code in range(10001, 10059) for arg in ("-c", f"message {code}")]
         _, out, _ = tarq.run(*commands)
         lines = out.splitlines()
-        self.assertEqual(len(lines), 51)
-        for code, line in zip(range(10001, 10052), lines):
+        self.assertEqual(len(lines), 58)
+        for code, line in zip(range(10001, 10059), lines):
             self.assertRegex(line, rf"^error {code}: \S")
 
     def test_message_needs_one_number(self):

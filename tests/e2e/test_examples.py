@@ -62,7 +62,7 @@ class HelpExamples(unittest.TestCase):
     def test_every_operation_has_a_working_example(self):
         status, out, _ = tarq_harness.run("-c", "operations")
         names = [line.split(" ")[0] for line in out.splitlines()]
-        self.assertEqual(len(names), 19)
+        self.assertEqual(len(names), 20)  # the nineteen and ZTKGetModemLines2
         for name in names:
             with self.subTest(name):
                 example = help_example(name)

@@ -36,6 +36,12 @@ class Hints(unittest.TestCase):
             (["--loopback", "COM1", "-c", "ZTKOperationsPort2 COM1", "-c", "ZTK2 bud=9600"],
              "error 2113: Unknown keyword. ZTK2 has no keyword bud.\n",
              ["hint: did you mean baud? help ZTK2 shows the template and an example\n"]),
+            (["--loopback", "COM1", "-c", "ZTKOperationsPort2 COM1", "-c", "ZTK2 setDRT=1"],
+             "error 2113: Unknown keyword. ZTK2 has no keyword setDRT.\n",
+             ["hint: did you mean setDTR? help ZTK2 shows the template and an example\n"]),
+            (["--loopback", "COM1", "-c", "ZTKOperationsPort2 COM1", "-c", "ZTK2 sendBreak=0"],
+             "error 10055: A line pulse or break lasts from 1 to 60000 milliseconds.\n",
+             ["hint: give the time in milliseconds, e.g. ZTK2 pulseDTR=100 or ZTK2 sendBreak=250\n"]),
             (["--loopback", "COM1", "-c", "ZTKOpenPort2 COM9"],
              "error 10037: Expected the name of an installed port (such as Printer, Modem, COM1, COM2).\n",
              ["hint: the ports here: %s (ports tells which device is which)\n" % ", ".join(tarq.listed_ports(["COM1"]))]),
@@ -64,15 +70,52 @@ class Hints(unittest.TestCase):
             file.write("not a folder\n")
         # Windows has no "not a directory": a path that goes through a file is a path not found.
         through_a_file = "No such file or directory" if tarq.UNDER_WINE else "Not a directory"
-        cases = [("Receive File...", os.path.join(plain, "capture.txt"), through_a_file),
-                 ("Send File...", os.path.join(folder, "missing.txt"), "No such file or directory")]
-        for item, path, reason in cases:
+        # The alert gives the system's own words (FormatMessage: Wine words them its own way), the
+        # hint the C runtime's.
+        path_not_found = "Path not found." if tarq.UNDER_WINE else "The system cannot find the path specified."
+        file_not_found = "File not found." if tarq.UNDER_WINE else "The system cannot find the file specified."
+        cases = [("Receive File...", os.path.join(plain, "capture.txt"), through_a_file, path_not_found),
+                 ("Send File...", os.path.join(folder, "missing.txt"), "No such file or directory", file_not_found)]
+        for item, path, reason, system_text in cases:
             with self.subTest(item=item):
                 status, out, err = tarq.run("--loopback", "COM1", "-c", "ZTKTerminalPort2 COM1",
                                             "-c", f'answer file "{path}"', "-c", f'menu "ZTK2" "{item}"')
-                self.assertIn("== ZTK2 Error ==\nError opening file\n", out, "status %r, stderr %r" % (status, err))
+                # The file and the system's reason are in the alert itself, below its own text.
+                self.assertIn(f"== ZTK2 Error ==\nError opening file\n\n{path}\n{system_text}\n", out,
+                              "status %r, stderr %r" % (status, err))
                 self.assertEqual(err, f"hint: {path}: {reason}\n")
                 self.assertEqual(status, 0)
+
+    def test_a_path_in_a_string_is_told_what_its_backslashes_became(self):
+        path_forms = 'to write a path, double each backslash ("C:\\\\temp\\\\new%s.txt") or use / ("C:/temp/new%s.txt")'
+        cases = [
+            # Taken as written (a Tab and a line feed), and said once for the command.
+            (r'String p = "C:\temp\new.txt"', 0, "",
+             'note: "C:\\temp\\new.txt" holds "C:<TAB>emp<LF>ew.txt" (\\t a Tab, \\n a line feed); '
+             + path_forms % ("", "") + "\n"),
+            (r'ZTKOperationsPort2 COM1; ZTKWrite2 "C:\temp\new.txt"', 0, "",
+             'note: "C:\\temp\\new.txt" holds "C:<TAB>emp<LF>ew.txt" (\\t a Tab, \\n a line feed); '
+             + path_forms % ("", "") + "\n"),
+            # An escape that ends a line, or one written as a byte, is meant as it is.
+            (r'String p = "*IDN?\r\n"; String q = "\x1B[0m"; String r = "C:\\temp\\new.txt"', 0, "", ""),
+            (r'String p = "C:\temp\new\data.txt"', 1, "error 2102: Malformed string: no closing quote or an unknown escape.\n",
+             'hint: \\d in "C:\\temp\\new\\data.txt" is no escape (the escapes are \\r \\n \\t \\\\ \\" \\xHH); '
+             + path_forms % ("\\\\data", "/data") + "\n"),
+        ]
+        for line, status, out, err in cases:
+            with self.subTest(line=line):
+                self.assertEqual(tarq.run("--loopback", "COM1", "-c", line), (status, out, err))
+
+    def test_a_line_that_stops_at_an_error_says_how_many_commands_did_not_run(self):
+        cases = [("Variable v = 1; ZTKRaed2 v; print v; print v", "2 commands"),
+                 ("Variable v = 1; ZTKRaed2 v; print v", "1 command")]
+        for line, skipped in cases:
+            with self.subTest(line=line):
+                status, out, err = tarq.run("-c", line)
+                self.assertEqual((status, out), (1, "error: unknown command ZTKRaed2\n"))
+                self.assertTrue(err.endswith(f"hint: {skipped} after it on the line did not run\n"), err)
+        status, out, err = tarq.run("-c", "Variable v = 1; ZTKRaed2 v")
+        self.assertNotIn("did not run", err)
 
     def test_a_data_operation_that_takes_the_terminals_port_shows_the_new_status_line(self):
         status, out, err = tarq.run("--loopback", "COM1", "-c", "ZTKTerminalPort2 COM1",

@@ -2,7 +2,9 @@
 Ctrl+R, word keys, Tab completion, a line wider than the screen, and keys typed while an
 operation runs."""
 import os
+import shlex
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -214,6 +216,45 @@ class Prompt(unittest.TestCase):
                         session.screen())
         session.keys("Enter")
         self.assert_prompt_below(session, "answer (OK")
+
+    @needs_tmux
+    def test_an_answer_typed_at_the_dialog_prompt_shows_once(self):
+        session = self.session("--loopback", "COM1")
+        self.type_line(session, 'menu "ZTK2" "ZTK2 Settings..."')
+        self.assertTrue(wait_for(lambda: session.screen()[-1:] == ["dialog>"]), session.screen())
+        self.type_line(session, 'choose 14 "19200"')
+        self.assertTrue(wait_for(lambda: any(line.startswith("*  14  combo   19200 v") for line in session.screen())),
+                        session.screen())
+        self.type_line(session, "cancel")
+        self.assert_shows(session, PROMPT.rstrip())
+        screen = session.screen()
+        self.assertEqual([line for line in screen if line.startswith("dialog> ")],
+                         ['dialog> choose 14 "19200"', "dialog> cancel"], screen)
+
+    @needs_tmux
+    def test_help_wraps_short_of_the_screens_last_column_under_each_options_own_text(self):
+        # --help in a pane 50 wide, left on the screen after tarq ends; then help at the prompt.
+        server = ["tmux", "-L", "ztk2-e2e-help-%d" % os.getpid(), "-f", "/dev/null"]
+        self.addCleanup(subprocess.run, server + ["kill-server"], capture_output=True)
+        argv, _ = tarq.command(["--help"])
+        subprocess.run(server + ["new-session", "-d", "-x", "50", "-y", "120", shlex.join(argv) + "; sleep 60"],
+                       check=True)
+
+        def screen():
+            return subprocess.run(server + ["capture-pane", "-p", "-S", "-"],
+                                  capture_output=True).stdout.decode().splitlines()
+        self.assertTrue(wait_for(lambda: any(line.startswith("Exit status") for line in screen())), screen())
+        shown = screen()
+        while shown and not shown[-1]:
+            shown.pop()
+        # Nothing reaches the last column, so no line is followed by a blank row of the console's.
+        self.assertLessEqual(max(len(line) for line in shown), 49, shown)
+        # The text's own empty lines, and no others.
+        _, piped, _ = tarq.run("--help")
+        self.assertEqual(shown.count(""), piped.splitlines().count(""), shown)
+        # An option's description goes on under itself.
+        lib = next(i for i, line in enumerate(shown) if line.startswith("  --lib PATH"))
+        self.assertTrue(shown[lib + 1].startswith(" " * 26) and shown[lib + 1].strip(), shown)
 
     @needs_tmux
     def test_keys_typed_while_a_read_waits_run_after_it(self):

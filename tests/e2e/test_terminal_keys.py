@@ -373,6 +373,39 @@ class TerminalMode(unittest.TestCase):
         self.assertEqual(session.exit_status(), 0)
 
     @needs_tmux
+    def test_the_line_keys_go_through_the_library_and_a_pty_refuses_them_in_words(self):
+        """A pty has no modem lines: b, g, p and L each end in the library's words naming the port
+        (the real-driver guest shows them on real lines)."""
+        far, session = self.on_line()
+        no_lines = ["error 10054: The port has no modem lines"]
+        if not tarq.UNDER_WINE:
+            no_lines.append("COM1 (%s) has no modem lines" % far.ports.device("COM1"))
+        cases = [
+            ("?", [], ["g  toggle a line (DTR, RTS)"]),
+            ("g", ["x"], ["[tarq] Answer d (DTR) or r (RTS)."]),
+            ("g", ["x", ""], ["[tarq] Cancelled."]),
+            ("p", ["r"], no_lines),
+            ("g", ["d"], no_lines),
+        ]
+        if tarq.UNDER_WINE:
+            # Wine answers GetCommModemStatus on a pty with error 50 and sends a break into it as
+            # Linux takes it, to nowhere, saying it did.
+            cases += [("L", [], no_lines), ("b", [], ["[tarq] Break sent on COM1 (250 ms)."])]
+        else:
+            cases += [("L", [], ["[tarq] COM1 lines: CTS off, DSR off, DCD off, RI off; DTR on, RTS on."]),
+                      ("b", [], ["error 10058: The port's device cannot send a break.",
+                                 "COM1 (%s) cannot send a break" % far.ports.device("COM1")])]
+        for letter, answers, shown in cases:
+            with self.subTest(key=letter, answers=answers):
+                self.command(session, "l")  # nothing of the case before stays on the screen
+                self.command(session, letter)
+                for answer in answers:
+                    session.type_line(answer)
+                for text in shown:
+                    self.shows(session, text)
+        self.assertEqual(far.received(), b"")
+
+    @needs_tmux
     def test_a_mistyped_or_refused_rate_asks_again_and_is_no_failure_of_tarq(self):
         far, session = self.on_line()
         self.command(session, "B")

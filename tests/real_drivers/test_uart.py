@@ -15,6 +15,7 @@ import shutil
 import struct
 import tempfile
 import termios
+import threading
 import time
 import unittest
 
@@ -24,6 +25,7 @@ from port_peers import Session
 
 UART = "/dev/ttyS1"
 TIOCM_LOOP = 0x8000  # the 16550's loop bit (MCR), which Python's termios does not name
+TIOCM_OUT1, TIOCM_OUT2 = 0x2000, 0x4000  # its two spare outputs, looped to RI and DCD
 
 
 def set_lines(fd, lines, on):
@@ -44,16 +46,22 @@ def uart_session(test):
     return session
 
 
+def looped_uart_session(test):
+    """The test's own descriptor on the UART, the chip in loop mode while it is open, and a tarq
+    session with COM2 on the UART."""
+    uart = os.open(UART, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    test.addCleanup(os.close, uart)
+    set_lines(uart, TIOCM_LOOP, True)
+    test.addCleanup(set_lines, uart, TIOCM_LOOP, False)
+    return uart, uart_session(test)
+
+
 @tarq.guest_only
 class LoopMode(unittest.TestCase):
     def setUp(self):
         # The test's own descriptor keeps the chip in loop mode while ZTK2 opens and closes it, and
         # plays whoever drops RTS.
-        self.uart = os.open(UART, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        self.addCleanup(os.close, self.uart)
-        set_lines(self.uart, TIOCM_LOOP, True)
-        self.addCleanup(set_lines, self.uart, TIOCM_LOOP, False)
-        self.session = uart_session(self)
+        self.uart, self.session = looped_uart_session(self)
 
     def cts(self):
         return self.session.run("ZTKGetStatus2 0, 5, 0", "print V_ZTK")
@@ -89,6 +97,84 @@ class LoopMode(unittest.TestCase):
         lines = self.session.run("ZTKReadBinaryWave2/O=10/TYPE=72 got", "print V_ZTK", "print got")
         self.assertEqual(lines[0], "1")
         self.assertTrue(bytes(int(value) for value in lines[1].strip("{}").split(", ")) == sent)
+
+
+def transitions(read, until, interval=0.002):
+    """(time, value) each time read() changes, from now until until() holds."""
+    seen = [(time.monotonic(), read())]
+    while True:
+        ended = until()
+        value = read()  # once more after the end: a change just before it counts
+        if value != seen[-1][1]:
+            seen.append((time.monotonic(), value))
+        if ended:
+            return seen
+        time.sleep(interval)
+
+
+def while_running(session, line, read):
+    """What the line printed, and read()'s transitions while tarq ran it."""
+    finished, printed = threading.Event(), []
+    runner = threading.Thread(target=lambda: (printed.extend(session.run(line)), finished.set()))
+    runner.start()
+    seen = transitions(read, finished.is_set)
+    runner.join()
+    return printed, seen
+
+
+def held_for(seen, value):
+    """How long the one stretch of `value` among the transitions lasted, in seconds."""
+    starts = [i for i, (_, v) in enumerate(seen) if v == value]
+    assert len(starts) == 1 and starts[0] + 1 < len(seen), seen
+    return seen[starts[0] + 1][0] - seen[starts[0]][0]
+
+
+@tarq.guest_only
+class Lines(unittest.TestCase):
+    """Every line ZTK2 sets, read back through the chip's loop (DTR to DSR, RTS to CTS, OUT1 to
+    RI, OUT2 to DCD; the test's own descriptor drives OUT1 and OUT2, which Windows has no call
+    for), and a pulse's and a break's length on the chip."""
+
+    def setUp(self):
+        self.uart, self.session = looped_uart_session(self)
+        self.assertEqual(self.session.run("ZTKOperationsPort2 COM2", "ZTKOpenPort2 COM2"), [])
+
+    def modem_lines(self):
+        return struct.unpack("I", fcntl.ioctl(self.uart, termios.TIOCMGET, b"\0\0\0\0"))[0]
+
+    def test_every_line_set_reads_back_through_the_status_query(self):
+        # (ZTK2's command, OUT1, OUT2, V_ZTK: CTS 16, DSR 32, RI 64, DCD 128)
+        cases = [
+            ("ZTK2 setDTR=1, setRTS=1", False, True, 16 + 32 + 128),
+            ("ZTK2 setDTR=0", True, True, 16 + 64 + 128),
+            ("ZTK2 setRTS=0", True, False, 64),
+            ("ZTK2 setDTR=1", False, False, 32),
+        ]
+        self.addCleanup(set_lines, self.uart, TIOCM_OUT2, True)  # the driver's interrupts
+        for command, out1, out2, expected in cases:
+            with self.subTest(command):
+                set_lines(self.uart, TIOCM_OUT1, out1)
+                set_lines(self.uart, TIOCM_OUT2, out2)
+                self.assertEqual(self.session.run(command, "ZTKGetModemLines2", "print V_ZTK"), [str(expected)])
+        self.assertEqual(self.session.run("ZTKGetModemLines2/P=COM2", "print S_ZTK"),
+                         ['"CTS:0;DSR:1;RI:0;DCD:0;DTR:1;RTS:0;"'])
+
+    def test_a_pulse_keeps_its_length(self):
+        self.assertEqual(self.session.run("ZTK2 setDTR=1"), [])
+        printed, seen = while_running(self.session, "ZTK2 pulseDTR=300",
+                                      lambda: self.modem_lines() & termios.TIOCM_DSR)
+        self.assertEqual(printed, [])
+        self.assertAlmostEqual(held_for(seen, 0), 0.300, delta=0.060)
+
+    def test_a_break_reaches_the_chip_for_its_length(self):
+        with open("/sys/class/tty/ttyS1/port") as base:
+            line_control = int(base.read(), 16) + 3  # the 16550's LCR; bit 6 holds the break
+        ports = os.open("/dev/port", os.O_RDONLY)
+        self.addCleanup(os.close, ports)
+        printed, seen = while_running(self.session, "ZTK2 sendBreak=300",
+                                      lambda: os.pread(ports, 1, line_control)[0] & 0x40)
+        self.assertEqual(printed, [])
+        self.assertAlmostEqual(held_for(seen, 0x40), 0.300, delta=0.060)
 
 
 @tarq.guest_only

@@ -242,12 +242,16 @@ class ControlRequests:
     bytes (rate, stop bits, parity, data bits) and SET_CONTROL_LINE_STATE (0x22), whose value
     has DTR in bit 0 and RTS in bit 1."""
     MONITOR = "/sys/kernel/debug/usb/usbmon/0u"
-    REQUEST = re.compile(r" S Co:\d+:\d+:0 s 21 (2[02]) ([0-9a-f]{4}) [0-9a-f]{4} [0-9a-f]{4} \d+(?: = ([0-9a-f ]+))?")
+    REQUEST = re.compile(r"^\S+ (\d+) S Co:\d+:\d+:0 s 21 (2[023]) ([0-9a-f]{4}) [0-9a-f]{4} [0-9a-f]{4} \d+"
+                         r"(?: = ([0-9a-f ]+))?")
 
     def __init__(self):
         self.fd = os.open(self.MONITOR, os.O_RDONLY | os.O_NONBLOCK)
         self.text = ""
         self.line_codings, self.line_states = [], []
+        # (microseconds, value) of each SET_CONTROL_LINE_STATE and each SEND_BREAK (0x23: its
+        # value is the break's length in ms, 0xffff until a second request with 0 ends it)
+        self.timed_states, self.breaks = [], []
 
     def close(self):
         os.close(self.fd)
@@ -261,10 +265,16 @@ class ControlRequests:
         *lines, self.text = self.text.split("\n")
         for line in lines:
             match = self.REQUEST.search(line)
-            if match and match.group(1) == "20":
-                self.line_codings.append(struct.unpack("<IBBB", bytes.fromhex(match.group(3).replace(" ", ""))))
-            elif match:
-                self.line_states.append(int(match.group(2), 16))
+            if not match:
+                continue
+            at, request, value = int(match.group(1)), match.group(2), int(match.group(3), 16)
+            if request == "20":
+                self.line_codings.append(struct.unpack("<IBBB", bytes.fromhex(match.group(4).replace(" ", ""))))
+            elif request == "22":
+                self.line_states.append(value)
+                self.timed_states.append((at, value))
+            else:
+                self.breaks.append((at, value))
 
     def last(self):
         """The last line coding as (rate, parity, stop bits, data bits), and the last (DTR, RTS)."""
@@ -315,12 +325,116 @@ class ModemLines(AdapterTest):
                                      "print V_ZTK"), ["0"])
         termios.tcsendbreak(self.far, 0)
         self.assertTrue(wait_for(lambda: session.run("ZTKGetStatus2 0, 1, 0", "print V_ZTK") == ["8"]))  # CE_BREAK
-        # Unlike a UART's driver, cdc_acm also puts the break into the input as a NUL byte, even
-        # though the port ignores breaks (IGNBRK): it claims raw input (TTY_DRIVER_REAL_RAW), so
-        # the line discipline passes its marker on as data. The line goes on after it.
+        # cdc_acm claims raw input (TTY_DRIVER_REAL_RAW) and puts the break into the input itself;
+        # a line that ignored breaks (IGNBRK) would hand it over as a NUL byte. Marked (PARMRK), it
+        # is told as the break it is and no byte comes of it; the line goes on after it.
         self.send(b"ok")
-        self.assertEqual(session.run("ZTKGetStatus2 0, 1, 1", "print V_ZTK", "String s; ZTKReadBinary2/S=3/O=5 s",
-                                     "print s", "ZTKGetStatus2 0, 1, 0", "print V_ZTK"), ["8", '"\\x00ok"', "0"])
+        self.assertEqual(session.run("ZTKGetStatus2 0, 1, 1", "print V_ZTK", "String s; ZTKReadBinary2/S=2/O=5 s",
+                                     "print s", "ZTKGetStatus2 0, 1, 0", "print V_ZTK", "ZTKGetStatus2 0, 0, 0",
+                                     "print V_ZTK"), ["8", '"ok"', "0", "0"])
+
+    def test_every_byte_passes_whole_beside_a_break(self):
+        session = self.start_session()
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
+        data = bytes(range(256)) + b"\xff\xff\x00\x00\xff\x00"
+        self.send(data[:100])
+        termios.tcsendbreak(self.far, 0)
+        self.send(data[100:])
+        lines = session.run("Make/O/Y=72/N=%d got" % len(data), "ZTKReadBinaryWave2/O=5/TYPE=72 got", "print V_ZTK",
+                            "print got", "ZTKGetStatus2 0, 1, 0", "print V_ZTK", "ZTKGetStatus2 0, 0, 0",
+                            "print V_ZTK")
+        self.assertEqual(lines[0], "1")
+        self.assertEqual(bytes(int(value) for value in lines[1].strip("{}").split(", ")), data)
+        self.assertEqual(lines[2:], ["8", "0"])
+
+
+class LineControl(AdapterTest):
+    """DTR, RTS and a break ZTK2 sends, as the device sees them (usbmon), and the lines the
+    device drives as ZTK2 reads them."""
+
+    def test_dtr_and_rts_set_reach_the_device_and_stay_over_new_settings(self):
+        requests = ControlRequests()
+        self.addCleanup(requests.close)
+        session = self.start_session()
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
+        # (DTR, RTS) after each line
+        cases = [("ZTK2 setDTR=0", (0, 1)), ("ZTK2 setRTS=0", (0, 0)), ("ZTK2 baud=19200, parity=2", (0, 0)),
+                 ("ZTKClosePort2 COM1; ZTKOpenPort2 COM1", (0, 0)), ("ZTK2 setDTR=1, setRTS=1", (1, 1))]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertEqual(session.run(line), [])
+                self.assertTrue(wait_for(lambda: requests.last()[1] == expected, timeout=3), requests.last())
+
+    def test_the_lines_as_set_come_back_after_an_unplug(self):
+        """The next use reopens the adapter with its settings and the lines as the user left them;
+        Linux raises both as the tty opens, before ZTK2 can say otherwise (README says so)."""
+        requests = ControlRequests()
+        self.addCleanup(requests.close)
+        session = self.start_session()
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1", "ZTK2 setDTR=0, setRTS=0"), [])
+        self.assertTrue(wait_for(lambda: requests.last()[1] == (0, 0), timeout=3), requests.last())
+        self.unplug()
+        self.assertRegex(session.run("ZTKGetStatus2 0, 1, 0")[-1], DEVICE_FAILED)
+        self.assertEqual(usb_adapter.plug(), "/dev/ttyACM0")
+        self.far = usb_adapter.open_far_end()
+        requests.gather()
+        before = len(requests.timed_states)
+        lines = session.run("ZTKGetModemLines2", "print S_ZTK")
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].endswith('DTR:0;RTS:0;"'), lines)
+        self.assertTrue(wait_for(lambda: requests.last()[1] == (0, 0), timeout=3), requests.last())
+        states = [value for _, value in requests.timed_states[before:]]
+        self.assertEqual((states[0], states[-1]), (3, 0), "raised at open, then each line set: %s" % states)
+
+    def test_a_pulse_keeps_its_length_on_the_bus(self):
+        requests = ControlRequests()
+        self.addCleanup(requests.close)
+        session = self.start_session()
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1", "ZTK2 pulseRTS=300"), [])
+        self.assertTrue(wait_for(lambda: requests.last()[1] == (1, 1), timeout=3), requests.last())
+        (off, low), (on, high) = requests.timed_states[-2:]
+        self.assertEqual((low, high), (1, 3), "RTS dropped, then raised")
+        self.assertAlmostEqual((on - off) / 1e6, 0.300, delta=0.060)
+
+    def test_a_break_the_adapter_does_not_offer_is_refused_in_words(self):
+        """This adapter (the kernel's CDC-ACM gadget) declares no break (USB_CDC_CAP_BRK), so cdc_acm
+        refuses TIOCSBRK before the bus sees a request: ZTK2 says so, naming the port, and the port
+        stays in use; nothing reaches the device, and no loss is told."""
+        requests = ControlRequests()
+        self.addCleanup(requests.close)
+        session = self.start_session()
+        lines = session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1", "ZTK2 sendBreak=300")
+        self.assertEqual(len(lines), 2, lines)
+        self.assertRegex(lines[0], r"^COM1 \(/dev/serial/by-id/[^)]+\) cannot send a break: its device offers none")
+        self.assertEqual(lines[1], "error 10058: The port's device cannot send a break.")
+        requests.gather()
+        self.assertEqual(requests.breaks, [])
+        self.send(b"ok")
+        self.assertEqual(session.run("String s; ZTKReadBinary2/S=2/O=5 s", "print s"), ['"ok"'])
+
+    def test_dsr_and_dcd_from_the_device_reach_the_status_query(self):
+        session = self.start_session()
+        self.assertEqual(session.run("ZTKOperationsPort2 COM1", "ZTKOpenPort2 COM1"), [])
+        # The instrument's end open: DSR and DCD on; CTS is always on (cdc_acm gets none).
+        lines = lambda: session.run("ZTKGetModemLines2", "print V_ZTK")
+        self.assertTrue(wait_for(lambda: lines() == [str(16 + 32 + 128)]), lines())
+        self.close_far_end()
+        self.assertTrue(wait_for(lambda: lines() == ["16"]), lines())
+        self.assertEqual(session.run("ZTKGetModemLines2", "print S_ZTK"), ['"CTS:1;DSR:0;RI:0;DCD:0;DTR:1;RTS:1;"'])
+        self.far = usb_adapter.open_far_end()
+        self.assertTrue(wait_for(lambda: lines() == [str(16 + 32 + 128)]), lines())
+
+    def test_dsr_and_dcd_changes_show_in_the_terminal_windows_status(self):
+        session = self.start_session()
+        status = lambda: [line for line in session.run("wait 0.2", "window status") if line.startswith("Terminal port:")]
+        self.assertEqual(session.run("ZTKTerminalPort2 COM1", "ZTKOpenPort2 COM1"), [])
+        self.assertEqual(status(), ["Terminal port: COM1 (open).  Operations port: Off line."])
+        self.close_far_end()
+        self.assertTrue(wait_for(lambda: status() == ["Terminal port: COM1 (open).  Operations port: Off line.  "
+                                                      "COM1: DSR off, DCD off."]), status())
+        self.far = usb_adapter.open_far_end()
+        self.assertTrue(wait_for(lambda: status() == ["Terminal port: COM1 (open).  Operations port: Off line.  "
+                                                      "COM1: DSR on, DCD on."]), status())
 
 
 if __name__ == "__main__":

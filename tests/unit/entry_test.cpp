@@ -25,7 +25,9 @@ TEST_F(EntryTest, StartUpRegistersEverythingAndCreatesTheWindow) {
     EXPECT_EQ(Host().StartResult(), 0);
     const std::int32_t type = Record().type;  // packed: copy before gtest binds a reference
     EXPECT_EQ(type, 3);
-    EXPECT_EQ(Host().Operations().size(), 19u);
+    // The nineteen, then the one added beside them.
+    ASSERT_EQ(Host().Operations().size(), 20u);
+    EXPECT_EQ(Host().Operations()[19].cmdTemplate.rfind("ZTKGetModemLines2 ", 0), 0u);
     for (const auto& operation : Host().Operations()) EXPECT_EQ(operation.options, 0);
     EXPECT_EQ(Host().Operations()[15].numericOutputs, "V_ZTK");
     ASSERT_EQ(Host().Windows().size(), 1u);

@@ -49,7 +49,7 @@ TEST_F(ErrorsTest, OwnCodesShowTheirTextTitledZtk2Error) {
 }
 
 TEST_F(ErrorsTest, OwnCodesWithoutAnEntryShowAnEmptyAlert) {
-    for (int code : {10000, 10052, 11999}) ReportError(code);
+    for (int code : {10000, 10059, 11999}) ReportError(code);
     ASSERT_EQ(boxes.size(), 3u);
     for (const auto& box : boxes) EXPECT_EQ(box.text, "");
     EXPECT_FALSE(LastCall(Host(), zep::kCallTarqError));
@@ -400,7 +400,7 @@ TEST_F(ErrorsTest, HostMessagesForEveryCodeTheLibraryPassesOn) {
                      605, 606, 607, 608, 609, 610, 911, 912, 978, 1252, 1506, 1583, 2006})
         EXPECT_FALSE(tarq::ErrorText(Host(), code).empty()) << code;
     EXPECT_EQ(tarq::ErrorLine(Host(), 10048), "error 10048: Serial writes are limited to 4 billion bytes at a time.");
-    EXPECT_EQ(tarq::ErrorLine(Host(), 10052), "error 10052");
+    EXPECT_EQ(tarq::ErrorLine(Host(), 10059), "error 10059");
     // A Windows error with the system's own text, and without one when the system has none.
     EXPECT_EQ(tarq::ErrorLine(Host(), 100005), "error 100005: Windows error 5: Access is denied.");
     EXPECT_EQ(tarq::ErrorLine(Host(), 100031),

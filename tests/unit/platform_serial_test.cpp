@@ -573,6 +573,225 @@ TEST(UartStandInTest, LineErrorsAreTheChangesOfTheDriversCounters) {
     CloseHandle(port);
 }
 
+// --- Modem lines and the break ------------------------------------------------------------------
+
+// Each line call reaches the device as the one ioctl that does it, and a 16550 in loop mode reads
+// DTR back as DSR and RTS as CTS.
+TEST(UartStandInTest, LinesAndTheBreakReachTheDeviceAndReadBack) {
+    DeviceMap map;
+    map.AddPty("COM3");
+    UartStandIn uart;
+    HANDLE port = Open("COM3");
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    const struct {
+        DWORD function;
+        int lines;       // TIOCM_DTR | TIOCM_RTS after the call
+        int breakOn;
+        DWORD modemStatus;  // what GetCommModemStatus reads then
+    } cases[] = {
+        {CLRDTR, 0, 0, 0},
+        {SETDTR, TIOCM_DTR, 0, MS_DSR_ON},
+        {SETRTS, TIOCM_DTR | TIOCM_RTS, 0, MS_DSR_ON | MS_CTS_ON},
+        {CLRDTR, TIOCM_RTS, 0, MS_CTS_ON},
+        {SETBREAK, TIOCM_RTS, 1, MS_CTS_ON},
+        {CLRBREAK, TIOCM_RTS, 0, MS_CTS_ON},
+        {CLRRTS, 0, 0, 0},
+    };
+    UartQueue::lines = TIOCM_DTR;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        const int calls = UartQueue::lineCalls;
+        ASSERT_TRUE(EscapeCommFunction(port, c.function)) << GetLastError();
+        EXPECT_EQ(UartQueue::lineCalls, calls + 1);
+        EXPECT_EQ(UartQueue::lines, c.lines);
+        EXPECT_EQ(UartQueue::breakOn, c.breakOn);
+        DWORD status = 0;
+        ASSERT_TRUE(GetCommModemStatus(port, &status));
+        EXPECT_EQ(status, c.modemStatus);
+    }
+    ASSERT_TRUE(SetCommBreak(port));
+    EXPECT_EQ(UartQueue::breakOn, 1);
+    ASSERT_TRUE(ClearCommBreak(port));
+    EXPECT_EQ(UartQueue::breakOn, 0);
+    EXPECT_FALSE(EscapeCommFunction(port, RESETDEV));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    CloseHandle(port);
+}
+
+// A handshake in force drives its line: setting it is refused, as the Windows driver refuses it,
+// and nothing reaches the device. Without the handshake the same call goes through.
+TEST(UartStandInTest, AHandshakeOwnsItsLine) {
+    DeviceMap map;
+    map.AddPty("COM3");
+    UartStandIn uart;
+    HANDLE port = Open("COM3");
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    DCB plain{};
+    ASSERT_TRUE(GetCommState(port, &plain));
+    plain.fOutxCtsFlow = 0;
+    plain.fRtsControl = RTS_CONTROL_ENABLE;
+    plain.fDtrControl = DTR_CONTROL_ENABLE;
+    const struct {
+        void (*handshake)(DCB&);
+        DWORD refused[2];
+        DWORD allowed[2];
+    } cases[] = {
+        {[](DCB& dcb) { dcb.fOutxCtsFlow = 1; }, {SETRTS, CLRRTS}, {SETDTR, CLRDTR}},
+        {[](DCB& dcb) { dcb.fRtsControl = RTS_CONTROL_HANDSHAKE; }, {SETRTS, CLRRTS}, {SETDTR, CLRDTR}},
+        {[](DCB& dcb) { dcb.fDtrControl = DTR_CONTROL_HANDSHAKE; }, {SETDTR, CLRDTR}, {SETRTS, CLRRTS}},
+    };
+    for (const auto& c : cases) {
+        DCB dcb = plain;
+        c.handshake(dcb);
+        ASSERT_TRUE(SetCommState(port, &dcb));
+        for (DWORD function : c.refused) {
+            SCOPED_TRACE(function);
+            const int calls = UartQueue::lineCalls;
+            EXPECT_FALSE(EscapeCommFunction(port, function));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+            EXPECT_EQ(UartQueue::lineCalls, calls);
+        }
+        for (DWORD function : c.allowed) EXPECT_TRUE(EscapeCommFunction(port, function)) << function;
+    }
+    CloseHandle(port);
+}
+
+// A pty has no modem lines and sends no break: each call fails with the error Windows gives for
+// a port without them, rather than report done what was not.
+TEST_F(PortTest, APtyRefusesEveryLineAndTheBreak) {
+    for (DWORD function : {SETDTR, CLRDTR, SETRTS, CLRRTS, SETBREAK, CLRBREAK}) {
+        SCOPED_TRACE(function);
+        SetLastError(0);
+        EXPECT_FALSE(EscapeCommFunction(port, function));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    }
+    EXPECT_FALSE(SetCommBreak(port));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_FALSE(ClearCommBreak(port));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
+// Whether the lines drop at close is termios' HUPCL, set and cleared on the device.
+TEST_F(PortTest, HangUpOnCloseIsTheDevicesHupcl) {
+    for (BOOL drop : {FALSE, TRUE, FALSE}) {
+        ASSERT_TRUE(PlatformSetHangUpOnClose(port, drop));
+        EXPECT_EQ((DeviceTermios(pty->Path()).c_cflag & HUPCL) != 0, drop != FALSE);
+    }
+}
+
+// Every byte value passes whole, 0xFF and NUL among them, though the line marks breaks.
+TEST_F(PortTest, EveryByteValuePassesWholeThroughTheBreakMarking) {
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(port, &dcb));
+    dcb.fOutX = dcb.fInX = 0;  // XON and XOFF are data too
+    ASSERT_TRUE(SetCommState(port, &dcb));
+    std::string all;
+    for (int value = 0; value < 256; ++value) all += static_cast<char>(value);
+    const std::string sent = all + "\xff\xff\x00\x00\xff" + all;
+    pty->Send(sent);
+    std::string got;
+    char buffer[1024];
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.size() < sent.size() && std::chrono::steady_clock::now() < give_up) {
+        DWORD count = 0;
+        if (ReadFile(port, buffer, sizeof buffer, &count, &readBlock) || GetOverlappedResult(port, &readBlock, &count, TRUE))
+            got.append(buffer, count);
+    }
+    EXPECT_EQ(got, sent);
+    DWORD errors = 0;
+    ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+    EXPECT_EQ(errors, 0u) << "no break among them";
+}
+
+// Bytes the far end sent before the port opened came before the marking, and pass as they are.
+TEST(BreakMarking, WhatCameBeforeTheOpenIsTakenAsItIs) {
+    DeviceMap map;
+    PtyPair& pty = map.AddPty("COM3");
+    {  // raw, as the far end's program would leave it
+        const int fd = open(pty.Path().c_str(), O_RDWR | O_NOCTTY);
+        termios raw{};
+        ASSERT_EQ(tcgetattr(fd, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(fd, TCSANOW, &raw), 0);
+        close(fd);
+    }
+    const std::string before("\xff\x00\x00\xff\xff" "a", 6);
+    pty.Send(before);
+    ASSERT_TRUE(pty.WaitQueued(static_cast<int>(before.size())));
+    HANDLE port = Open("COM3");
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &atOnce));
+    pty.Send(std::string("\xff\x00", 2));  // after the open: marked by the line, whole again
+    const std::string sent = before + std::string("\xff\x00", 2);
+    std::string got;
+    char buffer[64];
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.size() < sent.size() && std::chrono::steady_clock::now() < give_up) {
+        DWORD count = 0;
+        if (ReadFile(port, buffer, sizeof buffer, &count, nullptr)) got.append(buffer, count);
+    }
+    EXPECT_EQ(got, sent);
+    DWORD errors = 0;
+    ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+    EXPECT_EQ(errors, 0u);
+    CloseHandle(port);
+}
+
+// The reader undoes the marking however the reads cut it: a break (0xFF 0x00 0x00) is told by
+// ClearCommError and is no data; a doubled 0xFF is one 0xFF. The line here gives one byte a read,
+// each letter of the far end standing for a piece of the marked input.
+struct MarkedLine {
+    static ssize_t Read(int fd, void* buffer, size_t size) {
+        char letter = 0;
+        const ssize_t got = ::read(fd, &letter, 1);
+        if (got <= 0) return got;
+        std::string piece(1, letter);
+        if (letter == 'E') piece = "\xff";                            // an escape
+        if (letter == 'Z') piece = std::string(1, '\0');              // a zero after it
+        if (letter == 'B') piece = std::string("\xff\x00\x00", 3);    // a whole break
+        if (letter == 'F') piece = "\xff\xff";                        // a received 0xFF
+        if (piece.size() > size) return -1;
+        std::memcpy(buffer, piece.data(), piece.size());
+        return static_cast<ssize_t>(piece.size());
+    }
+};
+
+TEST_F(PortTest, ABreakMarkIsToldAsABreakNotData) {
+    const struct {
+        const char* far;
+        std::string data;
+        DWORD errors;
+    } cases[] = {
+        {"aBb", "ab", CE_BREAK},
+        {"aEZZb", "ab", CE_BREAK},  // the break cut over three reads
+        {"EEc", "\xff" "c", 0},     // a received 0xFF cut over two
+        {"FEZZg", "\xff" "g", CE_BREAK},
+        {"EZd", "d", 0},  // a byte with a parity or framing error: kept
+        {"FZ", std::string("\xff\x00", 2), 0},
+        {"Eq", "\xff" "q", 0},  // no marking at all: both as they came
+    };
+    PlatformSetSystemCall("read", reinterpret_cast<void*>(&MarkedLine::Read));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.far);
+        pty->Send(c.far);
+        std::string got;
+        char buffer[64];
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (got.size() < c.data.size() && std::chrono::steady_clock::now() < give_up) {
+            DWORD count = 0;
+            if (ReadFile(port, buffer, sizeof buffer, &count, &readBlock) ||
+                GetOverlappedResult(port, &readBlock, &count, TRUE))
+                got.append(buffer, count);
+        }
+        EXPECT_EQ(got, c.data);
+        DWORD errors = 0;
+        ASSERT_TRUE(ClearCommError(port, &errors, nullptr));
+        EXPECT_EQ(errors, c.errors);
+    }
+    PlatformSetSystemCall("read", nullptr);
+}
+
 // --- The input queue --------------------------------------------------------------------------
 
 // Writes everything from the far end without blocking, waiting for room at most `patience`

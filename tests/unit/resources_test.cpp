@@ -69,6 +69,13 @@ const char* const kErrorTexts[] = {
     "Buffer size must be from 32 to 100,000,000 bytes",
     "The item length /N must be a whole number from 0 to 9.2e18.",
     "The string length /S must be from 0 to 2147483647 bytes.",
+    "RTS is run by the CTS handshake (out=1): turn it off (ZTK2 out=0) to set RTS.",
+    "DTR is run by the DTR handshake (in=1): turn it off (ZTK2 in=0) to set DTR.",
+    "The port has no modem lines: DTR, RTS and break cannot be set, nor DSR, DCD and RI read.",
+    "A line pulse or break lasts from 1 to 60000 milliseconds.",
+    "A line is set with 0 (off) or 1 (on).",
+    "This system drops DTR and RTS when a port closes: they cannot be kept up (hupcl=0).",
+    "The port's device cannot send a break.",
 };
 
 const char* const kMenuTexts[] = {
@@ -118,12 +125,12 @@ class ResourcesTest : public HostTest {};
 TEST_F(ResourcesTest, ErrorTextsByteForByteAndThroughTheLibrary) {
     const auto list = Resource(nullptr, "STR#", 1100);
     ASSERT_TRUE(list);
-    std::string expected("\x33\x00", 2);
+    std::string expected("\x3a\x00", 2);
     for (const char* text : kErrorTexts) expected += std::string(text) + '\0';
     EXPECT_EQ(*list, expected);
 
     ASSERT_TRUE(StartHost());
-    for (int entry = 1; entry <= 51; ++entry) {
+    for (int entry = 1; entry <= 58; ++entry) {
         char text[256];
         GetZEPIndString(text, 1100, entry);
         EXPECT_STREQ(text, kErrorTexts[entry - 1]) << "entry " << entry;
@@ -132,7 +139,7 @@ TEST_F(ResourcesTest, ErrorTextsByteForByteAndThroughTheLibrary) {
     GetZEPIndString(text, 1100, 19);
     EXPECT_EQ(static_cast<unsigned char>(text[3]), 0xD5);
     EXPECT_EQ(std::string(text, 5), "Can\xD5t");
-    for (int missing : {0, 52, -1}) {
+    for (int missing : {0, 59, -1}) {
         std::memset(text, 'x', sizeof text);
         GetZEPIndString(text, 1100, missing);
         EXPECT_STREQ(text, "") << "entry " << missing;

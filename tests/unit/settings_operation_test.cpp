@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "language/command_line.h"
 #include "operations/operations.h"
 #include "ports/port_io.h"
+#include "ports/port_lines.h"
 #include "ports/port_list.h"
 #include "ports/port_settings.h"
 #include "ports/test_mode.h"
@@ -23,6 +25,7 @@
 #include "serial_faults.h"
 #include "system_calls.h"
 #include "terminal/transfers.h"
+#include "uart_stand_in.h"
 
 namespace ztk::testing {
 namespace {
@@ -410,6 +413,165 @@ TEST_F(SettingsOperationTest, ARefusedConfigurationIsReturnedAndTheSettingStaysS
     PlatformSetSerialFault("COM1", PLATFORM_FAULT_SET_COMM_STATE, 0);
     EXPECT_EQ(Run("ZTK2 stopbits=2"), 0);
     EXPECT_EQ(DeviceRate("COM1"), 19200u);
+}
+
+
+// --- Modem lines and the break ------------------------------------------------------------------
+
+class LineControlTest : public SettingsOperationTest {
+protected:
+    // COM1 as a 16550 in loop mode (DTR reads back as DSR, RTS as CTS), the operations port, open.
+    void StartLooped() {
+        uart = std::make_unique<UartStandIn>();
+        StartWith({"COM1"});
+        SetOperationsPort(Open("COM1"));
+    }
+    // V_ZTK and S_ZTK of ZTKGetModemLines2.
+    std::pair<double, std::string> Lines(const std::string& line = "ZTKGetModemLines2") {
+        EXPECT_EQ(Run(line), 0) << line;
+        const tarq::NumericVariable* number = Host().Data().FindVariable("V_ZTK");
+        const std::string* text = Host().Data().FindString("S_ZTK");
+        return {number ? number->real : -1, text ? *text : "?"};
+    }
+
+    std::unique_ptr<UartStandIn> uart;
+};
+
+TEST_F(LineControlTest, EachLineSetReachesTheDeviceAndReadsBack) {
+    StartLooped();
+    const struct {
+        const char* command;
+        int lines;
+        double status;
+        const char* states;
+    } cases[] = {
+        {"ZTK2 setDTR=0", TIOCM_RTS, 16, "CTS:1;DSR:0;RI:0;DCD:0;DTR:0;RTS:1;"},
+        {"ZTK2 setRTS=0", 0, 0, "CTS:0;DSR:0;RI:0;DCD:0;DTR:0;RTS:0;"},
+        {"ZTK2 setDTR=1.9", TIOCM_DTR, 32, "CTS:0;DSR:1;RI:0;DCD:0;DTR:1;RTS:0;"},
+        {"ZTK2 /P=COM1 setRTS=1, setDTR=0", TIOCM_RTS, 16, "CTS:1;DSR:0;RI:0;DCD:0;DTR:0;RTS:1;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(Run(c.command), 0);
+        EXPECT_EQ(UartQueue::lines, c.lines);
+        EXPECT_EQ(Lines(), std::make_pair(c.status, std::string(c.states)));
+    }
+    EXPECT_EQ(Lines("ZTKGetModemLines2/P=COM1").first, 16);
+}
+
+TEST_F(LineControlTest, APulseAndABreakEndWhereTheyBegan) {
+    StartLooped();
+    const struct {
+        const char* before;
+        const char* command;
+        int changes;  // line and break calls the device saw
+    } cases[] = {
+        {"ZTK2 setDTR=1", "ZTK2 pulseDTR=20", 2},
+        {"ZTK2 setDTR=0", "ZTK2 pulseDTR=20", 2},
+        {"ZTK2 setRTS=1", "ZTK2 pulseRTS=20", 2},
+        {"ZTK2 setRTS=1", "ZTK2 sendBreak=20", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(Run(c.before), 0);
+        const int lines = UartQueue::lines;
+        const int calls = UartQueue::lineCalls;
+        EXPECT_EQ(Run(c.command), 0);
+        EXPECT_EQ(UartQueue::lineCalls, calls + c.changes);
+        EXPECT_EQ(UartQueue::lines, lines);
+        EXPECT_EQ(UartQueue::breakOn, 0);
+    }
+}
+
+// What the user set stays over new settings and over a reopen; the `rts` setting has the last
+// word on RTS when it comes later.
+TEST_F(LineControlTest, TheLinesAsSetSurviveNewSettingsAndAReopen) {
+    StartLooped();
+    ASSERT_EQ(Run("ZTK2 setDTR=0, setRTS=0"), 0);
+    ASSERT_EQ(Run("ZTK2 baud=19200, parity=2"), 0);
+    EXPECT_EQ(UartQueue::lines, 0);
+    ASSERT_EQ(Run("ZTKClosePort2 COM1"), 0);
+    UartQueue::lines = TIOCM_DTR | TIOCM_RTS;  // as Linux raises them when a tty opens
+    ASSERT_EQ(Run("ZTKOpenPort2 COM1"), 0);
+    EXPECT_EQ(UartQueue::lines, 0);
+    ASSERT_EQ(Run("ZTK2 rts=1"), 0);
+    EXPECT_EQ(UartQueue::lines, 0) << "rts is applied with the next settings";
+    ASSERT_EQ(Run("ZTK2 baud=9600"), 0);
+    EXPECT_EQ(UartQueue::lines, TIOCM_RTS);
+    EXPECT_EQ(Lines().second, "CTS:1;DSR:0;RI:0;DCD:0;DTR:0;RTS:1;");
+}
+
+// A refused keyword reaches nothing on the device; the keywords before it stay done.
+TEST_F(LineControlTest, RefusalsReachNothing) {
+    StartLooped();
+    const struct {
+        const char* setup;
+        const char* command;
+        int error;
+    } cases[] = {
+        {"ZTK2 out=1", "ZTK2 setRTS=0", kRtsRunByHandshake},
+        {"ZTK2 out=1", "ZTK2 pulseRTS=10", kRtsRunByHandshake},
+        {"ZTK2 in=1, out=0", "ZTK2 setDTR=1", kDtrRunByHandshake},
+        {"ZTK2 in=1", "ZTK2 pulseDTR=10", kDtrRunByHandshake},
+        {"ZTK2 in=0", "ZTK2 setDTR=2", kBadLineState},
+        {"ZTK2 in=0", "ZTK2 setRTS=-1", kBadLineState},
+        {"ZTK2 in=0", "ZTK2 hupcl=NaN", kBadLineState},
+        {"ZTK2 in=0", "ZTK2 pulseDTR=0", kBadLineTime},
+        {"ZTK2 in=0", "ZTK2 pulseRTS=60001", kBadLineTime},
+        {"ZTK2 in=0", "ZTK2 sendBreak=NaN", kBadLineTime},
+        {"ZTK2 in=0", "ZTK2 sendBreak=-250", kBadLineTime},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(Run(c.setup), 0);
+        const int calls = UartQueue::lineCalls;
+        EXPECT_EQ(Run(c.command), c.error);
+        EXPECT_EQ(UartQueue::lineCalls, calls);
+    }
+    // The handshake's line given back, the same line can be set.
+    ASSERT_EQ(Run("ZTK2 out=0, in=0"), 0);
+    EXPECT_EQ(Run("ZTK2 setRTS=0, setDTR=0"), 0);
+    EXPECT_EQ(UartQueue::lines, 0);
+}
+
+// A pty has no modem lines: each keyword fails at once with the code that says so, and the
+// history names the port.
+TEST_F(SettingsOperationTest, APtyRefusesEveryLineKeywordAtOnce) {
+    StartWith({"COM1"});
+    SetOperationsPort(Open("COM1"));
+    const struct {
+        const char* command;
+        int error;
+        const char* words;
+    } cases[] = {
+        {"ZTK2 setDTR=1", kNoModemLines, "has no modem lines"},
+        {"ZTK2 setRTS=0", kNoModemLines, "has no modem lines"},
+        {"ZTK2 pulseDTR=5000", kNoModemLines, "has no modem lines"},
+        {"ZTK2 pulseRTS=5000", kNoModemLines, "has no modem lines"},
+        {"ZTK2 sendBreak=5000", kNoBreak, "cannot send a break"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        history.clear();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run(c.command), c.error);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "not after the pulse";
+        EXPECT_EQ(history.rfind("COM1 (", 0), 0u) << history;
+        EXPECT_NE(history.find(c.words), std::string::npos) << history;
+    }
+    EXPECT_EQ(Port("COM1")->dtrSet, kLineAsSettings) << "nothing is kept that was not set";
+}
+
+TEST_F(SettingsOperationTest, HupclIsTheDevicesAndStaysOverAReopen) {
+    StartWith({"COM1"});
+    SetOperationsPort(Port("COM1"));
+    ASSERT_EQ(Run("ZTK2 hupcl=0"), 0);  // opens the port
+    EXPECT_EQ(DeviceTermios(pty["COM1"]->Path()).c_cflag & HUPCL, 0u);
+    ASSERT_EQ(Run("ZTKClosePort2 COM1"), 0);
+    ASSERT_EQ(Run("ZTKOpenPort2 COM1"), 0);
+    EXPECT_EQ(DeviceTermios(pty["COM1"]->Path()).c_cflag & HUPCL, 0u);
+    ASSERT_EQ(Run("ZTK2 hupcl=1"), 0);
+    EXPECT_NE(DeviceTermios(pty["COM1"]->Path()).c_cflag & HUPCL, 0u);
 }
 
 }  // namespace

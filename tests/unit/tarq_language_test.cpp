@@ -79,6 +79,39 @@ TEST(Lexer, StringsHoldAnyByte) {
     EXPECT_EQ(token.text, std::string("a\r\n\t\\\"\0\xFF;//z", 12));
 }
 
+// The escapes a line's strings hold read as the lexer reads them: what the hints about paths
+// rely on. Text outside the quotes has no escapes.
+TEST(Lexer, StringEscapesAreReadAsTheLexerReadsThem) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> written;
+        std::vector<bool> valid;
+        std::string becomes;  // of the valid ones, in order
+    };
+    const Case cases[] = {
+        {R"(String p = "C:\temp\new.txt")", {"\\t", "\\n"}, {true, true}, "\t\n"},
+        {R"(a\t "x\\y\"z" \n "\x1B\xg\d")", {"\\\\", "\\\"", "\\x1B", "\\x", "\\d"}, {true, true, true, false, false},
+         "\\\"\x1B"},
+        {R"("open\)", {"\\"}, {false}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> written;
+        std::vector<bool> valid;
+        std::string becomes;
+        for (const StringEscape& escape : StringEscapes(c.line)) {
+            written.emplace_back(escape.written);
+            valid.push_back(escape.valid);
+            if (escape.valid) becomes += escape.becomes;
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(valid, c.valid);
+        EXPECT_EQ(becomes, c.becomes);
+    }
+    EXPECT_EQ(LiteralAt(R"(x = "a\"b" + 1)", 4), R"("a\"b")");
+    EXPECT_EQ(LiteralAt(R"(x = "open)", 4), R"("open)");
+}
+
 TEST(Lexer, ACommandLine) {
     Lexer lexer("Make/O/N=(2,3) w2 = {1, \"a\"}");
     std::vector<std::string> seen;

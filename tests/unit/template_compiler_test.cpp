@@ -45,7 +45,7 @@ const std::vector<ExpectedLayout> kExpected = {
     {"ZTKClosePort2", 272, kPortNameFields},
     {"ZTKTerminalPort2", 272, kPortNameFields},
     {"ZTKOperationsPort2", 272, kPortNameFields},
-    {"ZTK2", 496,
+    {"ZTK2", 592,
      {{0, "presence /P"}, {4, "portName name"}, {260, "set portName"}, {264, "presence abort"},
       {268, "presence baud"}, {272, "baudRate number"}, {280, "set baudRate"},
       {284, "presence buffer"}, {288, "buffer number"}, {296, "set buffer"},
@@ -62,7 +62,14 @@ const std::vector<ExpectedLayout> kExpected = {
       {448, "presence resetPorts"},
       {452, "presence rts"}, {456, "rts number"}, {464, "set rts"},
       {468, "presence testMode"}, {472, "testMode number"}, {480, "set testMode"},
-      {484, "presence DumpTestBuffer"}, {488, "trailer"}}},
+      {484, "presence DumpTestBuffer"},
+      {488, "presence setDTR"}, {492, "setDTR number"}, {500, "set setDTR"},
+      {504, "presence setRTS"}, {508, "setRTS number"}, {516, "set setRTS"},
+      {520, "presence pulseDTR"}, {524, "pulseDTR number"}, {532, "set pulseDTR"},
+      {536, "presence pulseRTS"}, {540, "pulseRTS number"}, {548, "set pulseRTS"},
+      {552, "presence sendBreak"}, {556, "sendBreak number"}, {564, "set sendBreak"},
+      {568, "presence hupcl"}, {572, "hupcl number"}, {580, "set hupcl"}, {584, "trailer"}}},
+    {"ZTKGetModemLines2", 272, {{0, "presence /P"}, {4, "portName name"}, {260, "set portName"}, {264, "trailer"}}},
     {"ZTKGetStatus2", 56,
      {{0, "presence channelNumber"}, {4, "channelNumber number"}, {12, "set channelNumber"},
       {16, "presence whichStatus"}, {20, "whichStatus number"}, {28, "set whichStatus"},
@@ -171,9 +178,11 @@ std::vector<SizedField> FieldsOf(const TemplateLayout& layout) {
 TEST(TemplateCompiler, RegisteredTemplatesGiveTheBlockLayoutsFieldByField) {
     std::map<std::string, const ExpectedLayout*> expected;
     for (const ExpectedLayout& layout : kExpected) expected[layout.operation] = &layout;
-    ASSERT_EQ(expected.size(), std::size(kOperations));
+    std::vector<OperationSpec> operations(std::begin(kOperations), std::end(kOperations));
+    operations.insert(operations.end(), std::begin(kLaterOperations), std::end(kLaterOperations));
+    ASSERT_EQ(expected.size(), operations.size());
 
-    for (const OperationSpec& operation : kOperations) {
+    for (const OperationSpec& operation : operations) {
         SCOPED_TRACE(operation.cmdTemplate);
         TemplateLayout layout;
         std::string problem;
@@ -217,7 +226,7 @@ TEST(TemplateCompiler, LookupsTellOptionalPartsRepeatsAndOffsets) {
     EXPECT_EQ(ztk2.FindKeyword("P"), nullptr) << "flags and keywords are looked up apart";
     EXPECT_EQ(ztk2.FindFlag("p")->parameters.at(0).type, tarq::ParameterType::kName);
     EXPECT_EQ(ztk2.FindParameter("baudRate")->presenceOffset, 268);
-    EXPECT_EQ(ztk2.keywords.size(), 17u);
+    EXPECT_EQ(ztk2.keywords.size(), 23u);
     EXPECT_TRUE(ztk2.parameters.empty());
 
     const TemplateLayout writeWave = compile(kOperations[14].cmdTemplate);
@@ -313,7 +322,7 @@ class RegistrationTest : public HostTest {};
 
 TEST_F(RegistrationTest, EveryRegisteredOperationKeepsItsCompiledLayout) {
     ASSERT_TRUE(StartHost());
-    ASSERT_EQ(Host().Operations().size(), std::size(kOperations));
+    ASSERT_EQ(Host().Operations().size(), std::size(kOperations) + std::size(kLaterOperations));
     for (const tarq::RegisteredOperation& operation : Host().Operations()) {
         EXPECT_EQ(operation.layout.size, operation.blockSize) << operation.cmdTemplate;
         EXPECT_EQ(operation.cmdTemplate.rfind(operation.layout.operationName + " ", 0), 0u) << operation.cmdTemplate;

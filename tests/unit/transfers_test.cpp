@@ -569,10 +569,12 @@ TEST_F(TransfersTest, AFileThatCannotBeOpenedAlertsAndStartsNothing) {
         const char* what;
         void (*start)();
         std::string path;
+        const char* reason;  // the system's text, below the file
     };
     const Case cases[] = {
-        {"send a missing file", &StartSendingFile, folder / "missing.txt"},
-        {"receive into a missing folder", &StartReceivingFile, folder / "no/such.txt"},
+        {"send a missing file", &StartSendingFile, folder / "missing.txt", "The system cannot find the file specified."},
+        {"receive into a missing folder", &StartReceivingFile, folder / "no/such.txt",
+         "The system cannot find the path specified."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -581,7 +583,7 @@ TEST_F(TransfersTest, AFileThatCannotBeOpenedAlertsAndStartsNothing) {
         c.start();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "ZTK2 Error");
-        EXPECT_EQ(boxes[0].text, "Error opening file");
+        EXPECT_EQ(boxes[0].text, "Error opening file\r\r" + c.path + "\r" + c.reason);
         EXPECT_EQ(port->transfer, kNoTransfer);
         EXPECT_EQ(transfers.file, nullptr);
     }

@@ -3,8 +3,10 @@
 // driver's error counters. fstat gives the device a serial driver's major number; TIOCOUTQ
 // answers the queue the test sets, which each query shrinks by `sentPerQuery` as a line moving at
 // its rate would; every flush of the output is counted and empties the queue; TIOCGICOUNT answers
-// the counters the test sets (overruns, say). The platform looks at the device when it opens it,
-// so open the port after making the stand-in.
+// the counters the test sets (overruns, say). Its modem lines are a 16550's in loop mode: DTR
+// and RTS set by TIOCMBIS/TIOCMBIC read back as DSR and CTS, and every TIOCSBRK/TIOCCBRK is
+// noted. The platform looks at the device when it opens it, so open the port after making the
+// stand-in.
 #pragma once
 
 #include <linux/serial.h>
@@ -27,6 +29,9 @@ struct UartQueue {
     static inline std::atomic<int> outputFlushes{0};
     // Read by the platform on the thread that asks for the line status: the test's own.
     static inline serial_icounter_struct counters{};
+    static inline std::atomic<int> lines{0};       // TIOCM_DTR, TIOCM_RTS as set
+    static inline std::atomic<int> breakOn{0};     // 1 between TIOCSBRK and TIOCCBRK
+    static inline std::atomic<int> lineCalls{0};   // TIOCMBIS, TIOCMBIC, TIOCSBRK, TIOCCBRK made
 };
 
 class UartStandIn {
@@ -37,6 +42,9 @@ public:
         UartQueue::queries = 0;
         UartQueue::outputFlushes = 0;
         UartQueue::counters = {};
+        UartQueue::lines = 0;
+        UartQueue::breakOn = 0;
+        UartQueue::lineCalls = 0;
         PlatformSetSystemCall("fstat", reinterpret_cast<void*>(&Fstat));
         PlatformSetSystemCall("ioctl", reinterpret_cast<void*>(&IoctlThrough<&Ioctl>));
         PlatformSetSystemCall("tcflush", reinterpret_cast<void*>(&Tcflush));
@@ -63,12 +71,39 @@ private:
             *static_cast<serial_icounter_struct*>(argument) = UartQueue::counters;
             return 0;
         }
+        if (const int answered = ModemIoctl(request, argument); answered >= 0) return answered;
         if (request != TIOCOUTQ) return ::ioctl(fd, request, argument);
         ++UartQueue::queries;
         const int now = UartQueue::unsent;
         *static_cast<int*>(argument) = now;
         UartQueue::unsent = std::max(0, now - UartQueue::sentPerQuery.load());
         return 0;
+    }
+
+    // The lines and the break: 0 when answered, -1 for any other request.
+    static int ModemIoctl(unsigned long request, void* argument) {
+        switch (request) {
+            case TIOCMBIS:
+                ++UartQueue::lineCalls;
+                UartQueue::lines |= *static_cast<int*>(argument) & (TIOCM_DTR | TIOCM_RTS);
+                return 0;
+            case TIOCMBIC:
+                ++UartQueue::lineCalls;
+                UartQueue::lines &= ~*static_cast<int*>(argument);
+                return 0;
+            case TIOCMGET: {
+                const int set = UartQueue::lines;
+                *static_cast<int*>(argument) =
+                    set | ((set & TIOCM_DTR) ? TIOCM_DSR : 0) | ((set & TIOCM_RTS) ? TIOCM_CTS : 0);
+                return 0;
+            }
+            case TIOCSBRK:
+            case TIOCCBRK:
+                ++UartQueue::lineCalls;
+                UartQueue::breakOn = request == TIOCSBRK ? 1 : 0;
+                return 0;
+            default: return -1;
+        }
     }
 
     static int Tcflush(int fd, int queues) {

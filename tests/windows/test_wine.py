@@ -46,12 +46,13 @@ class Exports(unittest.TestCase):
 
 
 class Library(unittest.TestCase):
-    def test_tarq64_loads_ztk2_and_lists_the_nineteen_operations(self):
+    def test_tarq64_loads_ztk2_and_lists_the_nineteen_operations_and_the_later_one(self):
         status, out, err = tarq.run("-c", "operations")
         self.assertEqual(status, 0, err)
         names = [line.split(" ", 1)[0].encode() for line in out.splitlines()]
-        self.assertEqual(len(names), 19, out)
-        self.assertEqual(sorted(names), sorted(definitions.OPERATIONS))
+        # The operation list resource names the nineteen; ZTKGetModemLines2 is registered after them.
+        self.assertEqual(len(names), 20, out)
+        self.assertEqual(sorted(names), sorted(definitions.OPERATIONS + [b"ZTKGetModemLines2"]))
 
     def test_a_host_older_than_8_is_refused_with_the_text_from_the_dll(self):
         status, out, _ = tarq.run("--host-version", "799", "-c", "operations")
@@ -60,7 +61,7 @@ class Library(unittest.TestCase):
     def test_the_version_comes_from_tarq64s_resource_when_the_query_is_refused(self):
         status, out, err = tarq.run("--host-version", "file:8.0.4.0", "-c", "operations")
         self.assertEqual(status, 0, err)
-        self.assertEqual(len(out.splitlines()), 19, out)
+        self.assertEqual(len(out.splitlines()), 20, out)
         # Another version would need another program file: refused, not pretended.
         status, out, err = tarq.run("--host-version", "file:7.9.0.0", "-c", "operations")
         self.assertEqual((status, out), (2, ""))

@@ -408,6 +408,25 @@ PLATFORM_API BOOL WINAPI PurgeComm(HANDLE file, DWORD flags);
 PLATFORM_API BOOL WINAPI ClearCommError(HANDLE file, LPDWORD errors, LPCOMSTAT status);
 PLATFORM_API BOOL WINAPI GetCommModemStatus(HANDLE file, LPDWORD modemStatus);
 
+// The modem lines and the break, as Windows drives them. A device without the line or the break
+// (a pseudo-terminal) fails with ERROR_NOT_SUPPORTED; a line a handshake in force drives fails
+// with ERROR_INVALID_PARAMETER, as the Windows serial driver refuses it.
+#define SETXOFF 1
+#define SETXON 2
+#define SETRTS 3
+#define CLRRTS 4
+#define SETDTR 5
+#define CLRDTR 6
+#define RESETDEV 7
+#define SETBREAK 8
+#define CLRBREAK 9
+PLATFORM_API BOOL WINAPI EscapeCommFunction(HANDLE file, DWORD function);
+PLATFORM_API BOOL WINAPI SetCommBreak(HANDLE file);
+PLATFORM_API BOOL WINAPI ClearCommBreak(HANDLE file);
+// Not a Windows call: whether closing the port drops DTR and RTS (termios' HUPCL). Windows'
+// drivers always drop them; a POSIX device may keep them, for boards that reset when DTR falls.
+PLATFORM_API BOOL WINAPI PlatformSetHangUpOnClose(HANDLE file, BOOL dropLines);
+
 PLATFORM_API HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                                        LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                                        DWORD flagsAndAttributes, HANDLE templateFile);

@@ -13,3 +13,11 @@
 
 // Declares the desktop API (desktop.h), which on Windows the host implements itself.
 #define PLATFORM_API extern "C"
+
+// Whether closing the port drops DTR and RTS: on Windows the driver always drops them when the
+// handle closes, and no call keeps them up (the POSIX platform can, through termios' HUPCL).
+inline BOOL PlatformSetHangUpOnClose(HANDLE, BOOL dropLines) {
+    if (dropLines) return TRUE;
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}

@@ -87,7 +87,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD c
         // Not a terminal at all: there is no such serial port.
         return platform::FailOpen(error == ENOTTY ? ERROR_FILE_NOT_FOUND : platform::OpenErrorFromErrno(error));
     }
-    if (!port->input.Start(fd, port->rxQueue)) {
+    if (!port->input.Start(fd, port->rxQueue, port->unmarkedInput)) {
         platform::CloseDescriptor(*port);
         return platform::FailOpen(ERROR_NOT_ENOUGH_MEMORY);
     }

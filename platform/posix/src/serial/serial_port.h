@@ -54,6 +54,8 @@ struct SerialPort : HandleObject {
     // Written bytes are in the far end's hands at once: nothing is left to send, or to purge.
     bool isPseudoTerminal = false;
     serial_icounter_struct counters{};
+    // Bytes the line held when it began marking breaks at open: they came unmarked.
+    DWORD unmarkedInput = 0;
     InputQueue input;  // what has been received and not yet read
     PendingIo read;
     PendingIo write;

@@ -36,8 +36,9 @@ constexpr auto kReaderCatchUp = std::chrono::milliseconds(50);
 
 }  // namespace
 
-bool InputQueue::Start(int fd, DWORD size) {
+bool InputQueue::Start(int fd, DWORD size, DWORD unmarked) {
     fd_ = fd;
+    unmarked_ = unmarked;
     capacity_ = limit_ = QueueSize(size);
     bytes_.reset(new (std::nothrow) char[capacity_]);
     ready_ = os::calls.eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -123,8 +124,9 @@ InputQueue::Intake InputQueue::TakeIn() {
     const DWORD room = limit_ - count_ < capacity_ - tail ? limit_ - count_ : capacity_ - tail;
     const ssize_t got = os::calls.read(fd_, bytes_.get() + tail, room);
     if (got > 0) {
-        if (count_ == 0) MarkReady(true);
-        count_ += static_cast<DWORD>(got);
+        const DWORD kept = Unmark(bytes_.get() + tail, static_cast<DWORD>(got));
+        if (count_ == 0 && kept > 0) MarkReady(true);
+        count_ += kept;
         return Intake::kMore;
     }
     if (got < 0 && errno == EINTR) return Intake::kMore;
@@ -133,6 +135,50 @@ InputQueue::Intake InputQueue::TakeIn() {
     failure_ = got == 0 ? ERROR_GEN_FAILURE : ErrorFromErrno(errno);
     MarkReady(true);
     return Intake::kStop;
+}
+
+DWORD InputQueue::Unmark(char* bytes, DWORD size) {
+    constexpr char kEscape = '\xff';
+    const DWORD asTheyAre = size < unmarked_ ? size : unmarked_;
+    unmarked_ -= asTheyAre;
+    DWORD kept = asTheyAre;
+    for (DWORD i = asTheyAre; i < size; ++i) {
+        const char byte = bytes[i];
+        switch (marking_) {
+            case Marking::kNone:
+                if (byte == kEscape)
+                    marking_ = Marking::kEscape;
+                else
+                    bytes[kept++] = byte;
+                break;
+            case Marking::kEscape:
+                if (byte == '\0') {
+                    marking_ = Marking::kEscapeZero;
+                    break;
+                }
+                bytes[kept++] = kEscape;  // 0xFF 0xFF: one received 0xFF
+                if (byte != kEscape) bytes[kept++] = byte;  // no marking: both as they came
+                marking_ = Marking::kNone;
+                break;
+            case Marking::kEscapeZero:
+                // 0xFF 0x00 0x00 is a break; 0xFF 0x00 and a byte is a byte received with a
+                // parity or framing error, which the driver's counters report.
+                if (byte == '\0')
+                    breakSeen_ = true;
+                else
+                    bytes[kept++] = byte;
+                marking_ = Marking::kNone;
+                break;
+        }
+    }
+    return kept;
+}
+
+bool InputQueue::TakeBreak() {
+    std::lock_guard<std::mutex> hold(lock_);
+    const bool seen = breakSeen_;
+    breakSeen_ = false;
+    return seen;
 }
 
 void InputQueue::CatchUp(std::unique_lock<std::mutex>& hold) {
@@ -185,6 +231,8 @@ bool InputQueue::Purge() {
     const bool wasFull = FullLocked();
     count_ = 0;
     head_ = 0;
+    marking_ = Marking::kNone;  // the rest of a marking goes with the kernel's bytes
+    unmarked_ = 0;
     if (failure_ == ERROR_SUCCESS) MarkReady(false);
     ShrinkWhenEmptyLocked();
     if (wasFull) Wake();

@@ -11,6 +11,11 @@
 // a UART without one counts an overrun (which ClearCommError reports from the driver's counters).
 // The reader is the only one that reads the descriptor: a request waiting for input sleeps on
 // ReadyDescriptor and takes from the queue when the reader has put something there.
+//
+// The line marks a break in what it delivers (termios' PARMRK): a break comes as 0xFF 0x00 0x00
+// and a received 0xFF as 0xFF 0xFF. The reader undoes the marking as it takes bytes in, so the
+// queue holds the bytes as they were sent, and counts the breaks for ClearCommError: a USB
+// adapter (cdc_acm) would otherwise hand its break over as a NUL data byte.
 #pragma once
 
 #include <atomic>
@@ -33,8 +38,9 @@ public:
     ~InputQueue() { Stop(); }
 
     // Starts draining the descriptor into a queue of `size` bytes: false (errno set) when the
-    // queue or the thread cannot be made.
-    bool Start(int fd, DWORD size);
+    // queue or the thread cannot be made. The first `unmarked` bytes arrived before the line
+    // marked breaks and are taken as they are.
+    bool Start(int fd, DWORD size, DWORD unmarked);
     // Stops the reader and waits for it to end. The descriptor is the caller's to close after.
     void Stop();
 
@@ -57,6 +63,8 @@ public:
     // A descriptor that polls readable (POLLIN) exactly while bytes are waiting or the line has
     // failed: what a caller waiting for input sleeps on.
     int ReadyDescriptor() const { return ready_; }
+    // Whether a break has come since the last call.
+    bool TakeBreak();
 
 private:
     enum class Intake { kMore, kEmpty, kStop };
@@ -74,6 +82,8 @@ private:
     void ShrinkWhenEmptyLocked();
     bool FullLocked() const { return count_ >= limit_; }
     void Wake();
+    // Undoes the line's marking of `size` bytes just read, in place (lock held): the bytes kept.
+    DWORD Unmark(char* bytes, DWORD size);
 
     int fd_ = -1;
     int ready_ = -1;  // eventfd: nonzero while ready
@@ -90,6 +100,10 @@ private:
     DWORD count_ = 0;
     DWORD failure_ = ERROR_SUCCESS;  // the line's failure, once it failed
     bool readySignalled_ = false;    // what ready_ shows now
+    // Where the last read left a marking (it may go on in the next read).
+    enum class Marking { kNone, kEscape, kEscapeZero } marking_ = Marking::kNone;
+    bool breakSeen_ = false;
+    DWORD unmarked_ = 0;  // bytes still to come that arrived before the marking began
 };
 
 }  // namespace platform

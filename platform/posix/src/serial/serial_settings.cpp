@@ -13,8 +13,10 @@
 //   DCB so that GetCommState answers what was set, as is a character format the device refused
 //   (a pty forces 8 data bits and no parity but carries every byte unchanged).
 // Bytes pass unchanged: no parity checking that would replace a byte (INPCK off, as with
-// fErrorChar 0), no stripping, and a break adds no NUL byte; line errors are counted by the
-// kernel and reported by ClearCommError instead.
+// fErrorChar 0), no stripping; line errors are counted by the kernel and reported by
+// ClearCommError instead. A break is marked in the input (PARMRK: 0xFF 0x00 0x00, and a received
+// 0xFF doubled), which the input queue undoes: a driver that hands a break over as a NUL byte
+// (cdc_acm) must not have it taken for data.
 #include <cerrno>
 #include <cstring>
 
@@ -107,6 +109,12 @@ DCB DcbFromTermios(const KernelTermios2& termios) {
     return dcb;
 }
 
+// A break comes marked (0xFF 0x00 0x00), never as a signal nor dropped unseen.
+void MarkBreaks(KernelTermios2& termios) {
+    termios.c_iflag &= ~(IGNBRK | BRKINT);
+    termios.c_iflag |= PARMRK;
+}
+
 bool ValidDcb(const DCB& dcb) {
     if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8) return false;
     if (dcb.Parity > SPACEPARITY || dcb.StopBits > TWOSTOPBITS) return false;
@@ -131,7 +139,8 @@ DWORD ApplyDcb(SerialPort& port, const DCB& dcb) {
     if (dcb.StopBits != ONESTOPBIT) termios.c_cflag |= CSTOPB;
     if (dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE) termios.c_cflag |= CRTSCTS;
     termios.c_ispeed = termios.c_ospeed = dcb.BaudRate;
-    termios.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | PARMRK | IGNPAR);
+    termios.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR);
+    MarkBreaks(termios);
     if (dcb.fOutX) termios.c_iflag |= IXON;
     if (dcb.fInX) termios.c_iflag |= IXOFF;
     termios.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
@@ -157,8 +166,9 @@ bool PrepareLine(SerialPort& port) {
     // Raw bytes as a Windows driver delivers them; flow control and format stay as they were
     // until SetCommState. VMIN 1 makes an empty non-blocking read EAGAIN, so that a read of 0
     // bytes can only mean the line hung up.
-    termios.c_iflag &= ~(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY | INPCK | IUCLC | IMAXBEL);
-    termios.c_iflag |= IGNBRK;
+    const bool marking = (termios.c_iflag & PARMRK) != 0;
+    termios.c_iflag &= ~(ISTRIP | INLCR | IGNCR | ICRNL | IXANY | INPCK | IUCLC | IMAXBEL);
+    MarkBreaks(termios);
     termios.c_oflag &= ~OPOST;
     termios.c_lflag = 0;
     termios.c_cflag |= CREAD | CLOCAL;
@@ -166,6 +176,11 @@ bool PrepareLine(SerialPort& port) {
     termios.c_cc[VTIME] = 0;
     if (os::calls.ioctl(port.fd, kSetTermios2, &termios) != 0 && errno != EINVAL) return false;
     if (!GetTermios(port.fd, &termios)) return false;
+    // What the line discipline holds now came before the marking (a pty's far end may write
+    // before the port opens): it is read as it is.
+    int waiting = 0;
+    if (!marking && os::calls.ioctl(port.fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        port.unmarkedInput = static_cast<DWORD>(waiting);
     port.dcb = DcbFromTermios(termios);
     port.hasCounters = os::calls.ioctl(port.fd, TIOCGICOUNT, &port.counters) == 0;
     return true;
@@ -194,6 +209,19 @@ BOOL SetCommState(HANDLE file, LPDCB dcb) {
     if (const DWORD error = platform::ApplyDcb(*port, *dcb)) return Fail(error);
     port->dcb = *dcb;
     port->dcb.DCBlength = sizeof(DCB);
+    return TRUE;
+}
+
+BOOL PlatformSetHangUpOnClose(HANDLE file, BOOL dropLines) {
+    auto* port = platform::FindHandleOf<platform::SerialPort>(file);
+    if (!port) return FALSE;
+    platform::KernelTermios2 termios;
+    if (!platform::GetTermios(port->fd, &termios)) return Fail(platform::ErrorFromErrno(errno));
+    if (dropLines)
+        termios.c_cflag |= HUPCL;
+    else
+        termios.c_cflag &= ~HUPCL;
+    if (os::calls.ioctl(port->fd, platform::kSetTermios2, &termios) != 0) return Fail(platform::ErrorFromErrno(errno));
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
-// Line status: ClearCommError from the kernel's error counters and queue counts, and
-// GetCommModemStatus from the modem lines. A pty has neither counters nor lines; it reports no
-// errors and no lines on, which is no failure.
+// Line status: ClearCommError from the kernel's error counters, the breaks the input showed and
+// the queue counts, and GetCommModemStatus from the modem lines. A pty has neither counters nor
+// lines; it reports no errors and no lines on, which is no failure (setting a line fails there,
+// serial_lines.cpp: nothing would be set).
 #include <sys/ioctl.h>
 
 #include <cerrno>
@@ -50,6 +51,8 @@ BOOL ClearCommError(HANDLE file, LPDWORD errors, LPCOMSTAT status) {
     if (port->write.active) unsent += static_cast<int>(port->write.size - port->write.done);
     // Overruns are the driver's to count: the input queue never drops a byte it has read.
     DWORD found = platform::CountedErrors(*port);
+    // A break the input showed; a driver that also counts it gives the same flag.
+    if (port->input.TakeBreak()) found |= CE_BREAK;
     found |= static_cast<DWORD>(platform::TakeSerialFault(port->name, PLATFORM_FAULT_LINE_ERRORS, 0));
     if (errors) *errors = found;
     if (status) {

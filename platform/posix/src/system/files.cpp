@@ -174,10 +174,18 @@ std::FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
     // whose reads fail and whose length is 2^63 - 1).
     struct stat status {};
     if (os::calls.stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
         errno = EACCES;
         return nullptr;
     }
-    return os::calls.fopen(path.c_str(), narrowMode.c_str());
+    std::FILE* file = os::calls.fopen(path.c_str(), narrowMode.c_str());
+    if (!file) {
+        // As the Windows C runtime leaves it: the system's error beside errno.
+        const int reason = errno;
+        SetLastError(platform::FileErrorFromErrno(reason, path));
+        errno = reason;
+    }
+    return file;
 }
 
 int _fseeki64(std::FILE* stream, long long offset, int origin) {
