@@ -37,8 +37,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tarq [options] [SCRIPT]\n"
-    "       tarq --terminal PORT [--baud N] [line options] [options]\n"
-    "       tarq DEVICE [--baud N] [line options] [options]   (a character device: as --terminal)\n"
+    "       tarq --terminal PORT [--baud N] [line settings] [options]\n"
+    "       tarq DEVICE [options]   (a character device: as tarq --terminal DEVICE)\n"
     "\n"
     "The stand-in host for ZTK2: loads the library, then runs the commands given with -c,\n"
     "then SCRIPT (or standard input), or shows a prompt when standard input is a terminal.\n"
@@ -52,13 +52,11 @@ constexpr const char* kUsage =
     "  --baud N                with --terminal: the port's rate (as ZTK2 baud=N)\n"
     "  --view raw|text|hex     with --terminal: how received bytes show (default raw: as they\n"
     "                          came, as tio shows them; `help terminal` explains)\n"
-    "line options, with --terminal (as tio's; without them 8N1, no flow control, no echo):\n"
-    "  --databits 7|8          data bits\n"
-    "  --parity none|odd|even  parity\n"
-    "  --stopbits 1|2          stop bits\n"
-    "  --flow none|hard|soft   flow control: none, RTS/CTS or XON/XOFF, both ways\n"
-    "  --local-echo            show typed keys (the device's own echo shows them otherwise)\n"
-    "  --eol cr|lf|crlf        what Return sends (default cr)\n"
+    "  --databits 7|8  --parity none|odd|even  --stopbits 1|2  --flow none|hard|soft\n"
+    "  --local-echo  --eol cr|lf|crlf\n"
+    "                          with --terminal: the line's settings, as tio's flags (flow both\n"
+    "                          ways: hard RTS/CTS, soft XON/XOFF; eol: what Return sends); without\n"
+    "                          them 8N1, no flow control, no local echo, Return sends CR\n"
     "  --lib PATH              the library to load (default: libztk2.so, on Windows ztk2.dll,\n"
     "                          beside tarq)\n"
     "  --call-form record|io   how host calls reach tarq: call records (default) or the I/O record\n"
@@ -145,11 +143,16 @@ const LineOption kLineOptions[] = {
     {"--eol", "terminalEOL", {{"cr", "0"}, {"lf", "1"}, {"crlf", "2"}}, "0"},
 };
 
-// A device node that talks (a serial port, a pty): what `tarq DEVICE` opens a terminal on.
+// A device node that talks (a serial port, a pty): what `tarq DEVICE` opens a terminal on. The
+// devices that only give or take bytes (/dev/null as an empty script, say) stay scripts.
 bool IsCharacterDevice(const std::string& path) {
     std::error_code error;
-    return !path.empty() && path[0] != '-' &&
-           std::filesystem::is_character_file(std::filesystem::u8path(path), error);
+    if (path.empty() || path[0] == '-' || !std::filesystem::is_character_file(std::filesystem::u8path(path), error))
+        return false;
+    const std::string real = std::filesystem::canonical(std::filesystem::u8path(path), error).generic_string();
+    for (const char* stream : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom", "/dev/tty"})
+        if (real == stream) return false;
+    return true;
 }
 
 // A port name as ZTK2 takes it (COM3), rather than a device path.
@@ -307,6 +310,10 @@ Arguments Parse(int argc, char** argv) {
     // tio's habit: the device as the only argument.
     if (arguments.terminalPort.empty() && IsCharacterDevice(arguments.script)) std::swap(arguments.terminalPort, arguments.script);
     if (!arguments.baud.empty() && arguments.terminalPort.empty()) Usage("--baud goes with --terminal");
+    if (!arguments.lineSettings.empty() && arguments.terminalPort.empty())
+        Usage("--databits, --parity, --stopbits, --flow, --local-echo and --eol go with --terminal");
+    // A script would be read while the terminal holds the keyboard; -c commands run before it.
+    if (!arguments.terminalPort.empty() && !arguments.script.empty()) Usage("--terminal takes no script");
     if (!arguments.view.empty() && arguments.terminalPort.empty()) Usage("--view goes with --terminal");
     // Less scrollback than one received chunk would take lines off the front before the screen
     // showed them.
@@ -318,10 +325,6 @@ Arguments Parse(int argc, char** argv) {
                      name, *limit, least, unit);
         *limit = least;
     }
-    if (!arguments.lineSettings.empty() && arguments.terminalPort.empty())
-        Usage("--databits, --parity, --stopbits, --flow, --local-echo and --eol go with --terminal");
-    // A script would be read while the terminal holds the keyboard; -c commands run before it.
-    if (!arguments.terminalPort.empty() && !arguments.script.empty()) Usage("--terminal takes no script");
     if (arguments.library.empty()) arguments.library = tarq::DefaultLibraryPath();
     if (arguments.preferences.empty()) arguments.preferences = tarq::DefaultPreferencesDirectory();
     return arguments;

@@ -64,15 +64,28 @@ std::optional<std::string> AskPath(TerminalSession& session, const std::string& 
     return answer;
 }
 
-// What a capture does with a file that is there already: true to go on (replacing it).
-bool MayReplace(TerminalSession& session, const std::string& path) {
+enum class Existing { kReplace, kAppend, kCancel };
+
+// What a capture does with a file that is there already.
+Existing AskAboutExisting(TerminalSession& session, const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::u8path(path), error)) return true;
+    if (!std::filesystem::exists(std::filesystem::u8path(path), error)) return Existing::kReplace;
     for (;;) {
-        const auto answer = Ask(session, path + " exists: r replaces it, Enter cancels: ");
-        if (!answer || answer->empty()) return false;
-        if (*answer == "r" || *answer == "R") return true;
-        session.Say("Answer r or Enter.");
+        const auto answer = Ask(session, path + " exists: r replaces it, a appends to it, Enter cancels: ");
+        if (!answer || answer->empty()) return Existing::kCancel;
+        if (*answer == "r" || *answer == "R") return Existing::kReplace;
+        if (*answer == "a" || *answer == "A") return Existing::kAppend;
+        session.Say("Answer r, a or Enter.");
+    }
+}
+
+// ZTK2 captures into a file of its own making; a capture appended to a file goes into a new file
+// beside it, whose bytes join the file's when the capture ends.
+std::string PartFileFor(const std::string& path) {
+    for (int i = 0;; ++i) {
+        const std::string part = path + ".part" + (i == 0 ? std::string() : std::to_string(i));
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::u8path(part), error)) return part;
     }
 }
 
@@ -113,23 +126,35 @@ void Transfer(TerminalSession& session, bool send) {
         }
         break;
     }
-    if (!send && !MayReplace(session, *path)) {
+    const Existing existing = send ? Existing::kReplace : AskAboutExisting(session, *path);
+    if (existing == Existing::kCancel) {
         session.Say("Cancelled.");
         return;
     }
-    session.host.UserDialogs().QueueFileAnswer(FileAnswer{false, *path, 0});
+    const std::string file = existing == Existing::kAppend ? PartFileFor(*path) : *path;
+    session.host.UserDialogs().QueueFileAnswer(FileAnswer{false, file, 0});
     bool chosen;
     {
-        // The dialog's own lines ("== Save file: ...") say nothing the user did not just type.
-        const HostOutputRedirect quiet(session.host, [](const std::string&) {}, [&session](const std::string& text) {
-            session.Print(text);
-        });
+        // The file dialog's own lines ("== Save file: ...", its filters, the answer) say nothing the
+        // user did not just type; anything else (an alert that the file cannot be opened) is shown.
+        const auto shown = [&session, &file](const std::string& line) {
+            const bool dialog = line.starts_with("== Open file: ") || line.starts_with("== Save file: ") ||
+                                (line.starts_with("filter ") && line.find(": ") != std::string::npos) ||
+                                line == "answer: " + file || line.starts_with("answer: " + file + " (filter ");
+            if (!dialog) session.Print(line);
+        };
+        const HostOutputRedirect quiet(session.host, shown, session.host.GetHistorySink());
         chosen = ChooseMenuText(session.host, kMenu, start, &problem);
     }
     session.host.UserDialogs().DropQueuedAnswers();
     session.mirror.LineWritten();
     if (!chosen) session.Say("Cannot " + std::string(send ? "send" : "capture") + ": " + problem);
-    else if (MenuOffers(session.host, kMenu, stop))
+    else if (!MenuOffers(session.host, kMenu, stop))
+        return;
+    else if (existing == Existing::kAppend) {
+        session.appending = {file, *path};
+        session.Say("Capturing into " + file + ", to be appended to " + *path + " when it ends (Ctrl+T R stops).");
+    } else
         session.Say(std::string(send ? "Sending " : "Capturing into ") + *path + " (Ctrl+T " + (send ? "S" : "R") +
                     " stops).");
 }
@@ -139,16 +164,19 @@ void SessionLogKey(TerminalSession& session) {
         StopSessionLog(session);
         return;
     }
-    std::string problem;
-    const auto path = AskPath(session, "Session log file (appended to; Esc cancels): ");
-    if (!path || path->empty()) {
-        session.Say("Cancelled.");
-        return;
-    }
-    if (session.log.Start(*path, &problem))
-        session.Say("Session log to " + *path + ": what the window shows from now on (Ctrl+T f stops).");
-    else
+    for (;;) {
+        std::string problem;
+        const auto path = AskPath(session, "Session log file (appended to; Esc cancels): ");
+        if (!path || path->empty()) {
+            session.Say("Cancelled.");
+            return;
+        }
+        if (session.log.Start(*path, &problem)) {
+            session.Say("Session log to " + *path + ": what the screen shows from now on (Ctrl+T f stops).");
+            return;
+        }
         session.Say("No session log: " + *path + ": " + problem);
+    }
 }
 
 std::string Configuration(TerminalSession& session) {
@@ -156,8 +184,9 @@ std::string Configuration(TerminalSession& session) {
     std::string text = session.line.port.empty() ? std::string("Off line: keys only edit the window.")
                                                  : PortAndDevice(session.line) + (session.line.open ? " (open): " : " (closed): ") +
                                                        LineSettings(session.line) + ".";
-    text += std::string("\nHex view ") + OnOff(session.mirror.View().hex) + ", timestamps " +
-            OnOff(session.mirror.View().timestamps) + ".";
+    const TextView& view = session.mirror.View();
+    text += std::string("\n") + (view.hex ? "Hex" : view.raw ? "Raw" : "Text") + " view, timestamps " +
+            OnOff(view.timestamps) + ".";
     if (MenuOffers(session.host, kMenu, "Stop Sending File")) text += "\nA file is being sent.";
     if (MenuOffers(session.host, kMenu, "Stop Receiving File")) text += "\nA capture runs.";
     if (session.log.Running())
@@ -292,7 +321,7 @@ const CommandKey kCommandKeys[] = {
      }},
     {'b', "b", "send a break", &SendBreak},
     {'f', "f", "session log to a file / stop", &SessionLogKey},
-    {'F', "F", "flush: drop data waiting in and out",
+    {'F', "F", "flush: drop what waits, both ways",
      [](TerminalSession& s) {
          if (OnLine(s) && ChangeSettings(s, "killio"))
              s.Say("Flushed " + s.line.port + ": what waited to be sent or read is dropped.");
@@ -335,6 +364,7 @@ const CommandKey kCommandKeys[] = {
      }},
     {'S', "S", "send a file / stop", [](TerminalSession& s) { Transfer(s, true); }},
     {'R', "R", "capture to a file / stop", [](TerminalSession& s) { Transfer(s, false); }},
+    {'a', "a", "raw view / text view", &SwitchRawView},
     {'k', "k", "Ctrl+Break: end a wait",
      [](TerminalSession& s) {
          DesktopTapKey(VK_CANCEL);

@@ -330,7 +330,7 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
             case 5: cursor = line.size(); break;
             case 11: line.erase(cursor); break;
             case 21: line.erase(0, cursor); cursor = 0; break;
-            case 27: {
+            case 27:
                 // Esc on its own: nothing follows it as fast as a key's sequence does.
                 if (state_->escapeCancels && readAhead < 0 &&
                     WaitForInput(kStandardInput, kEscapeAloneMilliseconds) != InputState::kReady) {
@@ -340,7 +340,6 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt, const
                 }
                 cursorKey(next());
                 break;
-            }
             default:
                 if (byte >= 32) line.insert(cursor++, 1, static_cast<char>(byte));
                 break;

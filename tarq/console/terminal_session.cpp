@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "command_keys.h"
+#include "commands.h"
 #include "console.h"
 #include "device_access.h"
+#include "host/append_file.h"
 #include "host_output.h"
 #include "signals.h"
 #include "terminal.h"
@@ -167,11 +170,24 @@ void TerminalSession::CountTransfer(const std::string& status, const std::string
     transferCounted = ended.empty() ? static_cast<std::uint64_t>(count) : 0;
 }
 
+void TerminalSession::FinishAppending() {
+    if (appending.part.empty() || MenuOffers(host, "ZTK2", "Stop Receiving File")) return;
+    const Appending done = std::exchange(appending, {});
+    std::string problem;
+    std::uint64_t bytes = 0;
+    if (AppendFileTo(done.part, done.file, &bytes, &problem))
+        Say("Appended " + std::to_string(bytes) + " bytes to " + done.file + ".");
+    else
+        Say("The capture stays in " + done.part + ": it could not be appended to " + done.file + " (" + problem + ").");
+}
+
 bool TerminalSession::ShowWindow() {
     TextWindow* window = FindTerminalWindow(host);
     if (!window) return false;
     std::vector<TextWindow::Arrival> arrived;
     arrived.swap(window->arrivals);
+    for (const TextWindow::Arrival& arrival : arrived)
+        if (!arrival.typed) bytesReceived += arrival.bytes.size();
     // The mirror follows the window in every view, so that the text view can come back at once.
     bool atLineStart = mirror.AtLineStart();
     const std::string text = mirror.Update(*window);
@@ -297,20 +313,22 @@ void RunTerminalMode(Console& console, Host& host, const std::function<bool()>& 
         // Idle about every tick (more often while a transfer runs), also while keys keep coming.
         const auto now = std::chrono::steady_clock::now();
         if (byte < 0 || now - lastIdle >= interval) {
-            if (!(window = FindTerminalWindow(host))) break;
-            // Counted from the text's whole length, what the scrollback took from the front included.
-            const std::uint64_t before = window->text.size() + window->droppedBytes;
             host.Idle();
             lastIdle = now;
-            window = FindTerminalWindow(host);
-            if (!window) break;
-            const std::uint64_t after = window->text.size() + window->droppedBytes;
-            if (after > before) session.bytesReceived += after - before;
+            if (!(window = FindTerminalWindow(host))) break;
             session.FollowLine();
+            session.FinishAppending();
             if (!session.ShowWindow()) break;
         }
     }
     StopSessionLog(session);
+    // The capture's bytes are joined to the file's only while terminal mode runs to see its end.
+    if (!session.appending.part.empty() && MenuOffers(host, "ZTK2", "Stop Receiving File")) {
+        std::string problem;
+        session.Say("Leaving terminal mode stops the capture to be appended to " + session.appending.file + ".");
+        if (!ChooseMenuText(host, "ZTK2", "Stop Receiving File", &problem)) session.Say("Cannot stop: " + problem);
+    }
+    session.FinishAppending();
     WriteTerminal(std::string(session.mirror.AtLineStart() ? "" : "\r\n") + "Left terminal mode.\r\n");
 }
 

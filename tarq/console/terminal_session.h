@@ -32,9 +32,15 @@ struct TerminalSession {
     SessionLog log;
     std::uint64_t keysSent = 0;       // keys the library took to send to the port
     std::uint64_t bytesSent = 0;      // their bytes (Return as the line end) and files sent
-    std::uint64_t bytesReceived = 0;  // what the window gained between keys, and captures
+    std::uint64_t bytesReceived = 0;  // as they came, before the window's line-end conversion, and captures
     std::uint64_t transferCounted = 0;  // of the running transfer's count, what the two above hold
     bool leaving = false;             // a command key asked to leave terminal mode
+    // A capture to be appended to a file: ZTK2 captures into `part`, whose bytes join `file`'s
+    // when the capture ends. Both empty when none runs.
+    struct Appending {
+        std::string part;
+        std::string file;
+    } appending;
 
     // Lines on the screen, below what it shows: Print as they are (an alert, a line of ZTK2's
     // history), Say marked as tarq's, not the instrument's.
@@ -50,12 +56,15 @@ struct TerminalSession {
     // Brings the screen (and the log) up to the window's text, or in the raw and hex views to
     // what reached it; false when the window has gone.
     bool ShowWindow();
-    // Whether the screen shows what reached the window rather than its text: in the hex view,
-    // and in the raw view on line (off line the keys edit the window, which the text view shows).
-    bool ShowsArrivals() { return mirror.View().hex || (mirror.View().raw && !line.port.empty()); }
     // Counts what a file transfer moved since last told: from the status area's count while it
     // runs (`status`, the transfer part), from the history's line at its end (`ended`).
     void CountTransfer(const std::string& status, const std::string& ended);
+    // Once the capture to be appended has ended (no capture runs), appends its bytes to the file
+    // and removes its own, telling the user.
+    void FinishAppending();
+    // Whether the screen shows what reached the window rather than its text: in the hex view,
+    // and in the raw view on line (off line the keys edit the window, which the text view shows).
+    bool ShowsArrivals() { return mirror.View().hex || (mirror.View().raw && !line.port.empty()); }
 };
 
 // Switches between the raw view and the text view, telling the user which one is on.

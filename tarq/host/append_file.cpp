@@ -3,9 +3,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "host/file_kinds.h"
+#include "host/whole_files.h"
 #include "win32.h"
 
 namespace tarq {
@@ -27,6 +31,27 @@ std::FILE* OpenForAppending(const std::string& path, std::string* problem) {
     const std::string kind = OtherKindOfFile(path, false);
     *problem = kind.empty() ? std::strerror(reason) : NotARegularFileReason(kind);
     return nullptr;
+}
+
+bool AppendFileTo(const std::string& from, const std::string& to, std::uint64_t* bytes, std::string* problem) {
+    std::optional<std::string> content;
+    if (!ReadWholeFile(from, &content, problem)) return false;
+    if (!content) {
+        *problem = from + " is not there";
+        return false;
+    }
+    std::FILE* file = OpenForAppending(to, problem);
+    if (!file) return false;
+    const bool written = std::fwrite(content->data(), 1, content->size(), file) == content->size();
+    const int error = errno;
+    if (std::fclose(file) != 0 || !written) {
+        *problem = std::strerror(written ? errno : error);
+        return false;
+    }
+    *bytes = content->size();
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(from), ignored);
+    return true;
 }
 
 }  // namespace tarq

@@ -4,6 +4,7 @@ alert leaves the keys raw, the banner tells whether keys reach a port."""
 import fcntl
 import grp
 import os
+import pathlib
 import shutil
 import subprocess
 import tempfile
@@ -136,6 +137,16 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "Terminal mode on COM1")
         return far, session
 
+    def port_and_device(self, session, far):
+        """How the banner names COM1 and its device: the device map's path; under Wine, whatever
+        the system names the port's device (read off the banner)."""
+        if not tarq.UNDER_WINE:
+            return "COM1 (%s)" % far.ports.device("COM1")
+        self.shows(session, "Terminal mode on COM1")
+        banner = next(line for line in session.screen() if line.startswith("Terminal mode on COM1"))
+        end = banner.index("): ") + 1 if "): " in banner else banner.index(":")
+        return banner[len("Terminal mode on "):end]
+
     def command(self, session, letter, literal=True):
         session.keys("C-t")
         session.keys(letter, literal=literal)
@@ -157,18 +168,6 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "Left terminal mode.")
         session.type_line("print 77")
         self.assertTrue(session.wait_for_line("77"), session.screen())
-
-    def quick_connect(self, *more):
-        """tarq --terminal on the far end's device, with more options."""
-        far = FarEnd(self)
-        if tarq.UNDER_WINE:
-            arguments = ("--devices", far.ports.directory, "--terminal", "COM1")
-        else:
-            arguments = ("--terminal", far.ports.device("COM1"))
-        session = Tmux(*(arguments + more))
-        self.addCleanup(session.close)
-        self.shows(session, "Terminal mode on COM", timeout=15)
-        return far, session
 
     @needs_tmux
     def test_every_key_reaches_the_far_end_as_tio_sends_it_and_none_leaks_after_ctrl_t(self):
@@ -268,8 +267,7 @@ class TerminalMode(unittest.TestCase):
     @needs_tmux
     def test_the_banner_names_the_port_and_after_a_data_operation_took_it_says_off_line(self):
         far, session = self.on_line()
-        # Under Wine the system names the port's device in its own words.
-        where = "COM1" if tarq.UNDER_WINE else "COM1 (%s)" % far.ports.device("COM1")
+        where = self.port_and_device(session, far)
         self.shows(session, "Terminal mode on %s: 9600 8N2, echo on, line end CR." % where)
         self.shows(session, "Keys go to the port.")
         self.shows(session, "Ctrl+] leaves to the prompt, Ctrl+T q quits, Ctrl+T ? lists the command keys.")
@@ -344,13 +342,15 @@ class TerminalMode(unittest.TestCase):
     @needs_tmux
     def test_each_command_key_does_what_tios_does_or_ztk2s_own(self):
         far, session = self.on_line()
-        device = "" if tarq.UNDER_WINE else " (%s)" % far.ports.device("COM1")
+        where = self.port_and_device(session, far)
+        far.send(b"a 25-byte answer, CR LF\r\n")
+        self.shows(session, "a 25-byte answer, CR LF")
         cases = [
             ("?", "  ?  this list"),
             ("?", "B  baud rate"),
-            ("c", "[tarq] COM1%s (open): 9600 8N2, echo on, line end CR." % device),
-            ("c", "Hex view off, timestamps off."),
-            ("s", "[tarq] Sent 0 bytes (0 keys), received 0 bytes."),
+            ("c", "[tarq] %s (open): 9600 8N2, echo on, line end CR." % where),
+            ("c", "Text view, timestamps off."),
+            ("s", "[tarq] Sent 0 bytes (0 keys), received 25 bytes."),
             ("v", "[tarq] tarq 2.0.0, the stand-in host for ZTK2."),
             ("h", "[tarq] Hex view on"),
             ("h", "[tarq] Hex view off"),
@@ -367,7 +367,7 @@ class TerminalMode(unittest.TestCase):
         self.command(session, "l")
         self.assert_screen(session, lambda screen: not any("Terminal mode on" in line for line in screen),
                            "the screen cleared")
-        self.assertEqual(far.received(), b"")
+        self.assertEqual(far.received(), b"")  # no command key sent anything
         self.command(session, "q")
         self.assertTrue(session.wait_for_exit(), session.screen())
         self.assertEqual(session.exit_status(), 0)
@@ -448,6 +448,10 @@ class TerminalMode(unittest.TestCase):
         log = os.path.join(folder, "session.log")
         self.command(session, "f")
         self.shows(session, "Session log file")
+        session.type_line(os.path.join(folder, "missing", "session.log"))  # a file that cannot be made: asked again
+        self.shows(session, "[tarq] No session log: " + os.path.join(folder, "missing", "session.log"))
+        self.assert_screen(session, lambda screen: sum("Session log file" in line for line in screen) == 2,
+                           "asked again")
         session.type_line(log)
         self.shows(session, "[tarq] Session log to " + log)
         far.send(b"one\r\ntwo\r\n")
@@ -467,12 +471,15 @@ class TerminalMode(unittest.TestCase):
         os.mkfifo(fifo)
         link = os.path.join(folder, "link")
         os.symlink(os.path.join(folder, "target.log"), link)
+        # Each refusal asks again, until an empty answer gives up.
+        self.command(session, "f")
         for path, kind in ((fifo, "a FIFO"), (link, "a symbolic link"), ("/dev/null", "a device")):
             with self.subTest(path=path):
-                self.command(session, "f")
                 self.shows(session, "Session log file")
                 session.type_line(path)
                 self.shows(session, "[tarq] No session log: %s: it is %s, not a regular file" % (path, kind))
+        session.keys("Enter")
+        self.shows(session, "[tarq] Cancelled.")
         self.assertFalse(os.path.exists(os.path.join(folder, "target.log")))
 
     def quick_connect(self, *arguments):
@@ -533,6 +540,9 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, "Terminal mode on COM1 (%s): " % far.ports.device("COM1"), timeout=15)
         session.keys("ab", literal=True)
         self.assertTrue(far.wait_for(b"ab"), far.got)
+        # /dev/null stays what it was: an empty script.
+        status, out, _ = tarq.run("/dev/null")
+        self.assertEqual((status, out), (0, ""))
 
     @needs_tmux
     def test_a_capture_and_a_send_from_command_keys_end_with_their_file_and_count(self):
@@ -561,7 +571,7 @@ class TerminalMode(unittest.TestCase):
         self.shows(session, 'ZTK2: sending "%s" ended: 300 bytes sent.' % source)
 
     @needs_tmux
-    def test_file_prompts_complete_expand_cancel_and_ask_before_replacing_a_capture(self):
+    def test_file_prompts_complete_expand_cancel_and_ask_before_replacing_or_appending_to_a_capture(self):
         home = tempfile.mkdtemp(prefix="tarq-home-")
         self.addCleanup(shutil.rmtree, home, True)
         with open(os.path.join(home, "commands-to-send.txt"), "wb") as file:
@@ -575,41 +585,64 @@ class TerminalMode(unittest.TestCase):
         self.assertTrue(session.wait_for_line(PROMPT, timeout=15), session.screen())
         session.type_line("ZTKOpenPort2 COM1; ZTKTerminalPort2 COM1; terminal")
         self.shows(session, "Terminal mode on COM1")
-        # Esc gives up a prompt, what was typed with it.
-        self.command(session, "S")
-        self.shows(session, "File to send")
-        session.keys("~/comm", literal=True)
-        session.keys("Escape")
-        self.shows(session, "[tarq] Cancelled.")
+        # ~ stands for the home folder. Wine passes no HOME to Windows programs (~ is %USERPROFILE%
+        # in its prefix there): under Wine the folder is typed out, and the Linux run covers ~.
+        typed_home = home + "/" if tarq.UNDER_WINE else "~/"
+        # Esc gives up a prompt, what was typed with it. Wine's console makes no key event of a lone
+        # Esc typed on a terminal: there the Linux run covers it.
+        if not tarq.UNDER_WINE:
+            self.command(session, "S")
+            self.shows(session, "File to send")
+            session.keys(typed_home + "comm", literal=True)
+            session.keys("Escape")
+            self.shows(session, "[tarq] Cancelled.")
         # Tab completes a path that starts at ~, which stands for the home folder.
         self.command(session, "S")
-        session.keys("~/comm", literal=True)
+        session.keys(typed_home + "comm", literal=True)
         session.keys("Tab")
-        self.shows(session, "~/commands-to-send.txt")
+        self.shows(session, typed_home + "commands-to-send.txt")
         session.keys("Enter")
         self.assertTrue(far.wait_for(b"hello\r"), far.got)
         self.shows(session, 'ZTK2: sending "%s" ended: 6 bytes sent.' % os.path.join(home, "commands-to-send.txt"))
         self.assertFalse(any(line.startswith("==") or line.startswith("answer:") for line in session.screen()),
                          session.screen())
+        # A file ZTK2 cannot make is told, as the menu's item tells it.
+        self.command(session, "R")
+        session.type_line(typed_home + "missing/capture.txt")
+        self.shows(session, os.path.join(home, "missing", "capture.txt"))
+        self.assertFalse(os.path.exists(os.path.join(home, "missing")))
         # A capture onto a file that is there asks first: Enter keeps it, r replaces it.
         self.command(session, "R")
-        session.type_line("~/kept.txt")
-        self.shows(session, "[tarq] %s exists: r replaces it, Enter cancels:" % kept)
+        session.type_line(typed_home + "kept.txt")
+        self.shows(session, "[tarq] %s exists: r replaces it, a appends to it, Enter cancels:" % kept)
         session.keys("Enter")
         self.shows(session, "[tarq] Cancelled.")
         with open(kept, "rb") as file:
             self.assertEqual(file.read(), b"old")
         self.command(session, "R")
-        session.type_line("~/kept.txt")
-        self.shows(session, "[tarq] %s exists: r replaces it, Enter cancels:" % kept)
+        session.type_line(typed_home + "kept.txt")
+        self.shows(session, "[tarq] %s exists: r replaces it, a appends to it, Enter cancels:" % kept)
         session.type_line("r")
         self.shows(session, "[tarq] Capturing into " + kept)
         far.send(b"new\r\n")
-        self.assertTrue(wait_for(lambda: open(kept, "rb").read() == b"new\r\n"))
+        self.assertTrue(wait_for(lambda: pathlib.Path(kept).read_bytes() == b"new\r\n"))
         self.command(session, "R")
         self.shows(session, 'ZTK2: receiving into "%s" stopped: 5 bytes written.' % kept)
+        # a: the capture goes into a file beside it, joined to it at the end.
+        self.command(session, "R")
+        session.type_line(typed_home + "kept.txt")
+        self.shows(session, "[tarq] %s exists: r replaces it, a appends to it, Enter cancels:" % kept)
+        session.type_line("a")
+        self.shows(session, "to be appended to %s when it ends" % kept)
+        far.send(b"more\r\n")
+        self.assertTrue(wait_for(lambda: os.path.exists(kept + ".part") and os.path.getsize(kept + ".part") == 6))
+        self.command(session, "R")
+        self.shows(session, "[tarq] Appended 6 bytes to %s." % kept)
+        with open(kept, "rb") as file:
+            self.assertEqual(file.read(), b"new\r\nmore\r\n")
+        self.assertFalse(os.path.exists(kept + ".part"))
         self.command(session, "s")
-        self.shows(session, "[tarq] Sent 6 bytes (0 keys), received 5 bytes.")
+        self.shows(session, "[tarq] Sent 6 bytes (0 keys), received 11 bytes.")  # the captures
 
     @needs_tmux
     @tarq.skip_under_wine("a write held up needs the fault command of tarq's POSIX serial stand-in; this test on "
