@@ -16,7 +16,9 @@ TEMPLATES = [
     "ZTK2 /P=name:portName abort, baud=number:baudRate, buffer=number:buffer, databits=number:databits, "
     "echo=number:echo, in=number:inputHandshake, killio, line=number:online, out=number:outputHandshake, "
     "parity=number:parity, port=number:port, stopbits=number:stopbits, terminalEOL=number:terminalEOL, "
-    "resetPorts, rts=number:rts, testMode=number:testMode, DumpTestBuffer",
+    "resetPorts, rts=number:rts, testMode=number:testMode, DumpTestBuffer, setDTR=number:setDTR, "
+    "setRTS=number:setRTS, pulseDTR=number:pulseDTR, pulseRTS=number:pulseRTS, sendBreak=number:sendBreak, "
+    "hupcl=number:hupcl",
     "ZTKGetStatus2 number:channelNumber, number:whichStatus, number:options",
     "ZTKRead2 /N=number:maxChars /O=number:timeOutSeconds /Q /T=string:terminator varName[100]:varNames",
     "ZTKReadWave2 /N=number:maxChars /O=number:timeOutSeconds /Q /R=[number:start,number:end] "
@@ -35,11 +37,13 @@ TEMPLATES = [
     "ZTKWriteHex2 /L /O=number:timeOutSeconds /Q /W number[100]:numbers",
     "ZTKWriteHexWave2 /F={string:leader, string:separator, string:terminator} /L /O=number:timeOutSeconds /Q "
     "/R=[number:start,number:end] /W wave[100]:waves",
+    # Beyond the nineteen, registered after them so that their numbers stay as they were.
+    "ZTKGetModemLines2 /P=name:portName",
 ]
 
 
 class Operations(unittest.TestCase):
-    def test_lists_the_nineteen_templates_in_registration_order(self):
+    def test_lists_the_templates_in_registration_order_the_nineteen_first(self):
         for call_form in ("record", "io"):
             with self.subTest(call_form=call_form):
                 status, out, _ = tarq.run("--call-form", call_form, "-c", "operations")
@@ -54,7 +58,7 @@ class Operations(unittest.TestCase):
             with self.subTest(version=version):
                 status, out, _ = tarq.run("--host-version", "file:" + version, "-c", "operations")
                 self.assertEqual(status, 0 if starts else 1)
-                self.assertEqual(len(out.splitlines()), 19 if starts else 1)
+                self.assertEqual(len(out.splitlines()), len(TEMPLATES) if starts else 1)
 
     def test_a_host_older_than_8_is_refused_with_10018_and_registers_nothing(self):
         status, out, _ = tarq.run("--host-version", "799", "-c", "operations")
@@ -66,7 +70,7 @@ class Operations(unittest.TestCase):
     def test_exactly_800_is_accepted_and_the_memory_table_requested(self):
         status, out, err = tarq.run("--host-version", "800", "--trace", "-c", "operations")
         self.assertEqual(status, 0)
-        self.assertEqual(len(out.splitlines()), 19)
+        self.assertEqual(len(out.splitlines()), len(TEMPLATES))
         self.assertIn("host call 292", err)
 
 
