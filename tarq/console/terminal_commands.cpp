@@ -12,8 +12,8 @@
 #include "error_text.h"
 #include "language/lexer.h"
 #include "language/values.h"
-#include "terminal_mode.h"
-#include "terminal_session.h"
+#include "terminal_mode/terminal_mode.h"
+#include "terminal_mode/terminal_session.h"
 
 namespace tarq {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "console/session_log.h"
+#include "terminal_mode/session_log.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/arrival_view.h"
-#include "console/terminal_mode.h"
+#include "terminal_mode/arrival_view.h"
+#include "terminal_mode/terminal_mode.h"
 #include "core/errors.h"
 #include "host/host_calls.h"
 #include "host/memory.h"

@@ -11,13 +11,13 @@
 #include <utility>
 
 #include "command_keys.h"
-#include "commands.h"
-#include "console.h"
-#include "device_access.h"
+#include "console/commands.h"
+#include "console/console.h"
+#include "console/device_access.h"
 #include "host/append_file.h"
-#include "host_output.h"
-#include "signals.h"
-#include "terminal.h"
+#include "console/host_output.h"
+#include "console/signals.h"
+#include "console/terminal.h"
 
 namespace tarq {
 

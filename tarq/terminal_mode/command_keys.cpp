@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "commands.h"
-#include "console.h"
+#include "console/commands.h"
+#include "console/console.h"
 #include "desktop.h"
 #include "host/dialogs.h"
-#include "host_output.h"
-#include "terminal.h"
+#include "console/host_output.h"
+#include "console/terminal.h"
 
 namespace tarq {
 

@@ -1,7 +1,16 @@
-// Terminal mode: the library's terminal window live in the console. Every key goes to the
-// library as edit message 1509 (Ctrl+C included: a board's console needs it), idle messages keep
-// running, and whatever the window's text gains appears on the screen as it happens. Ctrl+]
-// leaves; Ctrl+T and a letter is a command key (command_keys.h).
+// Terminal mode: the library's terminal window live in the console, as tio makes a device's
+// console the user's. This folder is the whole of it, one room each:
+// - the session (this file): the loop that reads each key (the console raw, per OS, terminal.h)
+//   and hands it to the library whole, as the bytes tio sends for it, in one key event (edit
+//   message 1509), Ctrl+C included; only Ctrl+T (a command key follows) and Ctrl+] (leave) are
+//   tarq's; idle messages keep running meanwhile, so the library reads the line;
+// - the views: raw and hex from the bytes as they came (arrival_view.h, fed by the library's
+//   received-bytes call), text from the window's own text (terminal_mode.h, ScreenMirror);
+// - the command keys, tio's letters and ZTK2's own, through the ZTK2 operation or menu
+//   (command_keys.h); the line's port, state and settings as the library tells them
+//   (terminal_line.h); a session log of what the screen shows (session_log.h);
+// - an alert with only OK is a line on the console while the session runs, so the keys stay
+//   the device's and an unplug and return need no key.
 #pragma once
 
 #include <cstdint>
