@@ -137,7 +137,16 @@ int ReapplyHangUp(PortRecord* port) {
 int ReadPortLines(PortRecord* port, DWORD* modemStatus) {
     *modemStatus = 0;
     if (const int error = OpenForLines(port)) return error;
-    return GetCommModemStatus(port->handle, modemStatus) ? 0 : LineFailure(port);
+    if (!GetCommModemStatus(port->handle, modemStatus)) return LineFailure(port);
+    // Some drivers answer the status of lines they do not have as all off; their properties say
+    // whether the lines exist, so that "off" is never told for "absent".
+    COMMPROP properties{};
+    if (GetCommProperties(port->handle, &properties) &&
+        !(properties.dwProvCapabilities & (PCF_DTRDSR | PCF_RTSCTS))) {
+        *modemStatus = 0;
+        return kNoModemLines;
+    }
+    return 0;
 }
 
 std::string LineStatesText(const PortRecord* port, DWORD modemStatus) {

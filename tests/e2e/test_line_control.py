@@ -51,14 +51,13 @@ class LineControl(unittest.TestCase):
                 self.assertEqual(lines[1], error)
 
     def test_reading_the_lines_of_a_pty(self):
-        lines = self.session.run("ZTKGetModemLines2", "print V_ZTK", "print S_ZTK")
-        if tarq.UNDER_WINE:
-            # Wine answers GetCommModemStatus on a pty with error 50, as Windows for a port without lines.
-            self.assertRegex(lines[0], NAMED)
-            self.assertEqual(lines[1], NO_LINES)
-        else:
-            # The stand-in answers a pty's lines as all off, as ZTKGetStatus2's CTS has always read.
-            self.assertEqual(lines, ["0", '"CTS:0;DSR:0;RI:0;DCD:0;DTR:1;RTS:1;"'])
+        # Wine answers GetCommModemStatus on a pty with error 50, as Windows for a port without
+        # lines; the stand-in answers them all off, as ZTKGetStatus2's CTS has always read, and its
+        # properties say that the lines are absent. Either way the lines are refused in words.
+        lines = self.session.run("ZTKGetModemLines2")
+        self.assertEqual(len(lines), 2, lines)
+        self.assertRegex(lines[0], NAMED)
+        self.assertEqual(lines[1], NO_LINES)
 
     def test_refusals_before_the_device_is_asked(self):
         cases = [

@@ -264,8 +264,11 @@ BOOL GetCommProperties(HANDLE file, LPCOMMPROP properties) {
     properties->dwServiceMask = SP_SERIALCOMM;
     properties->dwMaxBaud = BAUD_USER;
     properties->dwProvSubType = PST_RS232;
+    // A pseudo-terminal has no modem lines: GetCommModemStatus answers them all off there, as it
+    // always has, and the capabilities say that they are absent.
+    const DWORD modemLines = port->isPseudoTerminal ? 0 : PCF_DTRDSR | PCF_RTSCTS;
     properties->dwProvCapabilities =
-        PCF_DTRDSR | PCF_RTSCTS | PCF_PARITY_CHECK | PCF_XONXOFF | PCF_SETXCHAR | PCF_TOTALTIMEOUTS | PCF_INTTIMEOUTS;
+        modemLines | PCF_PARITY_CHECK | PCF_XONXOFF | PCF_SETXCHAR | PCF_TOTALTIMEOUTS | PCF_INTTIMEOUTS;
     properties->dwSettableParams = SP_PARITY | SP_BAUD | SP_DATABITS | SP_STOPBITS | SP_HANDSHAKING | SP_PARITY_CHECK;
     properties->dwSettableBaud = BAUD_USER;
     properties->wSettableData = DATABITS_5 | DATABITS_6 | DATABITS_7 | DATABITS_8;
