@@ -466,7 +466,9 @@ TEST_F(PortsTest, AWriteThatStaysPendingIsPolledToCompletion) {
     EXPECT_EQ(port->writeOverlapped.hEvent, nullptr);
     EXPECT_EQ(pty["COM1"]->Receive(4), "held");
 
-    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 50);
+    // A waiting write collects its write once a second: three looks show it goes on looking
+    // without making the test wait for fifty of them.
+    PlatformSetSerialFault("COM1", PLATFORM_FAULT_WRITE_PENDING_POLLS, 3);
     EXPECT_EQ(WriteChars(port, 0, "later", 5), 0);
     EXPECT_EQ(pty["COM1"]->Receive(5), "later");
 }
