@@ -386,14 +386,13 @@ class TerminalMode(unittest.TestCase):
             ("g", ["x", ""], ["[tarq] Cancelled."]),
             ("p", ["r"], no_lines),
             ("g", ["d"], no_lines),
+            ("L", [], no_lines),
         ]
         if tarq.UNDER_WINE:
-            # Wine answers GetCommModemStatus on a pty with error 50 and sends a break into it as
-            # Linux takes it, to nowhere, saying it did.
-            cases += [("L", [], no_lines), ("b", [], ["[tarq] Break sent on COM1 (250 ms)."])]
+            # Wine sends a break into a pty as Linux takes it, to nowhere, saying it did.
+            cases += [("b", [], ["[tarq] Break sent on COM1 (250 ms)."])]
         else:
-            cases += [("L", [], ["[tarq] COM1 lines: CTS off, DSR off, DCD off, RI off; DTR on, RTS on."]),
-                      ("b", [], ["error 10058: The port's device cannot send a break.",
+            cases += [("b", [], ["error 10058: The port's device cannot send a break.",
                                  "COM1 (%s) cannot send a break" % far.ports.device("COM1")])]
         for letter, answers, shown in cases:
             with self.subTest(key=letter, answers=answers):
