@@ -16,10 +16,13 @@ from port_peers import PtyMap, Session
 TCGETS2 = 0x802C542A  # _IOR('T', 0x2A, struct termios2)
 
 NO_LINES = "error 10054: The port has no modem lines: DTR, RTS and break cannot be set, nor DSR, DCD and RI read."
-NAMED = re.compile(r"^COM1 \(.+\) has no modem lines: its device cannot set DTR or RTS, send a break or show DSR, "
+# The port and, on POSIX, its device path; under Wine the device is a kernel object's name
+# (\Device\Serial0), which no Windows user knows, so the port is named alone.
+PORT = r"COM1" if tarq.UNDER_WINE else r"COM1 \(.+\)"
+NAMED = re.compile(r"^" + PORT + r" has no modem lines: its device cannot set DTR or RTS, send a break or show DSR, "
                    r"DCD and RI \(a pseudo-terminal or a virtual port\)\.$")
 NO_BREAK = "error 10058: The port's device cannot send a break."
-NAMED_NO_BREAK = re.compile(r"^COM1 \(.+\) cannot send a break: its device offers none \(a pseudo-terminal, a virtual "
+NAMED_NO_BREAK = re.compile(r"^" + PORT + r" cannot send a break: its device offers none \(a pseudo-terminal, a virtual "
                             r"port, or a USB adapter without one\)\.$")
 
 
